@@ -1,0 +1,30 @@
+# Two commands do all the set-up: `make run` and `make test` (see README.md).
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: deps build run test bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARRY_TESTS=OFF -DPARRY_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+
+# A window when a display exists, otherwise a headless autoplay run that prints its progress.
+run: build
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./build/parry; \
+	else echo "No display found: playing headless with the autoplay player."; ./build/parry --headless --autoplay --levels 4; fi
+
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, every test.
+test: deps
+	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARRY_SANITIZE=ON -DPARRY_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build build-test -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir build-test -j $(JOBS) --output-on-failure
+
+bench: build
+	./build/parry_bench --benchmark_counters_tabular=true
+
+clean:
+	rm -rf build build-test

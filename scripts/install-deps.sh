@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds and tests with, only those that are missing.
+# Safe to run again: with everything present it only checks and exits.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config make
+  libbullet-dev          # physics
+  libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev mesa-utils xvfb xauth   # window, GL, headless display
+  libcurl4-openssl-dev   # HTTP client
+  libsqlite3-dev         # preference store
+  libglm-dev libfmt-dev libstb-dev nlohmann-json3-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core      # UI font
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "error: need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
+  SUDO=sudo
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
