@@ -1,0 +1,126 @@
+#pragma once
+// Resumable routines on C++20 coroutines. A routine is a generator of wait instructions:
+//
+//   Engine::Routine Blink(Light& light) {
+//       for (;;) {
+//           light.Toggle();
+//           co_yield Engine::Wait::Seconds(0.5f);   // game time, follows the time scale
+//       }
+//   }
+//
+// The scheduler (RoutineScheduler) advances a routine, reads the instruction it yielded and
+// resumes it when that wait is over. A routine may also be advanced by hand with MoveNext(),
+// which is how a wrapper routine forwards the waits of the routine it wraps.
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <source_location>
+#include <string_view>
+#include <utility>
+
+namespace Engine {
+
+class Routine;
+
+enum class WaitKind : unsigned char {
+    NextFrame,     // resume in the next frame's routine phase
+    EndOfFrame,    // resume at the end of this frame, after every step
+    Seconds,       // resume after N seconds of game time (time scale applies)
+    RealSeconds,   // resume after N seconds of real (unscaled) time
+    Until,         // resume in the first frame whose test of the predicate holds (tested once per frame)
+    Nested,        // run another routine to its end, then resume
+};
+
+class Routine {
+public:
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : _handle(h) {}
+    Routine(Routine&& other) noexcept : _handle(std::exchange(other._handle, {})) {}
+    Routine& operator=(Routine&& other) noexcept {
+        if (this != &other) {
+            Destroy();
+            _handle = std::exchange(other._handle, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() { Destroy(); }
+
+    // Runs the routine up to its next yield. False when it has ended (or there is none).
+    // An exception thrown by the routine ends it and is kept in Failure().
+    bool MoveNext();
+    [[nodiscard]] bool Done() const { return !_handle || _handle.done(); }
+    explicit operator bool() const { return static_cast<bool>(_handle); }
+
+    // The instruction the routine yielded last (valid after MoveNext() returned true).
+    [[nodiscard]] struct Wait& Current();
+    // Identifies the function that defines the routine: equal for every routine made by the
+    // same routine function, distinct across functions, empty for no routine.
+    [[nodiscard]] std::string_view Kind() const;
+    [[nodiscard]] std::exception_ptr Failure() const;
+
+private:
+    void Destroy() {
+        if (_handle) _handle.destroy();
+        _handle = {};
+    }
+    Handle _handle{};
+};
+
+struct Wait {
+    WaitKind Kind = WaitKind::NextFrame;
+    float Duration = 0.0f;
+    std::function<bool()> Predicate;
+    Routine Inner;
+
+    static Wait NextFrame() { return {}; }
+    static Wait EndOfFrame() { return Wait{WaitKind::EndOfFrame, 0.0f, {}, {}}; }
+    static Wait Seconds(float seconds) { return Wait{WaitKind::Seconds, seconds, {}, {}}; }
+    static Wait RealSeconds(float seconds) { return Wait{WaitKind::RealSeconds, seconds, {}, {}}; }
+    static Wait Until(std::function<bool()> predicate) {
+        return Wait{WaitKind::Until, 0.0f, std::move(predicate), {}};
+    }
+    static Wait For(Routine routine) { return Wait{WaitKind::Nested, 0.0f, {}, std::move(routine)}; }
+};
+
+struct Routine::promise_type {
+    // The default argument is evaluated where the coroutine is defined, which gives each
+    // routine function its own identity without any registration.
+    explicit promise_type(std::source_location where = std::source_location::current())
+        : KindName(where.function_name()) {}
+
+    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    std::suspend_always yield_value(Wait wait) noexcept {
+        Current = std::move(wait);
+        return {};
+    }
+    std::suspend_always yield_value(Routine&& inner) noexcept {
+        Current = Wait::For(std::move(inner));
+        return {};
+    }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept { Error = std::current_exception(); }
+
+    Wait Current;
+    std::string_view KindName;
+    std::exception_ptr Error;
+};
+
+inline bool Routine::MoveNext() {
+    if (!_handle || _handle.done()) return false;
+    _handle.resume();
+    return !_handle.done();
+}
+
+inline Wait& Routine::Current() { return _handle.promise().Current; }
+inline std::string_view Routine::Kind() const { return _handle ? _handle.promise().KindName : std::string_view{}; }
+inline std::exception_ptr Routine::Failure() const { return _handle ? _handle.promise().Error : nullptr; }
+
+}  // namespace Engine

@@ -1,0 +1,231 @@
+#include "engine/routines/RoutineScheduler.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Log.h"
+
+namespace Engine {
+
+namespace {
+// Accumulated frame times drift by a few ulps; a wait due "now" must not slip a frame.
+constexpr double TimeEpsilon = 1e-9;
+
+bool Later(const auto& a, const auto& b) {
+    return a.Due != b.Due ? a.Due > b.Due : a.Sequence > b.Sequence;
+}
+}  // namespace
+
+struct RoutineScheduler::Task {
+    Routine Root;
+    std::vector<Routine> Nested;  // routines yielded by Root (innermost last)
+    uint64_t QueuedFrame = 0;
+    uint32_t Generation = 1;
+    bool Live = false;
+    bool InStep = false;
+    bool StopRequested = false;
+
+    Routine& Top() { return Nested.empty() ? Root : Nested.back(); }
+};
+
+RoutineScheduler::RoutineScheduler() = default;
+RoutineScheduler::~RoutineScheduler() { Clear(); }
+
+RoutineHandle RoutineScheduler::Start(Routine routine) {
+    if (!routine) return {};
+    uint32_t index;
+    if (!_freeSlots.empty()) {
+        index = _freeSlots.back();
+        _freeSlots.pop_back();
+    } else {
+        index = static_cast<uint32_t>(_tasks.size());
+        _tasks.emplace_back();
+    }
+    Task& task = _tasks[index];
+    task.Root = std::move(routine);
+    task.Live = true;
+    task.InStep = false;
+    task.StopRequested = false;
+    ++_running;
+    const RoutineHandle handle{index, task.Generation};
+    Advance(index);
+    return IsRunning(handle) ? handle : RoutineHandle{};
+}
+
+bool RoutineScheduler::Matches(uint32_t index, uint32_t generation) const {
+    return index < _tasks.size() && _tasks[index].Live && _tasks[index].Generation == generation;
+}
+
+bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
+    return Matches(handle.Index, handle.Generation) && !_tasks[handle.Index].StopRequested;
+}
+
+void RoutineScheduler::Stop(RoutineHandle handle) {
+    if (!Matches(handle.Index, handle.Generation)) return;
+    Task& task = _tasks[handle.Index];
+    if (task.InStep) task.StopRequested = true;  // released once its step returns
+    else Release(handle.Index);
+}
+
+void RoutineScheduler::Release(uint32_t index) {
+    Task& task = _tasks[index];
+    if (!task.Live) return;
+    // Move the frames out first: destroying them runs destructors that may start or stop
+    // other routines, which can grow _tasks.
+    Routine root = std::move(task.Root);
+    std::vector<Routine> nested = std::move(task.Nested);
+    task.Nested.clear();
+    task.Live = false;
+    task.InStep = false;
+    task.StopRequested = false;
+    ++task.Generation;
+    --_running;
+    _freeSlots.push_back(index);
+    while (!nested.empty()) nested.pop_back();  // innermost first
+}
+
+void RoutineScheduler::Advance(uint32_t index) {
+    _tasks[index].InStep = true;
+    for (;;) {
+        // No reference into _tasks is held across a step: the routine may start others.
+        const bool yielded = _tasks[index].Top().MoveNext();
+        Task& task = _tasks[index];
+        if (task.StopRequested) {
+            Release(index);
+            return;
+        }
+        if (!yielded) {
+            if (std::exception_ptr failure = task.Top().Failure()) {
+                std::string what = "unknown error";
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    what = e.what();
+                } catch (...) {
+                }
+                Log::Exception("Routine " + std::string(task.Top().Kind()) + " failed and was ended: " + what);
+                Release(index);
+                return;
+            }
+            if (task.Nested.empty()) {
+                Release(index);
+                return;
+            }
+            task.Nested.pop_back();  // the parent resumes in the same frame
+            continue;
+        }
+        Wait& wait = task.Top().Current();
+        if (wait.Kind == WaitKind::Nested) {
+            Routine inner = std::move(wait.Inner);
+            if (inner) task.Nested.push_back(std::move(inner));
+            continue;  // a nested routine takes its first step at once
+        }
+        task.InStep = false;
+        Schedule(index);
+        return;
+    }
+}
+
+void RoutineScheduler::Schedule(uint32_t index) {
+    Task& task = _tasks[index];
+    task.QueuedFrame = _frame;
+    const Ready ready{index, task.Generation};
+    const Wait& wait = task.Top().Current();
+    switch (wait.Kind) {
+        case WaitKind::NextFrame: _nextFrame.push_back(ready); break;
+        case WaitKind::EndOfFrame: _endOfFrame.push_back(ready); break;
+        case WaitKind::Seconds:
+            PushHeap(_gameTimers, {_gameTime + wait.Duration, _sequence++, index, task.Generation});
+            break;
+        case WaitKind::RealSeconds:
+            PushHeap(_realTimers, {_realTime + wait.Duration, _sequence++, index, task.Generation});
+            break;
+        case WaitKind::Until: _predicates.push_back(ready); break;
+        case WaitKind::Nested: break;  // handled in Advance
+    }
+}
+
+void RoutineScheduler::BeginFrame(uint64_t frame, double gameTime, double realTime) {
+    _frame = frame;
+    _gameTime = gameTime;
+    _realTime = realTime;
+    _dueThisFrame.clear();
+    std::swap(_dueThisFrame, _nextFrame);
+}
+
+void RoutineScheduler::ResumeDue(double gameTime, double realTime) {
+    _gameTime = gameTime;
+    _realTime = realTime;
+
+    for (const Ready& ready : _dueThisFrame)
+        if (Matches(ready.Index, ready.Generation)) Advance(ready.Index);
+    _dueThisFrame.clear();
+
+    ResumeTimers(_gameTimers, gameTime);
+    ResumeTimers(_realTimers, realTime);
+
+    _predicatesWork.clear();
+    std::swap(_predicatesWork, _predicates);
+    for (const Ready& ready : _predicatesWork) {
+        if (!Matches(ready.Index, ready.Generation)) continue;
+        Task& task = _tasks[ready.Index];
+        if (task.QueuedFrame == _frame) {  // first test comes in the frame after the yield
+            _predicates.push_back(ready);
+            continue;
+        }
+        const std::function<bool()>& predicate = task.Top().Current().Predicate;
+        if (!predicate || predicate()) {
+            if (Matches(ready.Index, ready.Generation)) Advance(ready.Index);
+        } else if (Matches(ready.Index, ready.Generation)) {
+            _predicates.push_back(ready);
+        }
+    }
+    _predicatesWork.clear();
+}
+
+void RoutineScheduler::ResumeTimers(std::vector<TimedEntry>& heap, double now) {
+    _deferredTimers.clear();
+    while (!heap.empty() && heap.front().Due <= now + TimeEpsilon) {
+        const TimedEntry entry = PopHeap(heap);
+        if (!Matches(entry.Index, entry.Generation)) continue;
+        if (_tasks[entry.Index].QueuedFrame == _frame) {  // a wait never ends in the frame it began
+            _deferredTimers.push_back(entry);
+            continue;
+        }
+        Advance(entry.Index);
+    }
+    for (const TimedEntry& entry : _deferredTimers) PushHeap(heap, entry);
+}
+
+void RoutineScheduler::ResumeEndOfFrame() {
+    _endOfFrameWork.clear();
+    std::swap(_endOfFrameWork, _endOfFrame);
+    for (const Ready& ready : _endOfFrameWork)
+        if (Matches(ready.Index, ready.Generation)) Advance(ready.Index);
+    _endOfFrameWork.clear();
+}
+
+void RoutineScheduler::Clear() {
+    for (uint32_t i = 0; i < _tasks.size(); ++i)
+        if (_tasks[i].Live) Release(i);
+    _nextFrame.clear();
+    _dueThisFrame.clear();
+    _endOfFrame.clear();
+    _predicates.clear();
+    _gameTimers.clear();
+    _realTimers.clear();
+}
+
+void RoutineScheduler::PushHeap(std::vector<TimedEntry>& heap, TimedEntry entry) {
+    heap.push_back(entry);
+    std::push_heap(heap.begin(), heap.end(), [](const TimedEntry& a, const TimedEntry& b) { return Later(a, b); });
+}
+
+RoutineScheduler::TimedEntry RoutineScheduler::PopHeap(std::vector<TimedEntry>& heap) {
+    std::pop_heap(heap.begin(), heap.end(), [](const TimedEntry& a, const TimedEntry& b) { return Later(a, b); });
+    const TimedEntry entry = heap.back();
+    heap.pop_back();
+    return entry;
+}
+
+}  // namespace Engine

@@ -1,0 +1,48 @@
+#include "sdk/routines/CobCoroutine.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "sdk/routines/CoroutineWorker.h"
+
+namespace CobaltCoroutine {
+
+CobCoroutine::CobCoroutine(std::string key, Engine::Routine routine, std::function<void(bool)> callback)
+    : Callback(std::move(callback)), Key(std::move(key)), _routine(std::move(routine)) {}
+
+void CobCoroutine::Start() {
+    _running = true;
+    CoroutineWorker::Instance().StartRoutine(Wrapper(shared_from_this()));
+}
+
+void CobCoroutine::Stop() {
+    _running = false;
+    _stopped = true;
+}
+
+Engine::Routine CobCoroutine::Wrapper(std::shared_ptr<CobCoroutine> self) {
+    // The wrapped routine takes its first step one frame after the start, never inside it.
+    co_yield Engine::Wait::NextFrame();
+    while (self->_running) {
+        if (!self->_routine.MoveNext()) {
+            if (std::exception_ptr failure = self->_routine.Failure()) {
+                // A failing routine counts as ended, so that its key is released and can be used again.
+                std::string what = "unknown error";
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    what = e.what();
+                } catch (...) {
+                }
+                Engine::Log::Exception("Keyed routine \"" + self->Key + "\" failed and was ended: " + what);
+            }
+            self->_running = false;
+            break;
+        }
+        co_yield std::move(self->_routine.Current());
+    }
+    if (self->Callback) self->Callback(self->_stopped);
+    self->Finished.Raise(self, self->_stopped);
+}
+
+}  // namespace CobaltCoroutine

@@ -1,0 +1,41 @@
+#pragma once
+// The handle of one keyed routine. Owned by the controller's registry while live and by its
+// running wrapper routine until that ends.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/events/Event.h"
+#include "engine/routines/Routine.h"
+
+namespace CobaltCoroutine {
+
+class CobCoroutine : public std::enable_shared_from_this<CobCoroutine> {
+public:
+    CobCoroutine(std::string key, Engine::Routine routine, std::function<void(bool)> callback = {});
+
+    // (handle, isStopped); raised when the wrapper ends.
+    Engine::Event<std::shared_ptr<CobCoroutine>, bool> Finished;
+    std::function<void(bool)> Callback;
+    std::string Key;
+
+    [[nodiscard]] bool Running() const { return _running; }
+    [[nodiscard]] bool Stopped() const { return _stopped; }
+
+    // Marks it running and hands the wrapper to the worker, which runs the wrapper's first
+    // step (a one-frame wait) at once.
+    void Start();
+    // Marks it stopped; the registry is not touched. The wrapped routine takes no further
+    // step, and the callbacks come at the wrapper's next resumption.
+    void Stop();
+
+private:
+    static Engine::Routine Wrapper(std::shared_ptr<CobCoroutine> self);
+
+    Engine::Routine _routine;
+    bool _running = false;
+    bool _stopped = false;
+};
+
+}  // namespace CobaltCoroutine

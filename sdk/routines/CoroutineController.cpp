@@ -1,0 +1,170 @@
+#include "sdk/routines/CoroutineController.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/Time.h"
+#include "sdk/routines/CoroutineWorker.h"
+
+namespace CobaltCoroutine {
+
+using CobaltLog::CobLog;
+using CobaltLog::DebugLevels;
+
+namespace {
+struct ControllerState {
+    std::unordered_map<std::string, std::shared_ptr<CobCoroutine>> Coroutines;
+    Engine::Event<std::shared_ptr<CobCoroutine>> Started;
+    Engine::Event<std::shared_ptr<CobCoroutine>, bool> Finished;
+};
+ControllerState& State() {
+    static ControllerState state;
+    return state;
+}
+}  // namespace
+
+std::unordered_map<std::string, std::shared_ptr<CobCoroutine>>& CoroutineController::Coroutines() {
+    return State().Coroutines;
+}
+
+const CobLog& CoroutineController::Log() {
+    static const CobLog log("CoroutineController", DebugLevels::Warning);
+    return log;
+}
+
+Engine::Event<std::shared_ptr<CobCoroutine>>& CoroutineController::CoroutineStarted() { return State().Started; }
+Engine::Event<std::shared_ptr<CobCoroutine>, bool>& CoroutineController::CoroutineFinished() {
+    return State().Finished;
+}
+
+void CoroutineController::Reset() {
+    State().Coroutines.clear();
+    State().Started.Clear();
+    State().Finished.Clear();
+}
+
+std::string CoroutineController::GenerateKey(const Engine::Routine& routine) {
+    const std::string_view kind = routine.Kind();
+    if (kind.empty()) return {};
+    // "Engine::Routine Game::Stage::ArrivalCheck(float)" -> "Game::Stage::ArrivalCheck". Lambdas keep
+    // their whole signature, which names the enclosing function and makes them distinct.
+    if (kind.find("lambda") != std::string_view::npos) return std::string(kind);
+    const size_t open = kind.find('(');
+    if (open == std::string_view::npos) return std::string(kind);
+    const size_t space = kind.rfind(' ', open);
+    const size_t begin = space == std::string_view::npos ? 0 : space + 1;
+    return std::string(kind.substr(begin, open - begin));
+}
+
+void CoroutineController::StartCoroutine(Engine::Routine routine, bool overrideIfExists,
+                                         std::function<void(bool)> onFinished) {
+    StartCoroutine(std::move(routine), Key{}, overrideIfExists, std::move(onFinished));
+}
+
+void CoroutineController::StartCoroutine(Engine::Routine routine, Key key, bool overrideIfExists,
+                                         std::function<void(bool)> onFinished) {
+    const std::string resolved = key ? *key : GenerateKey(routine);
+    if (Coroutines().contains(resolved)) {
+        if (!overrideIfExists) {
+            Log().Error(fmt::format("Coroutine ALREADY exists! Key: {0}\nHint: You can override it or if you want "
+                                    "multiple instances then give this coroutine a key!",
+                                    resolved));
+            return;
+        }
+        Log().Info(fmt::format("Coroutine already exists! It will be OVERRIDEN! Key: {0}", resolved));
+        StopCoroutine(resolved);
+    }
+    StartRegistered(resolved, std::move(routine), std::move(onFinished));
+}
+
+void CoroutineController::StartRegistered(const std::string& key, Engine::Routine routine,
+                                          std::function<void(bool)> onFinished) {
+    Log().Debug("Coroutine will be started. Key: " + key);
+    auto handle = std::make_shared<CobCoroutine>(key, std::move(routine), std::move(onFinished));
+    handle->Finished.Subscribe(&CoroutineController::OnCoroutineFinished);
+    handle->Start();
+    Coroutines()[key] = handle;
+    CoroutineStarted().Raise(handle);
+}
+
+void CoroutineController::OnCoroutineFinished(std::shared_ptr<CobCoroutine> handle, bool isStopped) {
+    handle->Finished.Unsubscribe(&CoroutineController::OnCoroutineFinished);
+    if (isStopped) return;  // the stop already did the bookkeeping
+    auto it = Coroutines().find(handle->Key);
+    if (it == Coroutines().end()) {
+        Log().Error("Coroutine does NOT exist! Key: " + handle->Key);
+        return;
+    }
+    Coroutines().erase(it);
+    CoroutineFinished().Raise(handle, false);
+}
+
+void CoroutineController::StopCoroutine(const std::string& key) {
+    auto it = Coroutines().find(key);
+    if (it == Coroutines().end()) {
+        Log().Error("Coroutine does NOT exist! Key: " + key);
+        return;
+    }
+    std::shared_ptr<CobCoroutine> handle = it->second;
+    handle->Stop();
+    Coroutines().erase(it);
+    CoroutineFinished().Raise(handle, true);
+    Log().Debug("Coroutine is STOPPED! Key: " + key);
+}
+
+void CoroutineController::StopCoroutine(const Engine::Routine& routine) {
+    if (!routine) return;
+    StopCoroutine(GenerateKey(routine));
+}
+
+bool CoroutineController::IsCoroutineRunning(const std::string& key) {
+    auto it = Coroutines().find(key);
+    return it != Coroutines().end() && it->second->Running();
+}
+
+bool CoroutineController::IsCoroutineRunning(const Engine::Routine& routine) {
+    return IsCoroutineRunning(GenerateKey(routine));
+}
+
+void CoroutineController::RunUnregistered(Engine::Routine routine) {
+    CoroutineWorker::Instance().StartRoutine(std::move(routine));
+}
+
+void CoroutineController::DoAfterGivenTime(float time, std::function<void()> actionToInvoke, Key key,
+                                           bool overrideIfExists, bool ignoreTimeScale) {
+    Engine::Routine routine = ignoreTimeScale ? WaitInRealtime(time, std::move(actionToInvoke))
+                                              : Wait(time, std::move(actionToInvoke));
+    if (!key) RunUnregistered(std::move(routine));
+    else StartCoroutine(std::move(routine), std::move(key), overrideIfExists);
+}
+
+void CoroutineController::DoAfterCondition(std::function<bool()> predicate, std::function<void()> actionToInvoke,
+                                           Key key) {
+    Engine::Routine routine = WaitUntil(std::move(predicate), std::move(actionToInvoke));
+    if (!key) RunUnregistered(std::move(routine));
+    else StartRegistered(*key, std::move(routine), {});
+}
+
+void CoroutineController::DoAfterFixedStep(std::function<void()> actionToInvoke, Key key, bool ignoreTimeScale) {
+    const float step = Engine::Time::FixedDeltaTime();
+    Engine::Routine routine = ignoreTimeScale ? WaitInRealtime(step, std::move(actionToInvoke))
+                                              : Wait(step, std::move(actionToInvoke));
+    if (!key) RunUnregistered(std::move(routine));
+    else StartRegistered(*key, std::move(routine), {});
+}
+
+Engine::Routine CoroutineController::Wait(float time, std::function<void()> action) {
+    co_yield Engine::Wait::Seconds(time);
+    if (action) action();
+}
+
+Engine::Routine CoroutineController::WaitInRealtime(float time, std::function<void()> action) {
+    co_yield Engine::Wait::RealSeconds(time);
+    if (action) action();
+}
+
+Engine::Routine CoroutineController::WaitUntil(std::function<bool()> predicate, std::function<void()> action) {
+    co_yield Engine::Wait::Until(std::move(predicate));
+    if (action) action();
+}
+
+}  // namespace CobaltCoroutine

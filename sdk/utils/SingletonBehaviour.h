@@ -1,0 +1,45 @@
+#pragma once
+// Base of scene components of which exactly one instance is expected. `Instance()` finds the
+// active one in the loaded scene on first use and calls its one-time set-up `OnAwake`; a
+// second instance destroys its own scene object when it is created.
+// Subclasses that override OnCreate must call SingletonBehaviour<T>::OnCreate() first.
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Runtime.h"
+#include "sdk/utils/TypeName.h"
+
+namespace CobaltUtils {
+
+template <class T>
+class SingletonBehaviour : public Engine::Component {
+public:
+    // The live instance, found in the scene when none is stored; null (with an error) when
+    // the scene has none.
+    static T* Instance() {
+        if (T* live = s_instance.Get()) return live;
+        T* found = Engine::Runtime::HasCurrent() ? Engine::Runtime::Current().GetScene().template FindFirst<T>() : nullptr;
+        if (!found) {
+            Engine::Log::Error("An instance of " + TypeName<T>() + " is needed in the scene, but there is none.");
+            return nullptr;
+        }
+        s_instance = Engine::Ref<T>(found);
+        static_cast<SingletonBehaviour<T>*>(found)->OnAwake();
+        return found;
+    }
+    [[nodiscard]] static bool HasInstance() { return static_cast<bool>(s_instance); }
+
+protected:
+    virtual void OnAwake() {}
+
+    void OnCreate() override {
+        T* instance = Instance();
+        if (instance && instance != static_cast<T*>(this)) Engine::GameObject::Destroy(&GetGameObject());
+    }
+
+private:
+    static inline Engine::Ref<T> s_instance;
+};
+
+}  // namespace CobaltUtils

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+
+using namespace Engine;
+
+namespace {
+constexpr float Dt = 1.0f / 60.0f;
+
+Routine Steps(std::vector<std::string>& journal) {
+    journal.push_back("step0");
+    co_yield Wait::NextFrame();
+    journal.push_back("step1");
+    co_yield Wait::EndOfFrame();
+    journal.push_back("step2");
+}
+
+Routine Inner(std::vector<std::string>& journal) {
+    journal.push_back("inner");
+    co_yield Wait::NextFrame();
+    journal.push_back("inner-done");
+}
+
+Routine Outer(std::vector<std::string>& journal) {
+    journal.push_back("outer");
+    co_yield Inner(journal);
+    journal.push_back("outer-done");
+}
+
+Routine Sleep(float seconds, bool real, double& wokeAt) {
+    co_yield real ? Wait::RealSeconds(seconds) : Wait::Seconds(seconds);
+    wokeAt = real ? Time::RealTime() : Time::GameTime();
+}
+
+Routine Throws() {
+    co_yield Wait::NextFrame();
+    throw std::runtime_error("boom");
+}
+
+Routine StopsItself(RoutineScheduler& scheduler, RoutineHandle& self, int& steps) {
+    for (;;) {
+        ++steps;
+        scheduler.Stop(self);
+        co_yield Wait::NextFrame();
+    }
+}
+}  // namespace
+
+TEST(RoutineScheduler, RunsToFirstYieldAtOnceThenFrameByFrame) {
+    Runtime runtime;
+    std::vector<std::string> journal;
+    auto handle = runtime.Routines().Start(Steps(journal));
+    EXPECT_EQ(journal, std::vector<std::string>{"step0"});
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal, (std::vector<std::string>{"step0", "step1", "step2"})) << "end-of-frame resumes in the same frame";
+    EXPECT_FALSE(runtime.Routines().IsRunning(handle));
+}
+
+TEST(RoutineScheduler, NestedRoutineRunsToItsEndBeforeTheParentResumes) {
+    Runtime runtime;
+    std::vector<std::string> journal;
+    runtime.Routines().Start(Outer(journal));
+    EXPECT_EQ(journal, (std::vector<std::string>{"outer", "inner"}));
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal, (std::vector<std::string>{"outer", "inner", "inner-done", "outer-done"}));
+}
+
+TEST(RoutineScheduler, TimedWaitsFollowGameOrRealTime) {
+    Runtime runtime;
+    double gameWoke = -1, realWoke = -1;
+    runtime.Routines().Start(Sleep(1.0f, false, gameWoke));
+    runtime.Routines().Start(Sleep(1.0f, true, realWoke));
+    Time::SetTimeScale(0.5f);
+    runtime.RunFrames(60, Dt);
+    EXPECT_NEAR(realWoke, 1.0, 1e-6);
+    EXPECT_LT(gameWoke, 0.0);
+    runtime.RunFrames(60, Dt);
+    EXPECT_NEAR(gameWoke, 1.0, 1e-6);
+}
+
+TEST(RoutineScheduler, ZeroWaitStillResumesNextFrame) {
+    Runtime runtime;
+    double woke = -1;
+    runtime.Routines().Start(Sleep(0.0f, false, woke));
+    EXPECT_LT(woke, 0.0);
+    runtime.Frame(Dt);
+    EXPECT_GE(woke, 0.0);
+}
+
+TEST(RoutineScheduler, PredicateIsTestedOncePerFrameFromTheNextFrame) {
+    Runtime runtime;
+    int tests = 0;
+    bool done = false;
+    auto routine = [](int& t, bool& d) -> Routine {
+        co_yield Wait::Until([&t] { return ++t >= 3; });
+        d = true;
+    };
+    runtime.Routines().Start(routine(tests, done));
+    EXPECT_EQ(tests, 0);
+    runtime.RunFrames(2, Dt);
+    EXPECT_EQ(tests, 2);
+    EXPECT_FALSE(done);
+    runtime.Frame(Dt);
+    EXPECT_TRUE(done);
+}
+
+TEST(RoutineScheduler, StopFromInsideAndFailuresEndTheRoutine) {
+    Runtime runtime;
+    LogCapture log;
+    int steps = 0;
+    RoutineHandle self;
+    self = runtime.Routines().Start(StopsItself(runtime.Routines(), self, steps));
+    // The first step ran inside Start, before `self` was assigned; stop it now instead.
+    runtime.Routines().Stop(self);
+    runtime.RunFrames(2, Dt);
+    EXPECT_EQ(steps, 1);
+
+    auto failing = runtime.Routines().Start(Throws());
+    runtime.Frame(Dt);
+    EXPECT_FALSE(runtime.Routines().IsRunning(failing));
+    ASSERT_EQ(log.Count(LogSeverity::Exception), 1u);
+    EXPECT_NE(log.Texts(LogSeverity::Exception)[0].find("boom"), std::string::npos);
+    EXPECT_EQ(runtime.Routines().RunningCount(), 0u);
+}
+
+TEST(RoutineScheduler, KindIdentifiesTheRoutineFunction) {
+    std::vector<std::string> journal;
+    Routine a = Steps(journal), b = Steps(journal), c = Inner(journal);
+    EXPECT_EQ(a.Kind(), b.Kind());
+    EXPECT_NE(a.Kind(), c.Kind());
+    EXPECT_TRUE(Routine().Kind().empty());
+}

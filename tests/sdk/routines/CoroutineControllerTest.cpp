@@ -1,0 +1,189 @@
+#include "sdk/routines/CoroutineController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "sdk/routines/CoroutineWorker.h"
+
+using namespace CobaltCoroutine;
+using Engine::LogSeverity;
+using Engine::Routine;
+using Engine::Wait;
+
+namespace {
+constexpr float Dt = 1.0f / 60.0f;
+
+struct Counter {
+    Routine Tick(std::vector<std::string>& journal, std::string name, float seconds) {
+        for (int i = 0;; ++i) {
+            journal.push_back(name + std::to_string(i));
+            co_yield Wait::Seconds(seconds);
+        }
+    }
+    Routine Once(std::vector<std::string>& journal) {
+        journal.push_back("once");
+        co_return;
+    }
+};
+
+class CoroutineControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoroutineController::Reset();
+        CobaltLog::CobLog::IsDebugModeOn = true;
+    }
+    void TearDown() override {
+        CobaltLog::CobLog::IsDebugModeOn = false;
+        CoroutineController::Reset();
+    }
+    std::vector<std::string> journal;  // outlives the runtime
+    Engine::Runtime runtime;
+    Engine::LogCapture log;
+    Counter counter;
+};
+}  // namespace
+
+TEST_F(CoroutineControllerTest, WrappedRoutineTakesItsFirstStepOneFrameAfterTheStart) {
+    bool finished = false, stoppedFlag = true;
+    CoroutineController::StartCoroutine(counter.Once(journal), "k", false, [&](bool s) {
+        finished = true;
+        stoppedFlag = s;
+    });
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(CoroutineController::IsCoroutineRunning("k"));
+    EXPECT_EQ(CoroutineWorker::Instance().ActiveCoroutines, std::vector<std::string>{"k"});
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal, std::vector<std::string>{"once"});
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(stoppedFlag);
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("k"));
+    EXPECT_TRUE(CoroutineWorker::Instance().ActiveCoroutines.empty());
+}
+
+TEST_F(CoroutineControllerTest, SecondUnkeyedStartOfTheSameKindIsRefusedWithTheExactError) {
+    CoroutineController::StartCoroutine(counter.Tick(journal, "a", 1.0f));
+    bool secondFinished = false;
+    CoroutineController::StartCoroutine(counter.Tick(journal, "b", 1.0f), false, [&](bool) { secondFinished = true; });
+    const std::string key = CoroutineController::GenerateKey(counter.Tick(journal, "x", 1.0f));
+    EXPECT_EQ(key, "{anonymous}::Counter::Tick");
+    EXPECT_EQ(log.Texts(LogSeverity::Error),
+              std::vector<std::string>{"[CoroutineController] : Coroutine ALREADY exists! Key: {anonymous}::Counter::Tick\nHint: You "
+                                       "can override it or if you want multiple instances then give this coroutine a key!"});
+    runtime.RunFrames(3);
+    EXPECT_EQ(journal, std::vector<std::string>{"a0"});
+    EXPECT_FALSE(secondFinished);
+}
+
+TEST_F(CoroutineControllerTest, OverrideStopsTheFirstWhoseCallbackComesWhenItsWaitEnds) {
+    std::vector<bool> firstCalls;
+    CoroutineController::StartCoroutine(counter.Tick(journal, "a", 0.5f), "k", false,
+                                        [&](bool stopped) { firstCalls.push_back(stopped); });
+    runtime.Frame(Dt);  // a0, now waiting 0.5 s
+    CoroutineController::StartCoroutine(counter.Tick(journal, "b", 10.0f), "k", true);
+    EXPECT_TRUE(CoroutineController::IsCoroutineRunning("k"));
+    runtime.RunFrames(10);
+    EXPECT_TRUE(firstCalls.empty()) << "the stopped routine reports at its next resumption";
+    runtime.RunFrames(25);
+    EXPECT_EQ(firstCalls, std::vector<bool>{true});
+    EXPECT_EQ(journal, (std::vector<std::string>{"a0", "b0"}));
+    EXPECT_TRUE(log.Texts(LogSeverity::Error).empty()) << "an override is not an error";
+}
+
+TEST_F(CoroutineControllerTest, StartedAndStoppedInOneFrameNeverStepsAndReportsNextFrame) {
+    std::vector<bool> calls;
+    std::vector<bool> finishedEvents;
+    CoroutineController::CoroutineFinished().Subscribe(
+        [&](const std::shared_ptr<CobCoroutine>&, bool stopped) { finishedEvents.push_back(stopped); });
+    CoroutineController::StartCoroutine(counter.Tick(journal, "a", 1.0f), "k", false,
+                                        [&](bool stopped) { calls.push_back(stopped); });
+    CoroutineController::StopCoroutine("k");
+    EXPECT_FALSE(CoroutineController::Coroutines().contains("k"));
+    EXPECT_EQ(finishedEvents, std::vector<bool>{true}) << "the registry event is raised by the stop itself";
+    EXPECT_TRUE(calls.empty());
+    runtime.Frame(Dt);
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(finishedEvents.size(), 1u);
+}
+
+TEST_F(CoroutineControllerTest, KeyedDelayedActionStoppedBeforeItsTimeNeverRuns) {
+    bool ran = false;
+    CoroutineController::DoAfterGivenTime(10.0f, [&] { ran = true; }, "delay");
+    runtime.RunFrames(9 * 60);
+    CoroutineController::StopCoroutine("delay");
+    EXPECT_FALSE(CoroutineController::Coroutines().contains("delay"));
+    runtime.RunFrames(3 * 60);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(CoroutineControllerTest, UnkeyedDelayedActionsCannotBeStoppedAndFollowTheirClock) {
+    bool realRan = false, gameRan = false;
+    CoroutineController::DoAfterGivenTime(1.0f, [&] { realRan = true; });
+    CoroutineController::DoAfterGivenTime(1.0f, [&] { gameRan = true; }, std::nullopt, false, false);
+    CoroutineController::StopCoroutine(CoroutineController::GenerateKey(Routine()));
+    CoroutineController::StopCoroutine("anything");
+    EXPECT_EQ(log.Texts(LogSeverity::Error),
+              (std::vector<std::string>{"[CoroutineController] : Coroutine does NOT exist! Key: ",
+                                        "[CoroutineController] : Coroutine does NOT exist! Key: anything"}));
+    Engine::Time::SetTimeScale(0.5f);
+    runtime.RunFrames(61);
+    EXPECT_TRUE(realRan);
+    EXPECT_FALSE(gameRan);
+    runtime.RunFrames(61);
+    EXPECT_TRUE(gameRan);
+}
+
+TEST_F(CoroutineControllerTest, StopByRoutineIgnoresTheRoutineWhenAKeyIsGiven) {
+    CoroutineController::StartCoroutine(counter.Tick(journal, "a", 1.0f), "k");
+    EnumeratorExtensions::StopCoroutine(counter.Once(journal), "k");
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("k"));
+}
+
+TEST_F(CoroutineControllerTest, NoneRoutinesShareTheEmptyKey) {
+    bool firstDone = false;
+    CoroutineController::StartCoroutine(Routine(), false, [&](bool) { firstDone = true; });
+    CoroutineController::StartCoroutine(Routine());
+    ASSERT_EQ(log.Count(LogSeverity::Error), 1u);
+    EXPECT_EQ(log.Texts(LogSeverity::Error)[0].rfind("[CoroutineController] : Coroutine ALREADY exists! Key: \n", 0), 0u);
+    runtime.Frame(Dt);
+    EXPECT_TRUE(firstDone) << "a none routine ends at its first resumption";
+    EXPECT_TRUE(CoroutineController::Coroutines().empty());
+}
+
+TEST_F(CoroutineControllerTest, ConditionAndFixedStepActions) {
+    bool flag = false, conditionRan = false, fixedRan = false;
+    CoroutineController::DoAfterCondition([&] { return flag; }, [&] { conditionRan = true; }, "cond");
+    CoroutineController::DoAfterFixedStep([&] { fixedRan = true; });
+    runtime.RunFrames(3);
+    EXPECT_FALSE(conditionRan);
+    EXPECT_TRUE(fixedRan);
+    flag = true;
+    runtime.RunFrames(3);
+    EXPECT_TRUE(conditionRan);
+    EXPECT_FALSE(CoroutineController::Coroutines().contains("cond"));
+}
+
+TEST_F(CoroutineControllerTest, AFailingRoutineReleasesItsKey) {
+    auto failing = []() -> Routine {
+        co_yield Wait::NextFrame();
+        throw std::runtime_error("broken");
+    };
+    bool finished = false;
+    CoroutineController::StartCoroutine(failing(), "k", false, [&](bool) { finished = true; });
+    runtime.RunFrames(3);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(CoroutineController::Coroutines().contains("k"));
+    EXPECT_EQ(log.Count(LogSeverity::Exception), 1u);
+}
+
+TEST_F(CoroutineControllerTest, LoggerLevelFiltersDebugAndInfo) {
+    CoroutineController::StartCoroutine(counter.Tick(journal, "a", 1.0f), "k");
+    CoroutineController::StartCoroutine(counter.Tick(journal, "b", 1.0f), "k", true);
+    CoroutineController::StopCoroutine("k");
+    EXPECT_TRUE(log.Entries().empty()) << "only the two error messages pass the Warning threshold";
+}
