@@ -1,0 +1,30 @@
+#pragma once
+// The resource store: loads assets by name or path below the assets folder.
+// "Levels/Level_Forest" finds assets/Levels/Level_Forest.json; a name with an extension is
+// taken as it is. Parsed JSON documents are cached for the life of the process.
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+class Resources {
+public:
+    // The assets folder: set by the command line, else $PARRY_ASSETS, else the source tree's.
+    static void SetRoot(std::filesystem::path root);
+    [[nodiscard]] static const std::filesystem::path& Root();
+
+    // Full path of an asset, or none (with an error naming the path and the fix) when missing.
+    [[nodiscard]] static std::optional<std::filesystem::path> Find(std::string_view name, bool logMissing = true);
+    [[nodiscard]] static bool Exists(std::string_view name) { return Find(name, false).has_value(); }
+    [[nodiscard]] static std::optional<std::string> LoadText(std::string_view name);
+    // Parsed JSON, cached; null with an error naming the file and the parse problem.
+    [[nodiscard]] static std::shared_ptr<const nlohmann::json> LoadJson(std::string_view name);
+    static void ClearCache();
+};
+
+}  // namespace Engine

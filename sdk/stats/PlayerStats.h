@@ -1,0 +1,155 @@
+#pragma once
+// The persistent stats store. The application hands it the whole table of stats with their
+// defaults once (Initialize); each default is then replaced by the persisted value where one
+// exists, or written where none does. From then on only changed stats are written: one frame
+// after Initialize, every 15 s of real time, and whenever the owner asks (pause, quit).
+// Integer, long, date and boolean values are stored behind the tamper guard, so a value edited
+// outside the game is logged and read as its default.
+
+#include <memory>
+#include <string>
+#include <typeindex>
+
+#include "engine/routines/Routine.h"
+#include "sdk/stats/Stats.h"
+#include "sdk/utils/CobLog.h"
+#include "sdk/utils/TypeName.h"
+
+namespace Engine {
+class Preferences;
+}
+
+namespace Plugins::SolStats {
+
+using Solvane::Plugins::SolStats::Models::BaseStat;
+using Solvane::Plugins::SolStats::Models::StatTable;
+
+class PlayerStats {
+public:
+    static constexpr float SaveIntervalSeconds = 15.0f;
+
+    // Adopts `stats` (the caller keeps the same table, whose entries are replaced as values load).
+    static void Initialize(std::shared_ptr<StatTable> stats);
+    [[nodiscard]] static bool HasStat(const std::string& statKey);
+
+    template <class T>
+    [[nodiscard]] static T Get(const std::string& statKey) {
+        try {
+            return Lookup(statKey).Get<T>();
+        } catch (...) {
+            Log().Error(statKey + " does NOT exist in DefaultPlayerStats.");
+            throw;
+        }
+    }
+    template <class T>
+    static bool Set(const std::string& statKey, const T& value) {
+        try {
+            return Lookup(statKey).Set<T>(value);
+        } catch (...) {
+            Log().Error(statKey + " does NOT exist in DefaultPlayerStats.");
+            throw;
+        }
+    }
+    template <class T>
+    [[nodiscard]] static T GetMin(const std::string& statKey);
+    template <class T>
+    [[nodiscard]] static T GetMax(const std::string& statKey);
+
+    static void PopulateFromPreferences(const std::string& statKey);
+    static void SaveToPreferences(const std::string& statKey, std::type_index type);
+    // Writes every dirty stat, clears its flag, and saves the preference store if anything was written.
+    static void SaveDirtyStats();
+    static void OnAppQuit() { SaveDirtyStats(); }
+    static void OnPauseStateChanged(bool isPaused) {
+        if (isPaused) SaveDirtyStats();
+    }
+
+    [[nodiscard]] static const CobaltLog::CobLog& Log();
+    [[nodiscard]] static std::shared_ptr<StatTable> Table() { return s_stats; }
+    // Forgets the table (process shutdown, test isolation).
+    static void Reset() { s_stats.reset(); }
+
+private:
+    static BaseStat& Lookup(const std::string& statKey);
+    static Engine::Routine SavePlayerStatsCoroutine(float interval);
+    static std::string FormatDate(int64_t ticks, const std::string& key, bool& ok);
+
+    static inline std::shared_ptr<StatTable> s_stats;
+};
+
+// The in-memory twin: the same reads and writes on a table, nothing loaded or saved.
+class TempStats {
+public:
+    static void Initialize(std::shared_ptr<StatTable> stats) { s_stats = std::move(stats); }
+    template <class T>
+    [[nodiscard]] static T Get(const std::string& statKey) {
+        try {
+            return Lookup(statKey).Get<T>();
+        } catch (...) {
+            Log().Error(statKey + " does NOT exist in DefaultPlayerStats.");
+            throw;
+        }
+    }
+    template <class T>
+    static bool Set(const std::string& statKey, const T& value) {
+        try {
+            return Lookup(statKey).Set<T>(value);
+        } catch (...) {
+            Log().Error(statKey + " does NOT exist in DefaultPlayerStats.");
+            throw;
+        }
+    }
+    template <class T>
+    [[nodiscard]] static T GetMin(const std::string& statKey);
+    template <class T>
+    [[nodiscard]] static T GetMax(const std::string& statKey);
+    [[nodiscard]] static const CobaltLog::CobLog& Log();
+
+private:
+    static BaseStat& Lookup(const std::string& statKey);
+    static inline std::shared_ptr<StatTable> s_stats;
+};
+
+namespace Detail {
+template <class T>
+std::string StatTypeName() {
+    using namespace Solvane::Plugins::SolStats::Models;
+    if constexpr (std::is_same_v<T, bool>) return "Boolean";
+    else if constexpr (std::is_same_v<T, std::string>) return "String";
+    else if constexpr (std::is_same_v<T, DateTime>) return "DateTime";
+    else return CobaltUtils::TypeName<T>();
+}
+
+template <class T>
+T Bound(BaseStat& stat, bool max) {
+    using namespace Solvane::Plugins::SolStats::Models;
+    if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, float> || std::is_same_v<T, int64_t>) {
+        stat.ValidateType(typeid(T));
+        auto& ranged = static_cast<typename StatFor<T>::Type&>(stat);
+        return max ? ranged.Max : ranged.Min;
+    } else {
+        (void)stat;
+        (void)max;
+        throw CustomStatException(StatTypeName<T>());
+    }
+}
+}  // namespace Detail
+
+template <class T>
+T PlayerStats::GetMin(const std::string& statKey) {
+    return Detail::Bound<T>(Lookup(statKey), false);
+}
+template <class T>
+T PlayerStats::GetMax(const std::string& statKey) {
+    return Detail::Bound<T>(Lookup(statKey), true);
+}
+template <class T>
+T TempStats::GetMin(const std::string& statKey) {
+    return Detail::Bound<T>(Lookup(statKey), false);
+}
+template <class T>
+T TempStats::GetMax(const std::string& statKey) {
+    return Detail::Bound<T>(Lookup(statKey), true);
+}
+
+}  // namespace Plugins::SolStats
