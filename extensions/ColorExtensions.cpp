@@ -1,0 +1,54 @@
+#include "extensions/ColorExtensions.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace Game::Scripts::Extensions {
+
+using Engine::Color;
+
+namespace {
+void EraseAll(std::string& text, std::string_view what) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+}
+
+uint8_t PairAt(const std::string& text, size_t offset) {
+    if (offset + 2 > text.size()) return 0;
+    unsigned value = 0;
+    const char* begin = text.data() + offset;
+    const auto result = std::from_chars(begin, begin + 2, value, 16);
+    if (result.ec != std::errc() || result.ptr != begin + 2) return 0;
+    return static_cast<uint8_t>(value);
+}
+}  // namespace
+
+Color ColorExtensions::Alpha(Color color, float alpha) {
+    color.a = alpha;
+    return color;
+}
+
+uint8_t ColorExtensions::ToByte(float f) {
+    if (std::isnan(f)) return 0;
+    return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f);
+}
+
+std::string ColorExtensions::ToRGBHex(const Color& color) {
+    return fmt::format("#{:02X}{:02X}{:02X}", ToByte(color.r), ToByte(color.g), ToByte(color.b));
+}
+
+std::string ColorExtensions::ToRGBAHex(const Color& color) {
+    return fmt::format("#{:02X}{:02X}{:02X}{:02X}", ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a));
+}
+
+Color ColorExtensions::HexToColor(std::string_view hex) {
+    std::string text(hex);
+    EraseAll(text, "0x");
+    EraseAll(text, "#");
+    const uint8_t alpha = text.size() == 8 ? PairAt(text, 6) : uint8_t{255};
+    return {ToFloat(PairAt(text, 0)), ToFloat(PairAt(text, 2)), ToFloat(PairAt(text, 4)), ToFloat(alpha)};
+}
+
+}  // namespace Game::Scripts::Extensions
