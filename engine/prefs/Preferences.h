@@ -1,0 +1,130 @@
+#pragma once
+// The engine's persistent key-value preference store: integer, 64-bit integer, float and
+// string entries under string keys, kept across launches in one SQLite file.
+//
+// Reads and writes work on an in-memory table; Save() writes the keys changed or deleted
+// since the last save in one transaction, so a process killed at any moment leaves every
+// key at its old or its new value. A store that cannot be written keeps working in memory
+// (Save() reports false); a corrupt file is moved aside and the store starts empty.
+//
+// Game and SDK code reach the store statically through Open()/Instance()/Close(); tests
+// may also construct their own stores. Main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Engine {
+
+// Kind of a stored entry; the numbers are the values of the `kind` column on disk.
+enum class PreferenceKind : int { Int = 1, Float = 2, String = 3, Int64 = 4 };
+
+class Preferences {
+public:
+    // Opens the store file at `path`, creating it and its folder when missing. Never throws:
+    // problems are logged through Engine::Log::Error and leave a working in-memory store.
+    explicit Preferences(std::filesystem::path path);
+    // Saves pending changes, then closes the file.
+    ~Preferences();
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    [[nodiscard]] bool HasKey(std::string_view key) const;
+    // Kind of the entry under `key`, none when absent.
+    [[nodiscard]] std::optional<PreferenceKind> KindOf(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    // Each getter returns `defaultValue` when the key is absent or holds another kind
+    // (an Int entry is not an Int64 entry, and neither reads as a float).
+    [[nodiscard]] int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
+    [[nodiscard]] int64_t GetInt64(std::string_view key, int64_t defaultValue = 0) const;
+    [[nodiscard]] float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+    [[nodiscard]] std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+
+    // Each setter replaces whatever the key held, whatever its kind.
+    void SetInt(std::string_view key, int32_t value);
+    void SetInt64(std::string_view key, int64_t value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+
+    // Writes every key changed or deleted since the last successful save in one transaction.
+    // False for an in-memory store and when the write failed (disk full, ...); the changes then
+    // stay pending and the next Save() tries again. True on a file-backed store with nothing
+    // to write.
+    bool Save();
+
+    [[nodiscard]] size_t Count() const { return _count; }
+    // All keys, sorted.
+    [[nodiscard]] std::vector<std::string> Keys() const;
+    [[nodiscard]] bool HasUnsavedChanges() const { return _clearAllPending || _dirtyCount > 0; }
+    // True while the store is backed by its file; false for an in-memory store.
+    [[nodiscard]] bool IsPersistent() const { return _db != nullptr; }
+    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
+
+    // Process-wide store. Open() saves and closes the current one, then opens `path`.
+    static Preferences& Open(const std::filesystem::path& path);
+    // The store opened last. Used before any Open() (or after Close()) it logs an error once
+    // and hands out an in-memory store, so a missing start-up step never crashes the game.
+    static Preferences& Instance();
+    [[nodiscard]] static bool IsOpen();
+    // Saves and closes the process-wide store; a later Open() starts a new one.
+    static void Close();
+
+private:
+    struct Entry {
+        PreferenceKind Kind = PreferenceKind::Int;
+        int64_t Int = 0;
+        float Float = 0.0f;
+        std::string String;
+        bool Present = true;  // false: deleted, the delete not saved yet
+        bool Dirty = false;   // changed or deleted since the last save
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    };
+    enum class OpenOutcome { Ok, Corrupt, Unwritable, Busy };
+    struct OpenResult {
+        OpenOutcome Outcome = OpenOutcome::Ok;
+        std::string Detail;
+    };
+
+    Preferences() = default;  // in-memory store behind Instance() before Open()
+
+    void OpenStore();
+    OpenResult TryOpenReadWrite();
+    OpenResult LoadRows();
+    void LoadReadOnly();
+    void CloseDatabase(bool checkpoint) noexcept;
+    void FinalizeStatements() noexcept;
+    bool Execute(sqlite3_stmt* statement);
+    void ResetTable();
+    Entry& Put(std::string_view key, PreferenceKind kind);
+    const Entry* Find(std::string_view key) const;
+
+    std::filesystem::path _path;
+    // Writing an existing key allocates nothing; deleted keys stay as tombstones until saved.
+    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> _entries;
+    size_t _count = 0;       // present entries
+    size_t _dirtyCount = 0;  // entries with Dirty set
+    bool _clearAllPending = false;  // DeleteAll() not yet saved
+
+    sqlite3* _db = nullptr;
+    sqlite3_stmt* _begin = nullptr;
+    sqlite3_stmt* _commit = nullptr;
+    sqlite3_stmt* _rollback = nullptr;
+    sqlite3_stmt* _upsert = nullptr;
+    sqlite3_stmt* _delete = nullptr;
+    sqlite3_stmt* _deleteAll = nullptr;
+};
+
+}  // namespace Engine
