@@ -1,0 +1,728 @@
+#include "engine/physics/World.h"
+
+#include "engine/core/Log.h"
+#include "engine/physics/BulletMath.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine::Physics {
+
+using Detail::ToBt;
+using Detail::ToGlm;
+
+struct World::BodySlot {
+    std::unique_ptr<btRigidBody> Rigid;
+    std::unique_ptr<btCollisionShape> Shape;
+    std::vector<std::unique_ptr<btCollisionShape>> Parts;  // children of a compound Shape
+    uint32_t Generation = 1;
+    bool Live = false;
+    float Mass = 0.0f;  // the definition's mass, kept while kinematic
+    int Layer = 0;
+    uint64_t UserData = 0;
+    bool Kinematic = false;
+    bool Enabled = true;
+    bool Gravity = true;
+    Freeze Constraints = Freeze::None;
+    std::vector<uint32_t> Ignored;  // slots of the bodies this one ignores (kept mutual)
+    std::vector<uint32_t> Joints;   // joint slots attached to this body
+};
+
+struct World::JointSlot {
+    std::unique_ptr<btTypedConstraint> Constraint;
+    uint32_t Generation = 1;
+    bool Live = false;
+    uint32_t BodyA = 0;
+    uint32_t BodyB = 0;
+};
+
+struct World::PairRecord {
+    uint64_t Key;
+    int Manifold;
+    int Point;  // first touching point, -1 when the pair is only near
+    bool WasTouching;
+};
+
+namespace {
+
+constexpr uint64_t PairKey(uint32_t a, uint32_t b) {
+    return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
+}
+
+// Bullet's default box margin (4 cm) is larger than a sword blade is thick; a margin above a
+// quarter of the thinnest half extent would shrink the box's core to nothing.
+btScalar BoxMargin(const Vector3& halfExtents) {
+    const float thinnest = std::min({halfExtents.x, halfExtents.y, halfExtents.z});
+    return std::min(btScalar(0.04), btScalar(thinnest * 0.25f));
+}
+
+bool IsPositive(float v) { return std::isfinite(v) && v > 0.0f; }
+
+// Returns an empty text when the shape is valid, otherwise what is wrong with it.
+std::string ShapeProblem(const ShapeDef& shape) {
+    switch (shape.Type) {
+    case ShapeType::Box:
+        if (!IsPositive(shape.HalfExtents.x) || !IsPositive(shape.HalfExtents.y) || !IsPositive(shape.HalfExtents.z))
+            return fmt::format("box half extents must be positive, got ({}, {}, {})", shape.HalfExtents.x,
+                               shape.HalfExtents.y, shape.HalfExtents.z);
+        return {};
+    case ShapeType::Sphere:
+        if (!IsPositive(shape.Radius))
+            return fmt::format("sphere radius must be positive, got {}", shape.Radius);
+        return {};
+    case ShapeType::Capsule:
+        if (!IsPositive(shape.Radius) || !IsPositive(shape.Height))
+            return fmt::format("capsule radius and height must be positive, got radius {} height {}", shape.Radius,
+                               shape.Height);
+        return {};
+    }
+    return "unknown shape type";
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ShapeDef& shape) {
+    switch (shape.Type) {
+    case ShapeType::Box: {
+        auto box = std::make_unique<btBoxShape>(ToBt(shape.HalfExtents));
+        box->setMargin(BoxMargin(shape.HalfExtents));
+        return box;
+    }
+    case ShapeType::Sphere:
+        return std::make_unique<btSphereShape>(shape.Radius);
+    case ShapeType::Capsule:
+        // Bullet's capsule height is the distance between the two sphere centres.
+        return std::make_unique<btCapsuleShape>(shape.Radius, std::max(0.0f, shape.Height - 2.0f * shape.Radius));
+    }
+    return nullptr;
+}
+
+bool IsCentered(const ShapeDef& shape) {
+    const Quaternion& r = shape.Rotation;
+    return shape.Center == Vector3(0.0f) && r.x == 0.0f && r.y == 0.0f && r.z == 0.0f;
+}
+
+btVector3 LinearFactor(Freeze f) {
+    return btVector3(HasAny(f, Freeze::PositionX) ? 0.0f : 1.0f, HasAny(f, Freeze::PositionY) ? 0.0f : 1.0f,
+                     HasAny(f, Freeze::PositionZ) ? 0.0f : 1.0f);
+}
+
+btVector3 AngularFactor(Freeze f) {
+    return btVector3(HasAny(f, Freeze::RotationX) ? 0.0f : 1.0f, HasAny(f, Freeze::RotationY) ? 0.0f : 1.0f,
+                     HasAny(f, Freeze::RotationZ) ? 0.0f : 1.0f);
+}
+
+// A world-space joint frame at `pivot` whose column `column` (0 = x, 2 = z) is `axis`.
+btTransform JointFrame(Vector3 pivot, Vector3 axis, int column) {
+    btVector3 a = ToBt(axis);
+    a = a.length2() > 1e-12f ? a.normalized() : btVector3(0.0f, 1.0f, 0.0f);
+    btVector3 p, q;
+    btPlaneSpace1(a, p, q);
+    btVector3 x, y, z;
+    if (column == 0) {
+        x = a, y = p, z = q;
+    } else {
+        z = a, x = p, y = q;
+    }
+    const btMatrix3x3 basis(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+    return btTransform(basis, ToBt(pivot));
+}
+
+float Radians(float degrees) { return degrees * SIMD_RADS_PER_DEG; }
+
+}  // namespace
+
+World::World(const WorldDef& def) : _gravity(def.Gravity), _layers(def.Layers) {
+    _configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
+    _broadphase = std::make_unique<btDbvtBroadphase>();
+    _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+                                                       _configuration.get());
+    _world->setGravity(ToBt(_gravity));
+    // Only active bodies move, so only they need their broadphase boxes refreshed each step;
+    // SetTransform refreshes a moved static body itself.
+    _world->setForceUpdateAllAabbs(false);
+}
+
+World::~World() {
+    for (uint32_t i = 0; i < _joints.size(); ++i)
+        if (_joints[i].Live)
+            _world->removeConstraint(_joints[i].Constraint.get());
+    for (BodySlot& body : _bodies)
+        if (body.Live)
+            _world->removeRigidBody(body.Rigid.get());
+}
+
+// --- Stepping and contacts ---------------------------------------------------------------------
+
+void World::Step(float fixedDelta) {
+    if (!(fixedDelta > 0.0f) || !std::isfinite(fixedDelta)) {
+        Log::Error(fmt::format("Physics World.Step: the fixed delta must be a positive number of seconds (usually "
+                               "1/60), got {}.",
+                               fixedDelta));
+        return;
+    }
+    // Our frame loop accumulates time itself: exactly one internal step of fixedDelta.
+    _world->stepSimulation(fixedDelta, 0, fixedDelta);
+    _boundsStale = false;
+    GatherContacts();
+}
+
+// A pair begins touching when one of its manifolds holds a point at or below zero distance, and
+// stays touching while any of its manifolds keeps points (Bullet keeps points up to a couple of
+// centimetres apart). That hysteresis keeps a resting body from reporting a begin whenever it
+// jitters a fraction of a millimetre off the ground. Kinematic pairs need nothing special here:
+// the dispatcher builds their manifolds like any other pair once the broadphase filters let them
+// through, and the island solver skips their response.
+void World::GatherContacts() {
+    _records.clear();
+    const int manifoldCount = _dispatcher->getNumManifolds();
+    btPersistentManifold** manifolds = _dispatcher->getInternalManifoldPointer();
+    for (int m = 0; m < manifoldCount; ++m) {
+        const btPersistentManifold* manifold = manifolds[m];
+        const int points = manifold->getNumContacts();
+        if (points == 0)
+            continue;
+        const uint64_t key = PairKey(uint32_t(manifold->getBody0()->getUserIndex()),
+                                     uint32_t(manifold->getBody1()->getUserIndex()));
+        int touching = -1;
+        for (int p = 0; p < points; ++p) {
+            if (manifold->getContactPoint(p).getDistance() <= 0.0f) {
+                touching = p;
+                break;
+            }
+        }
+        const bool was = std::binary_search(_touching.begin(), _touching.end(), key);
+        if (!was && touching < 0)
+            continue;
+        _records.push_back(PairRecord{key, m, touching, was});
+    }
+    std::sort(_records.begin(), _records.end(), [](const PairRecord& a, const PairRecord& b) {
+        return a.Key != b.Key ? a.Key < b.Key : a.Manifold < b.Manifold;
+    });
+
+    _nextTouching.clear();
+    _contacts.clear();
+    for (size_t i = 0; i < _records.size();) {
+        const uint64_t key = _records[i].Key;
+        size_t end = i;
+        while (end < _records.size() && _records[end].Key == key)
+            ++end;
+        _nextTouching.push_back(key);
+        if (!_records[i].WasTouching) {
+            const PairRecord* first = &_records[i];
+            while (first->Point < 0)
+                ++first;  // a group that was not touching holds only records with a touching point
+            const btPersistentManifold* manifold = manifolds[first->Manifold];
+            const btManifoldPoint& point = manifold->getContactPoint(first->Point);
+            Contact contact;
+            const auto lower = uint32_t(key >> 32);
+            contact.BodyA = IdOfSlot(int(lower));
+            contact.BodyB = IdOfSlot(int(uint32_t(key)));
+            // Bullet's normal points from the manifold's body 1 towards body 0.
+            const bool aIsBody0 = uint32_t(manifold->getBody0()->getUserIndex()) == lower;
+            contact.PointOnA = ToGlm(aIsBody0 ? point.getPositionWorldOnA() : point.getPositionWorldOnB());
+            contact.PointOnB = ToGlm(aIsBody0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+            contact.Normal = ToGlm(aIsBody0 ? -point.m_normalWorldOnB : point.m_normalWorldOnB);
+            _contacts.push_back(contact);
+        }
+        i = end;
+    }
+    _touching.swap(_nextTouching);
+}
+
+void World::ForgetTouchingPairsOf(uint32_t index) {
+    std::erase_if(_touching, [index](uint64_t key) { return uint32_t(key >> 32) == index || uint32_t(key) == index; });
+}
+
+// --- World settings ----------------------------------------------------------------------------
+
+void World::SetGravity(Vector3 gravity) {
+    _gravity = gravity;
+    _world->setGravity(ToBt(gravity));
+    // Bullet only updates awake bodies; a sleeping body would wake up under the old gravity.
+    for (BodySlot& body : _bodies)
+        if (body.Live && body.Gravity)
+            body.Rigid->setGravity(ToBt(gravity));
+}
+
+void World::SetLayers(const LayerTable& layers) {
+    _layers = layers;
+    for (BodySlot& body : _bodies)
+        if (body.Live)
+            ReAddToWorld(body);
+}
+
+// --- Bodies ------------------------------------------------------------------------------------
+
+World::BodySlot* World::Find(BodyId id) {
+    if (id.IsNone() || id.Index >= _bodies.size())
+        return nullptr;
+    BodySlot& slot = _bodies[id.Index];
+    return (slot.Live && slot.Generation == id.Generation) ? &slot : nullptr;
+}
+
+const World::BodySlot* World::Find(BodyId id) const { return const_cast<World*>(this)->Find(id); }
+
+BodyId World::IdOfSlot(int index) const {
+    return BodyId{uint32_t(index), _bodies[size_t(index)].Generation};
+}
+
+bool World::IsValid(BodyId id) const { return Find(id) != nullptr; }
+
+// Explicit groups and masks: Bullet's default filters put kinematic bodies in the static group,
+// which would drop kinematic-kinematic pairs (an animated sword against an animated body).
+void World::AddToWorld(BodySlot& body) {
+    const int group = body.Enabled ? int(LayerMask(1) << body.Layer) : 0;
+    const int mask = body.Enabled ? int(_layers.CollideMask(body.Layer)) : 0;
+    _world->addRigidBody(body.Rigid.get(), group, mask);
+}
+
+// Removing and adding again is the way to change a body's filters or motion type: a fresh
+// broadphase proxy searches for its overlaps at once, while a proxy that merely changed its
+// filters would only find new pairs after it moves.
+void World::ReAddToWorld(BodySlot& body) {
+    _world->removeRigidBody(body.Rigid.get());
+    AddToWorld(body);
+}
+
+BodyId World::CreateBody(const BodyDef& def) {
+    std::string problem;
+    if (!std::isfinite(def.Mass) || def.Mass < 0.0f)
+        problem = fmt::format("mass must be 0 (static) or positive kilograms, got {}", def.Mass);
+    else if (!LayerTable::IsValidIndex(def.Layer))
+        problem = fmt::format("layer must be 0..{}, got {}", LayerTable::MaxLayers - 1, def.Layer);
+    else if (def.Compound.empty())
+        problem = ShapeProblem(def.Shape);
+    else
+        for (const ShapeDef& part : def.Compound)
+            if (problem = ShapeProblem(part); !problem.empty())
+                break;
+    if (!problem.empty()) {
+        Log::Error(fmt::format("Physics World.CreateBody: {}; no body was created.", problem));
+        return {};
+    }
+
+    uint32_t index;
+    if (!_freeBodies.empty()) {
+        index = _freeBodies.back();
+        _freeBodies.pop_back();
+    } else {
+        index = uint32_t(_bodies.size());
+        _bodies.emplace_back();
+    }
+    BodySlot& body = _bodies[index];
+
+    const bool single = def.Compound.empty() && IsCentered(def.Shape);
+    if (single) {
+        body.Shape = MakeShape(def.Shape);
+    } else {
+        const std::vector<ShapeDef> one{def.Shape};
+        const std::vector<ShapeDef>& parts = def.Compound.empty() ? one : def.Compound;
+        // Bullet's child tree only pays off for many parts; a fighter's few parts are tested linearly.
+        auto compound = std::make_unique<btCompoundShape>(parts.size() > 8, int(parts.size()));
+        for (const ShapeDef& part : parts) {
+            body.Parts.push_back(MakeShape(part));
+            compound->addChildShape(ToBt(part.Center, part.Rotation), body.Parts.back().get());
+        }
+        body.Shape = std::move(compound);
+    }
+
+    body.Mass = def.Mass;
+    body.Layer = def.Layer;
+    body.UserData = def.UserData;
+    body.Kinematic = def.Kinematic;
+    body.Enabled = def.Enabled;
+    body.Gravity = def.Gravity;
+    body.Constraints = def.Constraints;
+
+    const float mass = def.Kinematic ? 0.0f : def.Mass;
+    btVector3 inertia(0.0f, 0.0f, 0.0f);
+    if (mass > 0.0f)
+        body.Shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body.Shape.get(), inertia);
+    info.m_startWorldTransform = ToBt(def.Position, def.Rotation);
+    info.m_friction = def.Friction;
+    info.m_restitution = def.Restitution;
+    info.m_linearDamping = def.LinearDamping;
+    info.m_angularDamping = def.AngularDamping;
+    body.Rigid = std::make_unique<btRigidBody>(info);
+    btRigidBody& rigid = *body.Rigid;
+    rigid.setUserIndex(int(index));
+    if (def.Kinematic) {
+        rigid.setCollisionFlags(rigid.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        rigid.forceActivationState(DISABLE_DEACTIVATION);
+    }
+    if (!def.Gravity) {
+        rigid.setFlags(rigid.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        rigid.setGravity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+    rigid.setLinearFactor(LinearFactor(def.Constraints));
+    rigid.setAngularFactor(AngularFactor(def.Constraints));
+
+    body.Live = true;
+    ++_liveBodies;
+    AddToWorld(body);
+    return BodyId{index, body.Generation};
+}
+
+void World::DestroyBody(BodyId id) {
+    BodySlot* body = Find(id);
+    if (body == nullptr)
+        return;
+    while (!body->Joints.empty())
+        DestroyJointAt(body->Joints.back());
+    for (const uint32_t other : body->Ignored) {
+        BodySlot& partner = _bodies[other];
+        partner.Rigid->setIgnoreCollisionCheck(body->Rigid.get(), false);
+        std::erase(partner.Ignored, id.Index);
+    }
+    _world->removeRigidBody(body->Rigid.get());
+    ForgetTouchingPairsOf(id.Index);
+
+    body->Rigid.reset();
+    body->Shape.reset();
+    body->Parts.clear();
+    body->Ignored.clear();
+    body->Live = false;
+    body->Generation = body->Generation == UINT32_MAX ? 1 : body->Generation + 1;
+    --_liveBodies;
+    _freeBodies.push_back(id.Index);
+}
+
+Vector3 World::Position(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body ? ToGlm(body->Rigid->getWorldTransform().getOrigin()) : Vector3(0.0f);
+}
+
+Quaternion World::Rotation(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body ? ToGlm(body->Rigid->getWorldTransform().getRotation()) : IdentityRotation();
+}
+
+void World::SetTransform(BodyId id, Vector3 position, Quaternion rotation) {
+    BodySlot* body = Find(id);
+    if (body == nullptr)
+        return;
+    btRigidBody& rigid = *body->Rigid;
+    const btTransform transform = ToBt(position, rotation);
+    rigid.setWorldTransform(transform);
+    if (body->Kinematic) {
+        // The step derives the kinematic velocity from the previous pose (the interpolation transform).
+        _boundsStale = true;
+    } else if (body->Mass > 0.0f) {
+        rigid.setInterpolationWorldTransform(transform);
+        rigid.activate(true);
+        _boundsStale = true;
+    } else {
+        rigid.setInterpolationWorldTransform(transform);
+        _world->updateSingleAabb(&rigid);  // static bodies are not refreshed by the step
+    }
+}
+
+bool World::IsKinematic(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body && body->Kinematic;
+}
+
+float World::Mass(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body ? body->Mass : 0.0f;
+}
+
+void World::SetKinematic(BodyId id, bool kinematic) {
+    BodySlot* body = Find(id);
+    if (body == nullptr || body->Kinematic == kinematic)
+        return;
+    body->Kinematic = kinematic;
+    btRigidBody& rigid = *body->Rigid;
+    _world->removeRigidBody(&rigid);
+    rigid.setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    rigid.setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    rigid.clearForces();
+    rigid.setInterpolationWorldTransform(rigid.getWorldTransform());
+    if (kinematic) {
+        rigid.setCollisionFlags(rigid.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        rigid.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
+        rigid.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        rigid.setCollisionFlags(rigid.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        if (body->Mass > 0.0f)
+            body->Shape->calculateLocalInertia(body->Mass, inertia);
+        rigid.setMassProps(body->Mass, inertia);
+        // DISABLE_DEACTIVATION only yields to a forced state; adding a static body then puts it to sleep.
+        rigid.forceActivationState(ACTIVE_TAG);
+        rigid.setDeactivationTime(0.0f);
+        if (body->Gravity)
+            rigid.setGravity(ToBt(_gravity));
+    }
+    rigid.updateInertiaTensor();
+    AddToWorld(*body);
+}
+
+bool World::IsGravityEnabled(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body && body->Gravity;
+}
+
+void World::SetGravityEnabled(BodyId id, bool enabled) {
+    BodySlot* body = Find(id);
+    if (body == nullptr || body->Gravity == enabled)
+        return;
+    body->Gravity = enabled;
+    btRigidBody& rigid = *body->Rigid;
+    if (enabled) {
+        rigid.setFlags(rigid.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        rigid.setGravity(ToBt(_gravity));
+    } else {
+        rigid.setFlags(rigid.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        rigid.setGravity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+    if (!body->Kinematic && body->Mass > 0.0f)
+        rigid.activate(true);
+}
+
+Freeze World::Constraints(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body ? body->Constraints : Freeze::None;
+}
+
+void World::SetConstraints(BodyId id, Freeze constraints) {
+    BodySlot* body = Find(id);
+    if (body == nullptr)
+        return;
+    body->Constraints = constraints;
+    btRigidBody& rigid = *body->Rigid;
+    const btVector3 linear = LinearFactor(constraints);
+    const btVector3 angular = AngularFactor(constraints);
+    rigid.setLinearFactor(linear);
+    rigid.setAngularFactor(angular);
+    rigid.setLinearVelocity(rigid.getLinearVelocity() * linear);
+    rigid.setAngularVelocity(rigid.getAngularVelocity() * angular);
+}
+
+void World::ApplyImpulse(BodyId id, Vector3 impulse) {
+    BodySlot* body = Find(id);
+    if (body == nullptr || body->Kinematic || body->Mass <= 0.0f)
+        return;
+    body->Rigid->activate(true);
+    body->Rigid->applyCentralImpulse(ToBt(impulse));
+}
+
+Vector3 World::LinearVelocity(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body ? ToGlm(body->Rigid->getLinearVelocity()) : Vector3(0.0f);
+}
+
+Vector3 World::AngularVelocity(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body ? ToGlm(body->Rigid->getAngularVelocity()) : Vector3(0.0f);
+}
+
+void World::SetLinearVelocity(BodyId id, Vector3 velocity) {
+    BodySlot* body = Find(id);
+    if (body == nullptr)
+        return;
+    body->Rigid->setLinearVelocity(ToBt(velocity) * body->Rigid->getLinearFactor());
+    if (!body->Kinematic && body->Mass > 0.0f)
+        body->Rigid->activate(true);
+}
+
+void World::SetAngularVelocity(BodyId id, Vector3 velocity) {
+    BodySlot* body = Find(id);
+    if (body == nullptr)
+        return;
+    body->Rigid->setAngularVelocity(ToBt(velocity) * body->Rigid->getAngularFactor());
+    if (!body->Kinematic && body->Mass > 0.0f)
+        body->Rigid->activate(true);
+}
+
+bool World::IsColliderEnabled(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body && body->Enabled;
+}
+
+void World::SetColliderEnabled(BodyId id, bool enabled) {
+    BodySlot* body = Find(id);
+    if (body == nullptr || body->Enabled == enabled)
+        return;
+    body->Enabled = enabled;
+    // A body without a collider still moves; only its filters change (group and mask 0 pair with nothing).
+    ReAddToWorld(*body);
+}
+
+Bounds World::WorldBounds(BodyId id) const {
+    const BodySlot* body = Find(id);
+    if (body == nullptr)
+        return {};
+    btVector3 min, max;
+    body->Shape->getAabb(body->Rigid->getWorldTransform(), min, max);
+    return Bounds::FromMinMax(ToGlm(min), ToGlm(max));
+}
+
+int World::Layer(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body ? body->Layer : 0;
+}
+
+void World::SetLayer(BodyId id, int layer) {
+    BodySlot* body = Find(id);
+    if (body == nullptr || body->Layer == layer)
+        return;
+    if (!LayerTable::IsValidIndex(layer)) {
+        Log::Error(fmt::format("Physics World.SetLayer: layer must be 0..{}, got {}; the body keeps layer {}.",
+                               LayerTable::MaxLayers - 1, layer, body->Layer));
+        return;
+    }
+    body->Layer = layer;
+    ReAddToWorld(*body);
+}
+
+uint64_t World::UserData(BodyId id) const {
+    const BodySlot* body = Find(id);
+    return body ? body->UserData : 0;
+}
+
+void World::SetUserData(BodyId id, uint64_t userData) {
+    if (BodySlot* body = Find(id))
+        body->UserData = userData;
+}
+
+void World::IgnoreContacts(BodyId a, BodyId b) {
+    BodySlot* bodyA = Find(a);
+    BodySlot* bodyB = Find(b);
+    if (bodyA == nullptr || bodyB == nullptr || a == b || IsIgnoringContacts(a, b))
+        return;
+    bodyA->Ignored.push_back(b.Index);
+    bodyB->Ignored.push_back(a.Index);
+    // The dispatcher skips ignored pairs but leaves their existing manifold in place, which would
+    // keep reporting stale points; dropping the pair's algorithm drops the manifold with it.
+    bodyA->Rigid->setIgnoreCollisionCheck(bodyB->Rigid.get(), true);
+    bodyB->Rigid->setIgnoreCollisionCheck(bodyA->Rigid.get(), true);
+    btBroadphaseProxy* proxyA = bodyA->Rigid->getBroadphaseHandle();
+    btBroadphaseProxy* proxyB = bodyB->Rigid->getBroadphaseHandle();
+    if (proxyA != nullptr && proxyB != nullptr) {
+        btOverlappingPairCache* pairs = _world->getPairCache();
+        if (btBroadphasePair* pair = pairs->findPair(proxyA, proxyB))
+            pairs->cleanOverlappingPair(*pair, _dispatcher.get());
+    }
+    std::erase(_touching, PairKey(a.Index, b.Index));
+}
+
+bool World::IsIgnoringContacts(BodyId a, BodyId b) const {
+    const BodySlot* bodyA = Find(a);
+    if (bodyA == nullptr || Find(b) == nullptr)
+        return false;
+    return std::find(bodyA->Ignored.begin(), bodyA->Ignored.end(), b.Index) != bodyA->Ignored.end();
+}
+
+// --- Joints ------------------------------------------------------------------------------------
+
+JointId World::CreateJoint(const JointDef& def) {
+    BodySlot* bodyA = Find(def.BodyA);
+    BodySlot* bodyB = Find(def.BodyB);
+    if (bodyA == nullptr || bodyB == nullptr || def.BodyA == def.BodyB) {
+        Log::Error("Physics World.CreateJoint: a joint needs two different live bodies; no joint was created.");
+        return {};
+    }
+    btRigidBody& rigidA = *bodyA->Rigid;
+    btRigidBody& rigidB = *bodyB->Rigid;
+    std::unique_ptr<btTypedConstraint> constraint;
+    if (def.Type == JointType::ConeTwist) {
+        // The cone-twist frame twists about its x axis.
+        const btTransform frame = JointFrame(def.Pivot, def.Axis, 0);
+        auto cone = std::make_unique<btConeTwistConstraint>(rigidA, rigidB, rigidA.getWorldTransform().inverse() * frame,
+                                                            rigidB.getWorldTransform().inverse() * frame);
+        cone->setLimit(Radians(def.SwingDegrees), Radians(def.SwingDegrees), Radians(def.TwistDegrees));
+        constraint = std::move(cone);
+    } else {
+        // The hinge turns about its frame's z axis; both frames coincide now, so the angle reads 0 as created.
+        const btTransform frame = JointFrame(def.Pivot, def.Axis, 2);
+        auto hinge = std::make_unique<btHingeConstraint>(rigidA, rigidB, rigidA.getWorldTransform().inverse() * frame,
+                                                         rigidB.getWorldTransform().inverse() * frame);
+        hinge->setLimit(Radians(def.LowerDegrees), Radians(def.UpperDegrees));
+        constraint = std::move(hinge);
+    }
+    _world->addConstraint(constraint.get(), !def.CollideConnected);
+
+    uint32_t index;
+    if (!_freeJoints.empty()) {
+        index = _freeJoints.back();
+        _freeJoints.pop_back();
+    } else {
+        index = uint32_t(_joints.size());
+        _joints.emplace_back();
+    }
+    JointSlot& joint = _joints[index];
+    joint.Constraint = std::move(constraint);
+    joint.Live = true;
+    joint.BodyA = def.BodyA.Index;
+    joint.BodyB = def.BodyB.Index;
+    bodyA->Joints.push_back(index);
+    bodyB->Joints.push_back(index);
+    if (!bodyA->Kinematic && bodyA->Mass > 0.0f)
+        rigidA.activate(true);
+    if (!bodyB->Kinematic && bodyB->Mass > 0.0f)
+        rigidB.activate(true);
+    return JointId{index, joint.Generation};
+}
+
+bool World::IsValid(JointId id) const {
+    if (id.IsNone() || id.Index >= _joints.size())
+        return false;
+    const JointSlot& joint = _joints[id.Index];
+    return joint.Live && joint.Generation == id.Generation;
+}
+
+void World::DestroyJoint(JointId id) {
+    if (IsValid(id))
+        DestroyJointAt(id.Index);
+}
+
+void World::DestroyJointAt(uint32_t index) {
+    JointSlot& joint = _joints[index];
+    _world->removeConstraint(joint.Constraint.get());
+    for (const uint32_t bodyIndex : {joint.BodyA, joint.BodyB}) {
+        BodySlot& body = _bodies[bodyIndex];
+        std::erase(body.Joints, index);
+        if (!body.Kinematic && body.Mass > 0.0f)
+            body.Rigid->activate(true);
+    }
+    joint.Constraint.reset();
+    joint.Live = false;
+    joint.Generation = joint.Generation == UINT32_MAX ? 1 : joint.Generation + 1;
+    _freeJoints.push_back(index);
+}
+
+// --- Queries -----------------------------------------------------------------------------------
+
+std::optional<RaycastHit> World::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
+                                         LayerMask layerMask) const {
+    const float length = glm::length(direction);
+    if (!(maxDistance > 0.0f) || !(length > 1e-6f))
+        return std::nullopt;
+    if (_boundsStale) {
+        _world->updateAabbs();
+        _boundsStale = false;
+    }
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = from + ToBt(direction / length) * maxDistance;
+    btCollisionWorld::ClosestRayResultCallback callback(from, to);
+    // Any group passes each body's own mask; a disabled collider has mask 0 and is never hit.
+    callback.m_collisionFilterGroup = int(AllLayers);
+    callback.m_collisionFilterMask = int(layerMask);
+    _world->rayTest(from, to, callback);
+    if (!callback.hasHit())
+        return std::nullopt;
+    RaycastHit hit;
+    hit.Body = IdOfSlot(callback.m_collisionObject->getUserIndex());
+    hit.Point = ToGlm(callback.m_hitPointWorld);
+    hit.Normal = ToGlm(callback.m_hitNormalWorld.normalized());
+    hit.Distance = callback.m_closestHitFraction * maxDistance;
+    return hit;
+}
+
+}  // namespace Engine::Physics
