@@ -10,7 +10,8 @@
 //   pointer, or the id that Subscribe returned for any other callable.
 //
 // Nothing is allocated by a raise; entries removed during a raise are compacted when the
-// outermost raise returns.
+// outermost raise returns. Handlers are called through a plain function pointer (a thunk per
+// member function type), which keeps a raise close to a loop over std::function.
 
 #include <cstdint>
 #include <cstring>
@@ -37,37 +38,50 @@ public:
     template <class T, class Method>
         requires std::is_member_function_pointer_v<Method>
     SubscriptionId Subscribe(T* object, Method method) {
-        Identity id = MakeIdentity(object, method);
-        return Add([object, method](Args... args) { (object->*method)(args...); }, id);
+        static_assert(sizeof(Method) <= MethodBytes, "member pointer too large");
+        Entry entry;
+        entry.Call = &CallMember<T, Method>;
+        entry.Target = object;
+        std::memcpy(entry.Method, &method, sizeof(Method));
+        entry.Kind = EntryKind::Member;
+        return Add(std::move(entry));
     }
     // Plain function pointer; unsubscribed by the same pointer.
     SubscriptionId Subscribe(void (*function)(Args...)) {
-        Identity id = MakeIdentity(reinterpret_cast<void*>(function), 0);
-        return Add(Handler(function), id);
+        Entry entry;
+        entry.Call = &CallFunction;
+        entry.Target = reinterpret_cast<void*>(function);
+        entry.Kind = EntryKind::Function;
+        return Add(std::move(entry));
     }
     // Any other callable; unsubscribed by the returned id.
     template <class F>
         requires(!std::is_pointer_v<std::decay_t<F>> && std::is_invocable_v<F&, Args...>)
     SubscriptionId Subscribe(F&& callable) {
-        return Add(Handler(std::forward<F>(callable)), Identity{});
+        Entry entry;
+        entry.Callable = std::make_unique<Handler>(std::forward<F>(callable));
+        entry.Call = &CallHandler;
+        entry.Target = entry.Callable.get();  // heap node: stays put when the list grows
+        entry.Kind = EntryKind::Callable;
+        return Add(std::move(entry));
     }
 
     template <class T, class Method>
         requires std::is_member_function_pointer_v<Method>
     bool Unsubscribe(T* object, Method method) {
-        return RemoveLast(MakeIdentity(object, method));
+        unsigned char bytes[MethodBytes] = {};
+        std::memcpy(bytes, &method, sizeof(Method));
+        return RemoveLast([&](const Entry& e) {
+            return e.Kind == EntryKind::Member && e.Target == static_cast<void*>(object) &&
+                   std::memcmp(e.Method, bytes, MethodBytes) == 0;
+        });
     }
     bool Unsubscribe(void (*function)(Args...)) {
-        return RemoveLast(MakeIdentity(reinterpret_cast<void*>(function), 0));
+        void* target = reinterpret_cast<void*>(function);
+        return RemoveLast([&](const Entry& e) { return e.Kind == EntryKind::Function && e.Target == target; });
     }
     bool Unsubscribe(SubscriptionId id) {
-        for (size_t i = _entries.size(); i-- > 0;) {
-            if (_entries[i]->SubId == id && _entries[i]->RemovedAt == Live) {
-                Remove(i);
-                return true;
-            }
-        }
-        return false;
+        return RemoveLast([&](const Entry& e) { return e.Id == id; });
     }
 
     // Calls every handler subscribed when the raise began, in order.
@@ -76,8 +90,14 @@ public:
         const size_t count = _entries.size();
         ++_raiseDepth;
         for (size_t i = 0; i < count; ++i) {
-            Entry& entry = *_entries[i];
-            if (entry.RemovedAt >= start) entry.Fn(args...);
+            const Entry& entry = _entries[i];
+            if (entry.RemovedAt < start) continue;
+            // Copied out first: a handler that subscribes may grow (and move) the list.
+            CallFn call = entry.Call;
+            void* target = entry.Target;
+            unsigned char method[MethodBytes];
+            std::memcpy(method, entry.Method, MethodBytes);
+            call(target, method, args...);
         }
         if (--_raiseDepth == 0 && _hasRemoved) Compact();
     }
@@ -85,57 +105,56 @@ public:
 
     [[nodiscard]] size_t HandlerCount() const {
         size_t n = 0;
-        for (const auto& entry : _entries) n += entry->RemovedAt == Live ? 1 : 0;
+        for (const auto& entry : _entries) n += entry.RemovedAt == Live ? 1 : 0;
         return n;
     }
-    [[nodiscard]] bool HasHandlers() const { return HandlerCount() > 0; }
+    [[nodiscard]] bool HasHandlers() const {
+        for (const auto& entry : _entries)
+            if (entry.RemovedAt == Live) return true;
+        return false;
+    }
     void Clear() {
         for (size_t i = _entries.size(); i-- > 0;)
-            if (_entries[i]->RemovedAt == Live) Remove(i);
+            if (_entries[i].RemovedAt == Live) Remove(i);
     }
 
 private:
     static constexpr uint64_t Live = UINT64_MAX;
+    static constexpr size_t MethodBytes = 2 * sizeof(void*);
+    using CallFn = void (*)(void* target, const unsigned char* method, Args... args);
+    enum class EntryKind : unsigned char { Member, Function, Callable };
 
-    struct Identity {
-        const void* Object = nullptr;
-        unsigned char Method[2 * sizeof(void*)] = {};
-        bool Comparable = false;
-        bool operator==(const Identity& o) const {
-            return Comparable && o.Comparable && Object == o.Object && std::memcmp(Method, o.Method, sizeof(Method)) == 0;
-        }
-    };
     struct Entry {
-        Handler Fn;
-        Identity Id;
-        SubscriptionId SubId;
+        CallFn Call = nullptr;
+        void* Target = nullptr;
+        unsigned char Method[MethodBytes] = {};
+        std::unique_ptr<Handler> Callable;
+        SubscriptionId Id = 0;
         uint64_t RemovedAt = Live;  // mutation count at removal; raises begun before it still call it
+        EntryKind Kind = EntryKind::Callable;
     };
 
-    template <class M>
-    static Identity MakeIdentity(const void* object, M method) {
-        static_assert(sizeof(M) <= sizeof(Identity::Method), "member pointer too large");
-        Identity id;
-        id.Object = object;
-        std::memcpy(id.Method, &method, sizeof(M));
-        id.Comparable = true;
-        return id;
+    template <class T, class Method>
+    static void CallMember(void* target, const unsigned char* bytes, Args... args) {
+        Method method;
+        std::memcpy(&method, bytes, sizeof(Method));
+        (static_cast<T*>(target)->*method)(args...);
     }
+    static void CallFunction(void* target, const unsigned char*, Args... args) {
+        reinterpret_cast<void (*)(Args...)>(target)(args...);
+    }
+    static void CallHandler(void* target, const unsigned char*, Args... args) { (*static_cast<Handler*>(target))(args...); }
 
-    SubscriptionId Add(Handler fn, Identity id) {
-        auto entry = std::make_unique<Entry>();
-        entry->Fn = std::move(fn);
-        entry->Id = id;
-        entry->SubId = ++_nextId;
+    SubscriptionId Add(Entry entry) {
+        entry.Id = ++_nextId;
         ++_mutations;
-        // Entries are held by pointer so that growing the list during a raise never moves a
-        // handler that is running.
         _entries.push_back(std::move(entry));
         return _nextId;
     }
-    bool RemoveLast(const Identity& id) {
+    template <class Match>
+    bool RemoveLast(Match&& match) {
         for (size_t i = _entries.size(); i-- > 0;) {
-            if (_entries[i]->RemovedAt == Live && _entries[i]->Id == id) {
+            if (_entries[i].RemovedAt == Live && match(_entries[i])) {
                 Remove(i);
                 return true;
             }
@@ -144,7 +163,8 @@ private:
     }
     void Remove(size_t index) {
         if (_raiseDepth > 0) {
-            _entries[index]->RemovedAt = _mutations++;
+            // Kept (and its callable alive) until the outermost raise returns.
+            _entries[index].RemovedAt = _mutations++;
             _hasRemoved = true;
         } else {
             ++_mutations;
@@ -152,11 +172,11 @@ private:
         }
     }
     void Compact() {
-        std::erase_if(_entries, [](const std::unique_ptr<Entry>& e) { return e->RemovedAt != Live; });
+        std::erase_if(_entries, [](const Entry& e) { return e.RemovedAt != Live; });
         _hasRemoved = false;
     }
 
-    std::vector<std::unique_ptr<Entry>> _entries;
+    std::vector<Entry> _entries;
     uint64_t _mutations = 0;
     SubscriptionId _nextId = 0;
     int _raiseDepth = 0;

@@ -1,0 +1,31 @@
+#include "engine/anim/AnimationSystem.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+namespace Engine {
+
+void AnimationSystem::AfterUpdate(float deltaTime) {
+    if (_running) {
+        Log::Warning("AnimationSystem: AfterUpdate called again from inside a clip event handler; the call is "
+                     "ignored.");
+        return;
+    }
+    if (!Runtime::HasCurrent()) return;
+    const Scene& scene = Runtime::Current().GetScene();
+    _running = true;
+    // A snapshot of weak references: handlers in step 2 may enable, disable or destroy animators.
+    _batch.clear();
+    for (AnimatorComponent* animator : AnimatorComponent::LiveAnimators())
+        if (&animator->GetGameObject().OwningScene() == &scene) _batch.emplace_back(animator);
+    for (const Ref<AnimatorComponent>& ref : _batch)
+        if (AnimatorComponent* animator = ref.Get(); animator && animator->IsActiveAndEnabled())
+            animator->Step(deltaTime);
+    for (const Ref<AnimatorComponent>& ref : _batch)
+        if (AnimatorComponent* animator = ref.Get()) animator->RaisePendingEvents();
+    _batch.clear();  // releases the references, keeps the capacity
+    _running = false;
+}
+
+}  // namespace Engine

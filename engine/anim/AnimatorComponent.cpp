@@ -1,0 +1,174 @@
+#include "engine/anim/AnimatorComponent.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/anim/AnimationLoader.h"
+#include "engine/assets/Resources.h"
+#include "engine/clock/TimelineComponent.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+
+namespace Engine {
+namespace {
+// Controllers are immutable; every fighter of every level shares one copy (and its clips).
+// Keyed by the full path, so a changed assets root never returns another folder's controller.
+std::shared_ptr<const Anim::AnimatorController> LoadSharedController(const std::filesystem::path& path) {
+    static std::unordered_map<std::string, std::shared_ptr<const Anim::AnimatorController>> cache;
+    const std::string key = path.lexically_normal().string();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    auto controller = Anim::LoadController(path);
+    if (controller) cache.emplace(key, controller);
+    return controller;
+}
+}  // namespace
+
+std::vector<AnimatorComponent*>& AnimatorComponent::LiveAnimators() {
+    // Never destroyed: a runtime torn down during static destruction still unregisters here.
+    static auto* live = new std::vector<AnimatorComponent*>();
+    return *live;
+}
+
+AnimatorComponent::~AnimatorComponent() { std::erase(LiveAnimators(), this); }
+
+void AnimatorComponent::OnEnable() {
+    auto& live = LiveAnimators();
+    if (std::find(live.begin(), live.end(), this) == live.end()) live.push_back(this);
+}
+
+// Order-keeping removal: animators update in the order they were enabled, every run alike.
+void AnimatorComponent::OnDisable() { std::erase(LiveAnimators(), this); }
+
+bool AnimatorComponent::Load(std::string_view controllerAsset, std::shared_ptr<const Anim::Rig> rig) {
+    if (!rig) rig = Anim::Rig::Fighter();
+    const std::string prefix = "Animator on \"" + Name() + "\": controller \"" + std::string(controllerAsset) + "\"";
+    const auto path = Resources::Find(controllerAsset, false);
+    if (!path) {
+        Log::Error(prefix + " is missing below the assets folder " + Resources::Root().string() +
+                   "; the animator keeps its previous controller. Check the name (e.g. \"" +
+                   std::string(FighterController) + "\") or the assets folder.");
+        return false;
+    }
+    auto controller = LoadSharedController(*path);
+    std::unique_ptr<Anim::Animator> animator = controller ? Anim::Animator::Create(controller, rig) : nullptr;
+    if (!animator) {
+        Log::Error(prefix + " cannot be used (see the error before this one); the animator keeps its previous "
+                            "controller. Fix the controller file.");
+        return false;
+    }
+    _controller = std::move(controller);
+    _rig = std::move(rig);
+    _animator = std::move(animator);
+    _bindings.clear();
+    _bound = false;
+    _pendingEvents.clear();
+    // Room for a busy update (every event of every clip, twice), so the queue never grows per frame.
+    std::size_t eventCount = 0;
+    for (const Anim::AnimatorState& state : _controller->States) eventCount += state.Motion->Events.size();
+    _pendingEvents.reserve(2 * eventCount + 8);
+    return true;
+}
+
+bool AnimatorComponent::RequireLoaded(std::string_view call) const {
+    if (_animator) return true;
+    if (!_warnedNotLoaded) {
+        _warnedNotLoaded = true;
+        Log::Warning("Animator on \"" + Name() + "\": " + std::string(call) +
+                     " is ignored because no controller is loaded. Call Load with a controller asset first (e.g. \"" +
+                     std::string(FighterController) + "\").");
+    }
+    return false;
+}
+
+void AnimatorComponent::SetBool(std::string_view name, bool value) {
+    if (RequireLoaded("SetBool")) _animator->SetBool(name, value);
+}
+
+bool AnimatorComponent::GetBool(std::string_view name) const {
+    return RequireLoaded("GetBool") && _animator->GetBool(name);
+}
+
+void AnimatorComponent::SetFloat(std::string_view name, float value) {
+    if (RequireLoaded("SetFloat")) _animator->SetFloat(name, value);
+}
+
+float AnimatorComponent::GetFloat(std::string_view name) const {
+    return RequireLoaded("GetFloat") ? _animator->GetFloat(name) : 0.0f;
+}
+
+void AnimatorComponent::SetTrigger(std::string_view name) {
+    if (RequireLoaded("SetTrigger")) _animator->SetTrigger(name);
+}
+
+void AnimatorComponent::ResetTrigger(std::string_view name) {
+    if (RequireLoaded("ResetTrigger")) _animator->ResetTrigger(name);
+}
+
+std::string_view AnimatorComponent::CurrentStateName() const {
+    return _animator ? _animator->CurrentStateName() : std::string_view();
+}
+
+float AnimatorComponent::NormalizedTime() const { return _animator ? _animator->NormalizedTime() : 0.0f; }
+
+size_t AnimatorComponent::RebindBones() {
+    _bindings.clear();
+    _bound = true;
+    if (!_rig) return 0;
+    const Transform& root = GetTransform();
+    std::string missing;
+    for (std::size_t bone = 0; bone < _rig->BoneCount(); ++bone) {
+        const std::string& name = _rig->GetBone(bone).Name;
+        if (Transform* found = root.Find(name)) {
+            _bindings.push_back({bone, Ref<GameObject>(&found->Owner())});
+        } else {
+            if (!missing.empty()) missing += ", ";
+            missing += name;
+        }
+    }
+    if (!missing.empty())
+        Log::Warning("Animator on \"" + Name() + "\": no object below it is named " + missing +
+                     "; those bones are not animated. Include the rig template (\"Characters/FighterRig\") or name "
+                     "the bone objects after the rig's bones.");
+    return _bindings.size();
+}
+
+float AnimatorComponent::ClockScale() const {
+    const auto* timeline = GetGameObject().GetComponentInParent<Clock::TimelineComponent>();
+    return timeline ? timeline->TimeScale() : 1.0f;
+}
+
+void AnimatorComponent::Step(float frameDelta) {
+    _pendingEvents.clear();
+    // The animator's own flag (reachable through Raw) stops it as well, pose writes included.
+    if (!_animator || !_animator->Enabled()) return;
+    if (!_bound) RebindBones();
+    _animator->Update(frameDelta * ClockScale());
+    WritePose();
+    for (const Anim::AnimationEvent& event : _animator->Events()) _pendingEvents.push_back(event.Name);
+}
+
+void AnimatorComponent::WritePose() {
+    const Anim::Pose& pose = _animator->CurrentPose();
+    for (const BoneBinding& binding : _bindings) {
+        GameObject* object = binding.Object.Get();
+        if (!object) continue;
+        Transform& transform = object->GetTransform();
+        transform.SetLocalPosition(pose[binding.Bone].Position);
+        transform.SetLocalRotation(pose[binding.Bone].Rotation);
+    }
+}
+
+void AnimatorComponent::RaisePendingEvents() {
+    if (_pendingEvents.empty()) return;
+    // The names live in the controller's clips; a handler may Load another controller (which
+    // clears the queue) and must not free the name being raised.
+    const std::shared_ptr<const Anim::AnimatorController> keepNames = _controller;
+    for (std::size_t i = 0; i < _pendingEvents.size(); ++i) {
+        if (!IsAlive() || !IsActiveAndEnabled()) break;
+        ClipEvent.Raise(std::string(_pendingEvents[i]));
+    }
+    _pendingEvents.clear();
+}
+
+}  // namespace Engine

@@ -1,0 +1,378 @@
+#include "engine/anim/AnimatorComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/anim/AnimationSystem.h"
+#include "engine/anim/Rig.h"
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/clock/GlobalClock.h"
+#include "engine/clock/TimelineComponent.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+
+using namespace Engine;
+
+namespace {
+// A power of two, so clip times add up exactly and frame counts are exact.
+constexpr float FrameDelta = 1.0f / 64.0f;
+constexpr int FramesPerClipSecond = 64;
+constexpr const char* AttackFinished = "AttackAnimationFinishedEvent";
+
+float AngleDegrees(const Quaternion& a, const Quaternion& b) {
+    return glm::degrees(glm::angle(glm::normalize(glm::inverse(a) * b)));
+}
+
+class AnimatorComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::ResetGlobalClocks();
+        RegisterAnimationComponents();
+        runtime.AddSystem(animation);
+    }
+    void TearDown() override {
+        runtime.RemoveSystem(animation);
+        Clock::ResetGlobalClocks();
+        Time::SetTimeScale(1.0f);
+    }
+
+    // A fighter root with the rig template below it and the fighter controller loaded.
+    AnimatorComponent& MakeFighter(const std::string& name = "Fighter", Transform* parent = nullptr) {
+        GameObject& fighter = GameObject::Create(name, parent);
+        EXPECT_NE(Instantiate("Characters/FighterRig", &fighter.GetTransform()), nullptr);
+        auto& animator = fighter.AddComponent<AnimatorComponent>();
+        EXPECT_TRUE(animator.Load(AnimatorComponent::FighterController));
+        return animator;
+    }
+    static Transform& Bone(const Component& animator, std::string_view name) {
+        Transform* bone = animator.GetTransform().Find(name);
+        EXPECT_NE(bone, nullptr) << name;
+        return *bone;
+    }
+
+    Runtime runtime;
+    AnimationSystem animation;
+};
+}  // namespace
+
+TEST_F(AnimatorComponentTest, RigTemplateMirrorsTheFighterRig) {
+    LogCapture log;
+    GameObject* rig = Instantiate("Characters/FighterRig");
+    ASSERT_NE(rig, nullptr);
+    EXPECT_TRUE(log.Entries().empty());
+    const auto bones = Anim::Rig::Fighter()->Bones();
+    for (const Anim::Bone& bone : bones) {
+        SCOPED_TRACE(bone.Name);
+        Transform* object = rig->GetTransform().Find(bone.Name);
+        ASSERT_NE(object, nullptr);
+        const std::string parent = bone.Parent < 0 ? rig->Name() : bones[static_cast<size_t>(bone.Parent)].Name;
+        EXPECT_EQ(object->Parent()->Owner().Name(), parent);
+        EXPECT_LT(glm::distance(object->LocalPosition(), bone.Rest.Position), 1e-6f);
+        EXPECT_LT(AngleDegrees(object->LocalRotation(), bone.Rest.Rotation), 1e-3f);
+        EXPECT_TRUE(object->Owner().Components().empty());
+    }
+    // Nothing but the root and the bones.
+    size_t objects = 0;
+    std::vector<Transform*> open{&rig->GetTransform()};
+    while (!open.empty()) {
+        Transform* t = open.back();
+        open.pop_back();
+        ++objects;
+        open.insert(open.end(), t->Children().begin(), t->Children().end());
+    }
+    EXPECT_EQ(objects, bones.size() + 1);
+}
+
+TEST_F(AnimatorComponentTest, TriggersDriveTheBoneObjectsLocalTransforms) {
+    AnimatorComponent& animator = MakeFighter();
+    Transform& hips = Bone(animator, "Hips");
+    Transform& armR = Bone(animator, "ArmR");
+    Transform& handR = Bone(animator, "HandR");
+    hips.SetLocalScale(Vector3(2.0f));
+
+    runtime.RunFrames(8, FrameDelta);
+    EXPECT_EQ(animator.BoundBoneCount(), Anim::Rig::Fighter()->BoneCount());
+    EXPECT_EQ(animator.CurrentStateName(), "Idle");
+    const Vector3 hipsIdle = hips.LocalPosition();
+    const Quaternion armIdle = armR.LocalRotation();
+    const Vector3 handIdle = handR.Position();
+
+    animator.SetTrigger("HitLeft");
+    runtime.RunFrames(35, FrameDelta);  // 0.55 s: the end of the strike, hips lunged 0.65 m
+    EXPECT_EQ(animator.CurrentStateName(), "HitLeft");
+    EXPECT_GT(hips.LocalPosition().z - hipsIdle.z, 0.5f);
+    EXPECT_GT(AngleDegrees(armIdle, armR.LocalRotation()), 30.0f);
+    EXPECT_GT(glm::distance(handIdle, handR.Position()), 0.3f);  // the sword hand really moves in the world
+
+    // Every bone object carries the animator's pose exactly; scale is left alone.
+    const Anim::Pose& pose = animator.Raw()->CurrentPose();
+    const auto bones = Anim::Rig::Fighter()->Bones();
+    for (size_t i = 0; i < bones.size(); ++i) {
+        SCOPED_TRACE(bones[i].Name);
+        const Transform& bone = Bone(animator, bones[i].Name);
+        EXPECT_LT(glm::distance(bone.LocalPosition(), pose[i].Position), 1e-6f);
+        EXPECT_LT(AngleDegrees(bone.LocalRotation(), pose[i].Rotation), 1e-2f);
+    }
+    EXPECT_EQ(hips.LocalScale(), Vector3(2.0f));
+}
+
+TEST_F(AnimatorComponentTest, AttackFinishesAfterFrameDeltaTimesNearestTimelineScale) {
+    struct Case {
+        const char* Name;
+        float OwnTimeline;     // < 0: no timeline on the fighter
+        float ParentTimeline;  // < 0: no timeline on the fighter's parent
+        float RootClock;
+        float EngineTimeScale;
+        int ExpectedFrames;
+    };
+    const Case cases[] = {
+        {"no timeline", -1.0f, -1.0f, 1.0f, 1.0f, FramesPerClipSecond},
+        {"own timeline at 1", 1.0f, -1.0f, 1.0f, 1.0f, FramesPerClipSecond},
+        {"own timeline at 0.5", 0.5f, -1.0f, 1.0f, 1.0f, 2 * FramesPerClipSecond},
+        {"Root clock at 0.5", 1.0f, -1.0f, 0.5f, 1.0f, 2 * FramesPerClipSecond},
+        {"own timeline and Root at 0.5", 0.5f, -1.0f, 0.5f, 1.0f, 4 * FramesPerClipSecond},
+        {"timeline on an ancestor at 0.5", -1.0f, 0.5f, 1.0f, 1.0f, 2 * FramesPerClipSecond},
+        {"nearest timeline wins", 0.5f, 0.25f, 1.0f, 1.0f, 2 * FramesPerClipSecond},
+        {"engine time scale 0.5", 1.0f, -1.0f, 1.0f, 0.5f, 2 * FramesPerClipSecond},
+        {"no timeline: the clocks do not apply", -1.0f, -1.0f, 0.5f, 1.0f, FramesPerClipSecond},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GameObject& level = GameObject::Create("Level");
+        if (c.ParentTimeline >= 0.0f)
+            level.AddComponent<Clock::TimelineComponent>().SetLocalTimeScale(c.ParentTimeline);
+        AnimatorComponent& animator = MakeFighter("Fighter", &level.GetTransform());
+        if (c.OwnTimeline >= 0.0f)
+            animator.GetGameObject().AddComponent<Clock::TimelineComponent>().SetLocalTimeScale(c.OwnTimeline);
+        runtime.RunFrames(3, FrameDelta);
+        // Set after loading and warm frames: the scales are read every frame, not cached.
+        Clock::RootClock().SetLocalTimeScale(c.RootClock);
+        Time::SetTimeScale(c.EngineTimeScale);
+
+        int frame = 0;
+        int arrivedAt = -1;
+        int arrivals = 0;
+        animator.ClipEvent.Subscribe([&](const std::string& name) {
+            if (name != AttackFinished) return;
+            ++arrivals;
+            if (arrivedAt < 0) arrivedAt = frame;
+        });
+        animator.SetTrigger("HitUp");
+        while (arrivedAt < 0 && frame < 10 * FramesPerClipSecond) {
+            ++frame;
+            runtime.Frame(FrameDelta);
+        }
+        EXPECT_EQ(arrivedAt, c.ExpectedFrames);
+        runtime.RunFrames(2 * FramesPerClipSecond, FrameDelta);
+        EXPECT_EQ(arrivals, 1);
+        EXPECT_EQ(animator.CurrentStateName(), "Idle");
+
+        GameObject::DestroyImmediate(&level);
+        Clock::RootClock().SetLocalTimeScale(1.0f);
+        Time::SetTimeScale(1.0f);
+    }
+}
+
+TEST_F(AnimatorComponentTest, StoppedAnimatorNeitherMovesBonesNorFires) {
+    struct Case {
+        const char* Name;
+        void (*Stop)(AnimatorComponent&);
+        void (*Resume)(AnimatorComponent&);
+    };
+    const Case cases[] = {
+        {"component disabled", [](AnimatorComponent& a) { a.SetEnabled(false); },
+         [](AnimatorComponent& a) { a.SetEnabled(true); }},
+        {"object deactivated", [](AnimatorComponent& a) { a.GetGameObject().SetActive(false); },
+         [](AnimatorComponent& a) { a.GetGameObject().SetActive(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AnimatorComponent& animator = MakeFighter();
+        int events = 0;
+        animator.ClipEvent.Subscribe([&](const std::string&) { ++events; });
+        runtime.RunFrames(4, FrameDelta);
+
+        c.Stop(animator);
+        // What a ragdoll would do: the bodies now own the bones.
+        Transform& armR = Bone(animator, "ArmR");
+        Transform& hips = Bone(animator, "Hips");
+        const Quaternion limp = EulerDegrees({0.0f, 0.0f, 90.0f});
+        armR.SetLocalRotation(limp);
+        hips.SetLocalPosition({0.3f, 0.2f, 0.1f});
+        const float normalizedTime = animator.NormalizedTime();
+        animator.SetTrigger("HitLeft");
+        runtime.RunFrames(2 * FramesPerClipSecond, FrameDelta);
+        EXPECT_LT(AngleDegrees(armR.LocalRotation(), limp), 1e-3f);
+        EXPECT_EQ(hips.LocalPosition(), Vector3(0.3f, 0.2f, 0.1f));
+        EXPECT_EQ(events, 0);
+        EXPECT_EQ(animator.CurrentStateName(), "Idle");
+        EXPECT_EQ(animator.NormalizedTime(), normalizedTime);
+
+        // Running again, it plays the trigger that waited and drives the bones again.
+        c.Resume(animator);
+        runtime.RunFrames(FramesPerClipSecond, FrameDelta);
+        EXPECT_EQ(events, 1);
+        EXPECT_GT(AngleDegrees(armR.LocalRotation(), limp), 10.0f);
+        GameObject::DestroyImmediate(&animator.GetGameObject());
+    }
+}
+
+TEST_F(AnimatorComponentTest, ClipEventsAreRaisedAfterEveryAnimatorHasUpdated) {
+    AnimatorComponent& first = MakeFighter("First");
+    AnimatorComponent& second = MakeFighter("Second");
+    AnimatorComponent& third = MakeFighter("Third");
+    Ref<AnimatorComponent> secondRef(&second);
+    std::vector<std::string> firstNames;
+    std::vector<std::string> thirdNames;
+    float thirdTimeSeenByFirst = -1.0f;
+
+    first.ClipEvent.Subscribe([&](const std::string& name) {
+        firstNames.push_back(name);
+        if (name != AttackFinished) return;
+        // Raised after the whole frame's updates: the third animator (updated after this one) has
+        // already reached its clip's end, not 63/64 of it.
+        thirdTimeSeenByFirst = third.NormalizedTime();
+        // Handlers may change animators: a new attack, and an opponent cut down at once.
+        first.SetTrigger("HitRight");
+        GameObject::DestroyImmediate(&second.GetGameObject());
+    });
+    int secondEvents = 0;
+    second.ClipEvent.Subscribe([&](const std::string&) { ++secondEvents; });
+    third.ClipEvent.Subscribe([&](const std::string& name) { thirdNames.push_back(name); });
+
+    first.SetTrigger("HitLeft");
+    second.SetTrigger("HitLeft");
+    third.SetTrigger("HitUp");
+    runtime.RunFrames(FramesPerClipSecond, FrameDelta);
+
+    EXPECT_EQ(firstNames, std::vector<std::string>{AttackFinished});
+    EXPECT_EQ(thirdNames, std::vector<std::string>{AttackFinished});
+    EXPECT_FLOAT_EQ(thirdTimeSeenByFirst, 1.0f);
+    EXPECT_FALSE(secondRef);
+    EXPECT_EQ(secondEvents, 0);  // destroyed before its turn: its event is dropped
+
+    runtime.RunFrames(2, FrameDelta);
+    EXPECT_EQ(first.CurrentStateName(), "HitRight");
+}
+
+TEST_F(AnimatorComponentTest, FailedLoadNamesTheAssetAndKeepsThePreviousAnimator) {
+    GameObject& fighter = GameObject::Create("Fighter");
+    auto& animator = fighter.AddComponent<AnimatorComponent>();
+    {
+        LogCapture log;
+        animator.SetTrigger("HitLeft");
+        animator.SetBool("Running", true);
+        EXPECT_FALSE(animator.GetBool("Running"));
+        runtime.RunFrames(3, FrameDelta);
+        EXPECT_EQ(log.Texts(LogSeverity::Warning),
+                  std::vector<std::string>{"Animator on \"Fighter\": SetTrigger is ignored because no controller is "
+                                           "loaded. Call Load with a controller asset first (e.g. "
+                                           "\"Animations/Fighter.controller.json\")."});
+        EXPECT_EQ(animator.CurrentStateName(), "");
+    }
+
+    const struct {
+        const char* Asset;
+        const char* Problem;
+    } failures[] = {
+        {"Animations/Missing.controller.json", "is missing"},
+        {"Animations/Idle.clip.json", "cannot be used"},  // a file, but no controller
+        {"../assets/Animations/Fighter.controller.json", "is missing"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.Asset);
+        LogCapture log;
+        EXPECT_FALSE(animator.Load(failure.Asset));
+        EXPECT_EQ(animator.Raw(), nullptr);
+        bool named = false;
+        for (const std::string& text : log.Texts(LogSeverity::Error))
+            named = named || (text.find(std::string("Animator on \"Fighter\": controller \"") + failure.Asset + "\" " +
+                                        failure.Problem) == 0);
+        EXPECT_TRUE(named);
+    }
+
+    LogCapture log;  // this fighter has no bone objects: its binding warns
+    ASSERT_TRUE(animator.Load(AnimatorComponent::FighterController));
+    Anim::Animator* loaded = animator.Raw();
+    animator.SetBool("Running", true);
+    runtime.RunFrames(3, FrameDelta);
+    EXPECT_FALSE(animator.Load("Animations/Missing.controller.json"));
+    EXPECT_EQ(animator.Raw(), loaded);
+    EXPECT_TRUE(animator.GetBool("Running"));
+    EXPECT_EQ(animator.CurrentStateName(), "Run");
+}
+
+TEST_F(AnimatorComponentTest, MissingBonesAreReportedOnceAndTheOthersAnimated) {
+    GameObject& dummy = GameObject::Create("Dummy");
+    GameObject& hips = GameObject::Create("Hips", &dummy.GetTransform());
+    GameObject& torso = GameObject::Create("Torso", &hips.GetTransform());
+    auto& animator = dummy.AddComponent<AnimatorComponent>();
+    ASSERT_TRUE(animator.Load(AnimatorComponent::FighterController));
+
+    LogCapture log;
+    animator.SetTrigger("HitLeft");
+    runtime.RunFrames(35, FrameDelta);
+    EXPECT_EQ(log.Texts(LogSeverity::Warning),
+              std::vector<std::string>{
+                  "Animator on \"Dummy\": no object below it is named Head, ArmL, ForearmL, ArmR, ForearmR, HandR, "
+                  "LegL, ShinL, LegR, ShinR; those bones are not animated. Include the rig template "
+                  "(\"Characters/FighterRig\") or name the bone objects after the rig's bones."});
+    EXPECT_EQ(animator.BoundBoneCount(), 2u);
+    EXPECT_GT(hips.GetTransform().LocalPosition().z, 0.5f);
+
+    // A bone object destroyed later (a cut) is skipped, not written through.
+    GameObject::DestroyImmediate(&torso);
+    runtime.RunFrames(FramesPerClipSecond, FrameDelta);
+    EXPECT_EQ(log.Count(LogSeverity::Warning), 1u);
+    EXPECT_EQ(animator.CurrentStateName(), "Idle");
+}
+
+TEST_F(AnimatorComponentTest, TemplateComponentsBuildAnAnimatedFighter) {
+    Clock::AddGlobalClock("Fighters");
+    const nlohmann::json fighter = nlohmann::json::parse(R"({
+        "name": "Fighter",
+        "components": [{"type": "Timeline", "clock": "Fighters", "scale": 0.5}, {"type": "Animator"}],
+        "children": [{"template": "Characters/FighterRig"}]
+    })");
+    LogCapture log;
+    GameObject* object = InstantiateTemplate(fighter, nullptr, "TestFighter");
+    ASSERT_NE(object, nullptr);
+    auto* timeline = object->GetComponent<Clock::TimelineComponent>();
+    auto* animator = object->GetComponent<AnimatorComponent>();
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(timeline->GetTimeline().GlobalClockName(), "Fighters");
+    Clock::FindGlobalClock("Fighters")->SetLocalTimeScale(0.5f);
+    EXPECT_FLOAT_EQ(timeline->TimeScale(), 0.25f);
+    ASSERT_TRUE(animator->IsLoaded());
+    EXPECT_EQ(animator->Raw()->Controller().Name, "Fighter");
+
+    animator->SetBool("Running", true);
+    runtime.RunFrames(FramesPerClipSecond, FrameDelta);  // 0.25 s on the fighter's clock: the 0.15 s blend is over
+    EXPECT_EQ(animator->BoundBoneCount(), Anim::Rig::Fighter()->BoneCount());
+    EXPECT_FALSE(animator->Raw()->IsInTransition());
+    EXPECT_EQ(animator->CurrentStateName(), "Run");
+    EXPECT_TRUE(log.Entries().empty());
+
+    // Bad fields are reported against the template.
+    const nlohmann::json broken = nlohmann::json::parse(R"({
+        "name": "Broken",
+        "components": [{"type": "Timeline", "scale": -1},
+                       {"type": "Animator", "controller": "Animations/None.controller.json"}]
+    })");
+    GameObject* brokenObject = InstantiateTemplate(broken, nullptr, "BrokenFighter");
+    ASSERT_NE(brokenObject, nullptr);
+    EXPECT_EQ(brokenObject->GetComponent<Clock::TimelineComponent>()->LocalTimeScale(), 1.0f);
+    EXPECT_EQ(brokenObject->GetComponent<Clock::TimelineComponent>()->GetTimeline().GlobalClockName(), "Root");
+    EXPECT_FALSE(brokenObject->GetComponent<AnimatorComponent>()->IsLoaded());
+    const std::vector<std::string> errors = log.Texts(LogSeverity::Error);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0],
+              "Template \"BrokenFighter\": field scale of the Timeline of Broken must be 0 or more "
+              "(1 is normal speed).");
+    EXPECT_EQ(errors[2], "Template \"BrokenFighter\": the Animator of Broken has no controller "
+                         "(\"Animations/None.controller.json\").");
+}
