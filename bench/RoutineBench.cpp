@@ -32,10 +32,8 @@ void BM_ResumeNextFrame(benchmark::State& state) {
         scheduler.ResumeDue(0.0, 0.0);
     }
     benchmark::DoNotOptimize(counter);
+    // items_per_second is resumes per second: 1e9 / it is the cost of one resume in ns.
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["ns_per_resume"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_resume"] = state.counters["ns_per_resume"] * 1e9;
 }
 BENCHMARK(BM_ResumeNextFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
