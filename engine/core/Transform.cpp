@@ -110,17 +110,20 @@ void Transform::SetSiblingIndex(size_t index) {
 }
 
 Transform* Transform::Find(std::string_view path) const {
+    // Nearest first (level by level), so a fighter's own "HandR" wins over a deeper namesake;
+    // each later segment is looked up the same way below the previous match ("HandR/Sword").
     const size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
-    for (Transform* child : _children) {
-        if (child->_owner->Name() == head) {
-            if (slash == std::string_view::npos) return child;
-            if (Transform* found = child->Find(path.substr(slash + 1))) return found;
+    std::vector<const Transform*> stack;
+    stack.push_back(this);
+    for (size_t i = 0; i < stack.size(); ++i) {
+        for (Transform* child : stack[i]->_children) {
+            if (child->_owner->Name() == head) {
+                if (slash == std::string_view::npos) return child;
+                if (Transform* found = child->Find(path.substr(slash + 1))) return found;
+            }
+            stack.push_back(child);
         }
-    }
-    if (slash == std::string_view::npos) {
-        for (Transform* child : _children)
-            if (Transform* found = child->Find(path)) return found;
     }
     return nullptr;
 }

@@ -56,7 +56,7 @@ public:
     [[nodiscard]] const std::vector<Transform*>& Children() const { return _children; }
     [[nodiscard]] size_t SiblingIndex() const;
     void SetSiblingIndex(size_t index);
-    // Depth-first search of the descendants by object name; "a/b" walks a path of names.
+    // Finds a descendant by name, nearest first; "a/b" finds a, then b below it.
     [[nodiscard]] Transform* Find(std::string_view pathOrName) const;
     [[nodiscard]] bool IsChildOf(const Transform& ancestor) const;
 
