@@ -55,6 +55,15 @@ public:
     // An exception thrown by the routine ends it and is kept in Failure().
     bool MoveNext();
     [[nodiscard]] bool Done() const { return !_handle || _handle.done(); }
+    // The coroutine itself; stays valid when this Routine object is moved.
+    [[nodiscard]] Handle RawHandle() const { return _handle; }
+    // Resumes `handle` up to its next yield; false when it has ended. Unlike MoveNext, it does
+    // not touch the Routine object afterwards, so the object may move during the step.
+    static bool Resume(Handle handle) {
+        if (!handle || handle.done()) return false;
+        handle.resume();
+        return !handle.done();
+    }
     explicit operator bool() const { return static_cast<bool>(_handle); }
 
     // The instruction the routine yielded last (valid after MoveNext() returned true).

@@ -87,8 +87,9 @@ void RoutineScheduler::Release(uint32_t index) {
 void RoutineScheduler::Advance(uint32_t index) {
     _tasks[index].InStep = true;
     for (;;) {
-        // No reference into _tasks is held across a step: the routine may start others.
-        const bool yielded = _tasks[index].Top().MoveNext();
+        // No reference into _tasks is held across a step: the routine may start others, which
+        // can grow (and move) the task list, so the step runs on the coroutine handle alone.
+        const bool yielded = Routine::Resume(_tasks[index].Top().RawHandle());
         Task& task = _tasks[index];
         if (task.StopRequested) {
             Release(index);

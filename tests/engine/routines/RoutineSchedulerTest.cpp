@@ -129,6 +129,22 @@ TEST(RoutineScheduler, StopFromInsideAndFailuresEndTheRoutine) {
     EXPECT_EQ(runtime.Routines().RunningCount(), 0u);
 }
 
+TEST(RoutineScheduler, ARoutineMayStartManyOthersDuringItsStep) {
+    Runtime runtime;
+    std::vector<std::string> journal;
+    auto spawner = [](RoutineScheduler& scheduler, std::vector<std::string>& j) -> Routine {
+        co_yield Wait::NextFrame();
+        for (int i = 0; i < 64; ++i) scheduler.Start(Steps(j));  // grows the task list under this step
+        j.push_back("spawner-done");
+    };
+    runtime.Routines().Start(spawner(runtime.Routines(), journal));
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal.back(), "spawner-done");
+    EXPECT_EQ(runtime.Routines().RunningCount(), 64u);
+    runtime.Frame(Dt);
+    EXPECT_EQ(runtime.Routines().RunningCount(), 0u);
+}
+
 TEST(RoutineScheduler, KindIdentifiesTheRoutineFunction) {
     std::vector<std::string> journal;
     Routine a = Steps(journal), b = Steps(journal), c = Inner(journal);
