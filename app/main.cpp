@@ -1,0 +1,24 @@
+// The game's executable: command line, then a headless run or a window.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Headless.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const App::ParseResult parsed = App::ParseCommandLine(args);
+    if (!parsed.Error.empty()) {
+        std::fprintf(stderr, "parry: %s\n", parsed.Error.c_str());
+        return 2;
+    }
+    const App::Options& options = parsed.Values;
+    if (options.Help) {
+        std::fputs(App::HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.Headless) return App::RunHeadless(options);
+    return App::RunWindow(options);
+}

@@ -1,0 +1,496 @@
+// The physics step of a duel scene through the scene components (PhysicsSystem::FixedStep with
+// colliders, Rigidbodies and CharacterJoints on scene objects) against the same bodies stepped on
+// Engine::Physics::World directly. The world-against-raw-Bullet comparison is PhysicsBench.cpp.
+//
+// Each fighter: a root object with a kinematic capsule that follows it ("Character"), a sword child
+// with a kinematic Rigidbody ("Weapon") swung in an arc towards the opponent 1.6 m away, and 9 bone
+// children with kinematic Rigidbodies ("BenchRagdoll") joined by 8 CharacterJoints. The ground is a
+// kinematic scenery box. Every 120 steps a fifth of the fighters dies (bones and sword turn dynamic
+// with an impulse, the body collider switches off) and the previous fifth comes back to life. Alive
+// fighters are animated through their objects' transforms (ours) or the bodies' poses (direct).
+// Contact begins reach a small listener component on every object (ours) or are counted.
+//
+// Counters: bodies; contacts/step; allocs/step, the heap allocations (operator new and Bullet's
+// allocator) per step outside the death and revival steps, which re-add bodies to the broadphase.
+//
+// Run: parry_bench --benchmark_filter=PhysicsFrame --benchmark_enable_random_interleaving=true
+//      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Runtime.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/World.h"
+
+// --- Allocation counting (this binary only) ------------------------------------------------------
+
+namespace {
+size_t g_allocations = 0;
+
+void* CountedMalloc(size_t size) {
+    ++g_allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* BulletAlloc(size_t size) { return CountedMalloc(size); }
+void BulletFree(void* p) { std::free(p); }
+}  // namespace
+
+// Replacements of the global allocation functions: they pair malloc with free, which is sound here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (void* p = CountedMalloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = CountedMalloc(size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using Engine::Quaternion;
+using Engine::Vector3;
+namespace P = Engine::Physics;
+
+constexpr float Dt = 1.0f / 60.0f;
+constexpr int WaveSteps = 120;
+constexpr int WarmSteps = 120;
+constexpr int TimedSteps = 600;
+
+struct Layers {
+    int Weapon, Character, Ragdoll;
+};
+
+Layers RegisterLayers() {
+    return {*Engine::Layers::Register("Weapon"), *Engine::Layers::Register("Character"),
+            *Engine::Layers::Register("BenchRagdoll")};
+}
+
+// --- The scene, independent of the backend -------------------------------------------------------
+
+enum class Kind { Box, Sphere, Capsule };
+
+struct BoneSpec {
+    Kind Shape;
+    Vector3 Size;   // box: full size; sphere: x = radius; capsule: x = radius, y = height
+    Vector3 Offset; // forward, up, side from the fighter's feet
+    float Mass;
+};
+
+const std::array<BoneSpec, 9>& Bones() {
+    static const std::array<BoneSpec, 9> bones{{
+        {Kind::Box, {0.3f, 0.2f, 0.36f}, {0.0f, 0.95f, 0.0f}, 8.0f},      // 0 pelvis
+        {Kind::Box, {0.24f, 0.4f, 0.4f}, {0.0f, 1.3f, 0.0f}, 12.0f},      // 1 chest
+        {Kind::Sphere, {0.12f, 0.0f, 0.0f}, {0.0f, 1.65f, 0.0f}, 4.0f},   // 2 head
+        {Kind::Capsule, {0.05f, 0.55f, 0.0f}, {0.0f, 1.22f, 0.3f}, 2.0f}, // 3 left arm
+        {Kind::Capsule, {0.05f, 0.55f, 0.0f}, {0.0f, 1.22f, -0.3f}, 2.0f},// 4 right arm
+        {Kind::Capsule, {0.07f, 0.5f, 0.0f}, {0.0f, 0.65f, 0.1f}, 6.0f},  // 5 left thigh
+        {Kind::Capsule, {0.07f, 0.5f, 0.0f}, {0.0f, 0.65f, -0.1f}, 6.0f}, // 6 right thigh
+        {Kind::Capsule, {0.06f, 0.45f, 0.0f}, {0.0f, 0.22f, 0.1f}, 4.0f}, // 7 left shin
+        {Kind::Capsule, {0.06f, 0.45f, 0.0f}, {0.0f, 0.22f, -0.1f}, 4.0f},// 8 right shin
+    }};
+    return bones;
+}
+
+// Joint j joins bone Parent to bone Child, pivot at the child's origin.
+struct JointSpec {
+    int Parent, Child;
+    Vector3 Axis;  // forward, up, side
+};
+constexpr std::array<JointSpec, 8> Joints{{
+    {0, 1, {0.0f, 1.0f, 0.0f}},
+    {1, 2, {0.0f, 1.0f, 0.0f}},
+    {1, 3, {0.0f, -1.0f, 0.0f}},
+    {1, 4, {0.0f, -1.0f, 0.0f}},
+    {0, 5, {0.0f, -1.0f, 0.0f}},
+    {0, 6, {0.0f, -1.0f, 0.0f}},
+    {5, 7, {0.0f, -1.0f, 0.0f}},
+    {6, 8, {0.0f, -1.0f, 0.0f}},
+}};
+
+constexpr float BodyRadius = 0.35f;
+constexpr float BodyHeight = 1.8f;
+const Vector3 BodyCenter{0.0f, 0.9f, 0.0f};
+const Vector3 SwordSize{0.06f, 1.0f, 0.03f};
+
+P::ShapeDef ShapeOf(const BoneSpec& bone) {
+    switch (bone.Shape) {
+    case Kind::Box:
+        return P::ShapeDef::Box(bone.Size * 0.5f);
+    case Kind::Sphere:
+        return P::ShapeDef::Sphere(bone.Size.x);
+    case Kind::Capsule:
+        return P::ShapeDef::Capsule(bone.Size.x, bone.Size.y);
+    }
+    return {};
+}
+
+struct Placement {
+    Vector3 Feet;
+    float Dir;  // +1 faces +x, -1 faces -x
+    float Phase;
+};
+
+std::vector<Placement> Place(int count) {
+    std::vector<Placement> out;
+    for (int i = 0; i < count; ++i) {
+        const int pair = i / 2;
+        const float x = float(pair % 8) * 5.0f;
+        const float z = float(pair / 8) * 4.0f;
+        const bool second = (i % 2) == 1;
+        out.push_back({{second ? x + 1.6f : x, 0.0f, z}, second ? -1.0f : 1.0f, float(i) * 0.37f});
+    }
+    return out;
+}
+
+// A fighter's local offsets (forward, up, side) in its root's frame, which has no rotation.
+Vector3 Local(const Placement& p, Vector3 offset) { return {offset.x * p.Dir, offset.y, offset.z}; }
+float Sway(const Placement& p, float t) { return 0.03f * std::sin(3.0f * t + p.Phase); }
+Vector3 RootPosition(const Placement& p, float t) { return p.Feet + Vector3(Sway(p, t) * p.Dir, 0.0f, 0.0f); }
+
+// The sword relative to the root: held at the hand, swung in the fighter's forward-up plane.
+void SwordPose(const Placement& p, float t, Vector3& local, Quaternion& rotation) {
+    const float theta = 0.9f + 0.9f * std::sin(6.2831853f * t + p.Phase);
+    const Vector3 blade{std::sin(theta) * p.Dir, std::cos(theta), 0.0f};
+    local = Local(p, {0.35f, 1.2f, 0.3f}) + blade * 0.5f;
+    rotation = glm::angleAxis(-theta * p.Dir, Vector3{0.0f, 0.0f, 1.0f});
+}
+
+bool IsDeadInWave(int fighter, int wave) { return wave >= 0 && (fighter + wave) % 5 == 0; }
+
+Vector3 Push(const Placement& p) { return {-2.0f * p.Dir, 1.0f, 0.0f}; }
+
+// --- Through the scene components ----------------------------------------------------------------
+
+class ContactListener : public Engine::Component {
+public:
+    int64_t* Count = nullptr;
+
+protected:
+    void OnContact(const Engine::ContactInfo&) override { ++*Count; }
+};
+
+struct ComponentScene {
+    Engine::Runtime Runtime;
+    Engine::PhysicsSystem Physics{Runtime};
+    std::vector<Placement> Places;
+    struct Fighter {
+        Engine::GameObject* Root;
+        Engine::CapsuleCollider* Body;
+        Engine::GameObject* Sword;
+        Engine::Rigidbody* SwordBody;
+        std::array<Engine::GameObject*, 9> Bones;
+        std::array<Engine::Rigidbody*, 9> BoneBodies;
+    };
+    std::vector<Fighter> Fighters;
+    int64_t ContactCount = 0;
+
+    explicit ComponentScene(int count) : Places(Place(count)) {
+        const Layers layers = RegisterLayers();
+        Physics.SetLayerCollision("BenchRagdoll", "BenchRagdoll", false);
+        Physics.SetLayerCollision("BenchRagdoll", "Character", false);
+        Physics.SetLayerCollision("BenchRagdoll", "Weapon", false);
+        Physics.SetLayerCollision("Character", "Default", false);
+
+        Engine::GameObject& ground = Engine::GameObject::Create("Ground");
+        ground.GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
+        ground.AddComponent<Engine::BoxCollider>().SetSize({400.0f, 1.0f, 400.0f});
+        ground.AddComponent<ContactListener>().Count = &ContactCount;
+
+        for (const Placement& p : Places) {
+            Fighter f;
+            f.Root = &Engine::GameObject::Create("Fighter");
+            f.Root->SetLayer(layers.Character);
+            f.Root->GetTransform().SetPosition(RootPosition(p, 0.0f));
+            f.Body = &f.Root->AddComponent<Engine::CapsuleCollider>();
+            f.Body->SetCenter(BodyCenter);
+            f.Body->SetRadius(BodyRadius);
+            f.Body->SetHeight(BodyHeight);
+            f.Root->AddComponent<ContactListener>().Count = &ContactCount;
+
+            f.Sword = &Engine::GameObject::Create("Sword", &f.Root->GetTransform());
+            f.Sword->SetLayer(layers.Weapon);
+            Vector3 local;
+            Quaternion rotation;
+            SwordPose(p, 0.0f, local, rotation);
+            f.Sword->GetTransform().SetLocalPosition(local);
+            f.Sword->GetTransform().SetLocalRotation(rotation);
+            f.SwordBody = &f.Sword->AddComponent<Engine::Rigidbody>();
+            f.SwordBody->SetIsKinematic(true);
+            f.SwordBody->SetUseGravity(false);
+            f.SwordBody->SetConstraints(Engine::RigidbodyConstraints::FreezeAll);
+            auto& blade = f.Sword->AddComponent<Engine::BoxCollider>();
+            blade.SetSize(SwordSize);
+            f.Sword->AddComponent<ContactListener>().Count = &ContactCount;
+            Engine::Physics::IgnoreCollision(blade, *f.Body);
+
+            for (size_t b = 0; b < Bones().size(); ++b) {
+                const BoneSpec& spec = Bones()[b];
+                Engine::GameObject& bone = Engine::GameObject::Create("Bone", &f.Root->GetTransform());
+                bone.SetLayer(layers.Ragdoll);
+                bone.GetTransform().SetLocalPosition(Local(p, spec.Offset));
+                auto& body = bone.AddComponent<Engine::Rigidbody>();
+                body.SetMass(spec.Mass);
+                body.SetIsKinematic(true);
+                switch (spec.Shape) {
+                case Kind::Box:
+                    bone.AddComponent<Engine::BoxCollider>().SetSize(spec.Size);
+                    break;
+                case Kind::Sphere:
+                    bone.AddComponent<Engine::SphereCollider>().SetRadius(spec.Size.x);
+                    break;
+                case Kind::Capsule: {
+                    auto& capsule = bone.AddComponent<Engine::CapsuleCollider>();
+                    capsule.SetRadius(spec.Size.x);
+                    capsule.SetHeight(spec.Size.y);
+                    break;
+                }
+                }
+                bone.AddComponent<ContactListener>().Count = &ContactCount;
+                f.Bones[b] = &bone;
+                f.BoneBodies[b] = &body;
+            }
+            for (const JointSpec& j : Joints) {
+                auto& joint = f.Bones[size_t(j.Child)]->AddComponent<Engine::CharacterJoint>();
+                joint.SetAxis(Local(p, j.Axis));
+                joint.SetConnectedBody(f.BoneBodies[size_t(j.Parent)]);
+            }
+            Fighters.push_back(f);
+        }
+    }
+
+    void Kill(size_t i) {
+        Fighter& f = Fighters[i];
+        const Vector3 push = Push(Places[i]);
+        f.Body->SetEnabled(false);
+        f.SwordBody->SetIsKinematic(false);
+        f.SwordBody->SetUseGravity(true);
+        f.SwordBody->SetConstraints(Engine::RigidbodyConstraints::None);
+        f.SwordBody->AddForce(push, Engine::ForceMode::Impulse);
+        for (Engine::Rigidbody* bone : f.BoneBodies) {
+            bone->SetIsKinematic(false);
+            bone->AddForce(push, Engine::ForceMode::Impulse);
+        }
+    }
+
+    void Revive(size_t i) {
+        Fighter& f = Fighters[i];
+        f.Body->SetEnabled(true);
+        f.SwordBody->SetIsKinematic(true);
+        f.SwordBody->SetUseGravity(false);
+        f.SwordBody->SetConstraints(Engine::RigidbodyConstraints::FreezeAll);
+        for (Engine::Rigidbody* bone : f.BoneBodies) bone->SetIsKinematic(true);
+    }
+
+    void Animate(size_t i, float t) {
+        const Placement& p = Places[i];
+        const Fighter& f = Fighters[i];
+        f.Root->GetTransform().SetLocalPosition(RootPosition(p, t));
+        Vector3 local;
+        Quaternion rotation;
+        SwordPose(p, t, local, rotation);
+        f.Sword->GetTransform().SetLocalPosition(local);
+        f.Sword->GetTransform().SetLocalRotation(rotation);
+        for (size_t b = 0; b < Bones().size(); ++b) {
+            Engine::Transform& bone = f.Bones[b]->GetTransform();
+            bone.SetLocalPosition(Local(p, Bones()[b].Offset));
+            bone.SetLocalRotation(Engine::IdentityRotation());
+        }
+    }
+
+    void Step() { Physics.FixedStep(Dt); }
+    [[nodiscard]] int BodyCount() const { return Physics.GetWorld().BodyCount(); }
+};
+
+// --- The same bodies on the world directly -------------------------------------------------------
+
+struct WorldScene {
+    P::World World;
+    std::vector<Placement> Places;
+    struct Fighter {
+        P::BodyId Body, Sword;
+        std::array<P::BodyId, 9> Bones;
+    };
+    std::vector<Fighter> Fighters;
+    int64_t ContactCount = 0;
+
+    // The same layer table as the component scene's world: same indices, same matrix.
+    WorldScene(int count, const P::LayerTable& layers) : World(P::WorldDef{{0.0f, -9.81f, 0.0f}, layers}), Places(Place(count)) {
+        const Layers l = RegisterLayers();
+        P::BodyDef ground;
+        ground.Shape = P::ShapeDef::Box({200.0f, 0.5f, 200.0f});
+        ground.Position = {0.0f, -0.5f, 0.0f};
+        ground.Mass = 0.0f;
+        ground.Kinematic = true;
+        ground.Gravity = false;
+        World.CreateBody(ground);
+        for (const Placement& p : Places) {
+            Fighter f;
+            const Vector3 root = RootPosition(p, 0.0f);
+            P::BodyDef body;
+            // Like a collider's body: its origin at the shape's centre.
+            body.Shape = P::ShapeDef::Capsule(BodyRadius, BodyHeight);
+            body.Mass = 0.0f;
+            body.Kinematic = true;
+            body.Gravity = false;
+            body.Layer = l.Character;
+            body.Position = root + BodyCenter;
+            f.Body = World.CreateBody(body);
+            P::BodyDef sword;
+            sword.Shape = P::ShapeDef::Box(SwordSize * 0.5f);
+            sword.Kinematic = true;
+            sword.Gravity = false;
+            sword.Constraints = P::Freeze::All;
+            sword.Layer = l.Weapon;
+            Vector3 local;
+            SwordPose(p, 0.0f, local, sword.Rotation);
+            sword.Position = root + local;
+            f.Sword = World.CreateBody(sword);
+            World.IgnoreContacts(f.Sword, f.Body);
+            for (size_t b = 0; b < Bones().size(); ++b) {
+                P::BodyDef bone;
+                bone.Shape = ShapeOf(Bones()[b]);
+                bone.Mass = Bones()[b].Mass;
+                bone.Kinematic = true;
+                bone.Layer = l.Ragdoll;
+                bone.Position = root + Local(p, Bones()[b].Offset);
+                f.Bones[b] = World.CreateBody(bone);
+            }
+            for (const JointSpec& j : Joints) {
+                P::JointDef joint;
+                joint.BodyA = f.Bones[size_t(j.Parent)];
+                joint.BodyB = f.Bones[size_t(j.Child)];
+                joint.Pivot = root + Local(p, Bones()[size_t(j.Child)].Offset);
+                joint.Axis = Local(p, j.Axis);
+                World.CreateJoint(joint);
+            }
+            Fighters.push_back(f);
+        }
+    }
+
+    void Kill(size_t i) {
+        Fighter& f = Fighters[i];
+        const Vector3 push = Push(Places[i]);
+        World.SetColliderEnabled(f.Body, false);
+        World.SetKinematic(f.Sword, false);
+        World.SetGravityEnabled(f.Sword, true);
+        World.SetConstraints(f.Sword, P::Freeze::None);
+        World.ApplyImpulse(f.Sword, push);
+        for (const P::BodyId bone : f.Bones) {
+            World.SetKinematic(bone, false);
+            World.ApplyImpulse(bone, push);
+        }
+    }
+
+    void Revive(size_t i) {
+        Fighter& f = Fighters[i];
+        World.SetColliderEnabled(f.Body, true);
+        World.SetKinematic(f.Sword, true);
+        World.SetGravityEnabled(f.Sword, false);
+        World.SetConstraints(f.Sword, P::Freeze::All);
+        for (const P::BodyId bone : f.Bones) World.SetKinematic(bone, true);
+    }
+
+    void Animate(size_t i, float t) {
+        const Placement& p = Places[i];
+        const Fighter& f = Fighters[i];
+        const Vector3 root = RootPosition(p, t);
+        const Quaternion identity = Engine::IdentityRotation();
+        World.SetTransform(f.Body, root + BodyCenter, identity);
+        Vector3 local;
+        Quaternion rotation;
+        SwordPose(p, t, local, rotation);
+        World.SetTransform(f.Sword, root + local, rotation);
+        for (size_t b = 0; b < Bones().size(); ++b)
+            World.SetTransform(f.Bones[b], root + Local(p, Bones()[b].Offset), identity);
+    }
+
+    void Step() {
+        World.Step(Dt);
+        // Both sides of every contact, as the component scene's listeners count them.
+        ContactCount += 2 * int64_t(World.Contacts().size());
+        benchmark::DoNotOptimize(World.Contacts().data());
+    }
+    [[nodiscard]] int BodyCount() const { return World.BodyCount(); }
+};
+
+// --- The shared driver ----------------------------------------------------------------------------
+
+template <typename Scene>
+bool Frame(Scene& scene, int step) {
+    const float t = float(step) * Dt;
+    const bool wave = step % WaveSteps == 0;
+    if (wave) {
+        const int w = step / WaveSteps;
+        for (size_t i = 0; i < scene.Fighters.size(); ++i) {
+            const bool wasDead = IsDeadInWave(int(i), w - 1);
+            const bool isDead = IsDeadInWave(int(i), w);
+            if (wasDead && !isDead) scene.Revive(i);
+            else if (isDead && !wasDead) scene.Kill(i);
+        }
+    }
+    for (size_t i = 0; i < scene.Fighters.size(); ++i)
+        if (!IsDeadInWave(int(i), step / WaveSteps)) scene.Animate(i, t);
+    scene.Step();
+    return wave;
+}
+
+template <typename Scene>
+void Run(benchmark::State& state, Scene& scene) {
+    btAlignedAllocSetCustom(BulletAlloc, BulletFree);
+    int step = 0;
+    for (; step < WarmSteps; ++step) Frame(scene, step);
+    const int64_t contactsBefore = scene.ContactCount;
+    size_t steadyAllocations = 0;
+    int steadySteps = 0;
+    for (auto _ : state) {
+        const size_t before = g_allocations;
+        if (!Frame(scene, step++)) {
+            steadyAllocations += g_allocations - before;
+            ++steadySteps;
+        }
+    }
+    state.counters["bodies"] = double(scene.BodyCount());
+    state.counters["contacts/step"] = double(scene.ContactCount - contactsBefore) / double(step - WarmSteps);
+    state.counters["allocs/step"] = steadySteps ? double(steadyAllocations) / double(steadySteps) : 0.0;
+    state.SetItemsProcessed(state.iterations());
+}
+
+void PhysicsFrame_Components(benchmark::State& state) {
+    auto scene = std::make_unique<ComponentScene>(int(state.range(0)));
+    Run(state, *scene);
+}
+
+void PhysicsFrame_WorldDirect(benchmark::State& state) {
+    // Only for its layer table, so that both worlds filter pairs the same way.
+    P::LayerTable layers;
+    {
+        ComponentScene reference(0);
+        layers = reference.Physics.GetWorld().Layers();
+    }
+    auto scene = std::make_unique<WorldScene>(int(state.range(0)), layers);
+    Run(state, *scene);
+}
+
+// A fixed number of steps, so both sides simulate exactly the same waves of deaths and revivals.
+BENCHMARK(PhysicsFrame_Components)->Arg(10)->Arg(50)->Arg(200)->Iterations(TimedSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PhysicsFrame_WorldDirect)->Arg(10)->Arg(50)->Arg(200)->Iterations(TimedSteps)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

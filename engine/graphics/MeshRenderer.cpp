@@ -1,0 +1,119 @@
+#include "engine/graphics/MeshRenderer.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+
+namespace Engine {
+namespace {
+
+std::vector<RendererComponent*>& Registry() {
+    static std::vector<RendererComponent*> renderers;
+    return renderers;
+}
+
+Bounds TransformBounds(const Bounds& local, const Matrix4x4& m) {
+    // The world box of a turned box: each world extent sums the absolute matrix entries.
+    const Vector3 center(m * Vector4(local.Center, 1.0f));
+    Vector3 extents(0.0f);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) extents[row] += std::abs(m[col][row]) * local.Extents[col];
+    return {center, extents};
+}
+
+}  // namespace
+
+GameObject* SkinnedMeshRenderer::FindBoneObject(GameObject& start, std::string_view name) {
+    if (start.Name() == name) return &start;
+    int level = 0;
+    for (Transform* t = &start.GetTransform(); t && level <= BoneSearchLevels; t = t->Parent(), ++level) {
+        if (t != &start.GetTransform() && t->Owner().Name() == name) return &t->Owner();
+        if (Transform* found = t->Find(name)) return &found->Owner();
+    }
+    return nullptr;
+}
+
+RendererComponent::~RendererComponent() { std::erase(Registry(), this); }
+
+void RendererComponent::OnEnable() {
+    auto& renderers = Registry();
+    if (std::find(renderers.begin(), renderers.end(), this) == renderers.end()) renderers.push_back(this);
+}
+
+void RendererComponent::OnDisable() { std::erase(Registry(), this); }
+
+std::span<RendererComponent* const> RendererComponent::ActiveRenderers() { return Registry(); }
+
+Matrix4x4 RendererComponent::WorldMatrix() const { return GetTransform().LocalToWorldMatrix(); }
+
+Bounds RendererComponent::WorldBounds() const {
+    if (!_mesh) return {GetTransform().Position(), Vector3(0.0f)};
+    return TransformBounds(_mesh->GetBounds(), WorldMatrix());
+}
+
+void SkinnedMeshRenderer::SetBoneNames(std::vector<std::string> names) {
+    _boneNames = std::move(names);
+    _bones.clear();
+    _resolved = false;
+}
+
+void SkinnedMeshRenderer::SetBones(std::vector<Ref<GameObject>> bones) {
+    _boneNames.clear();
+    for (const auto& bone : bones) _boneNames.push_back(bone ? bone->Name() : std::string());
+    _bones = std::move(bones);
+    _resolved = true;
+}
+
+void SkinnedMeshRenderer::Resolve() const {
+    if (_bones.size() != _boneNames.size()) _bones.assign(_boneNames.size(), Ref<GameObject>());
+    for (size_t i = 0; i < _boneNames.size(); ++i)
+        if (!_bones[i] && !_boneNames[i].empty()) _bones[i] = FindBoneObject(GetGameObject(), _boneNames[i]);
+    _resolved = true;
+}
+
+const std::vector<Ref<GameObject>>& SkinnedMeshRenderer::Bones() const {
+    bool missing = !_resolved;
+    for (const auto& bone : _bones) missing = missing || !bone;
+    // A bone destroyed or not yet created (templates build children in order) is looked up again.
+    if (missing) Resolve();
+    return _bones;
+}
+
+bool SkinnedMeshRenderer::ComputeSkinMatrices(std::span<Matrix4x4> out) const {
+    const auto& mesh = SharedMesh();
+    if (!mesh || !mesh->IsSkinned()) return false;
+    const auto& bindPoses = mesh->BindPoses();
+    if (bindPoses.size() > MaxBones || out.size() < bindPoses.size()) return false;
+    const auto& bones = Bones();
+    if (bones.size() < bindPoses.size()) return false;
+    for (size_t i = 0; i < bindPoses.size(); ++i)
+        if (!bones[i]) return false;
+    for (size_t i = 0; i < bindPoses.size(); ++i)
+        out[i] = bones[i]->GetTransform().LocalToWorldMatrix() * bindPoses[i];
+    return true;
+}
+
+Bounds SkinnedMeshRenderer::WorldBounds() const {
+    const auto& mesh = SharedMesh();
+    Matrix4x4 skin[MaxBones];
+    if (!mesh || !ComputeSkinMatrices(skin)) return RendererComponent::WorldBounds();
+    const auto& vertices = mesh->Vertices();
+    const auto& weights = mesh->BoneWeights();
+    if (weights.size() != vertices.size()) return RendererComponent::WorldBounds();
+    Bounds box;
+    bool first = true;
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        Vector4 p(0.0f);
+        for (size_t k = 0; k < 4; ++k)
+            if (weights[v].Weights[k] > 0.0f && weights[v].Indices[k] >= 0 &&
+                static_cast<size_t>(weights[v].Indices[k]) < mesh->BindPoses().size())
+                p += weights[v].Weights[k] * (skin[weights[v].Indices[k]] * Vector4(vertices[v], 1.0f));
+        const Vector3 world(p);
+        if (first) box = {world, Vector3(0.0f)};
+        else box.Encapsulate(world);
+        first = false;
+    }
+    return box;
+}
+
+}  // namespace Engine

@@ -1,0 +1,154 @@
+#pragma once
+// The frame system that runs the physics world for the scene's physics components
+// (PhysicsComponents.h).
+//
+//   Engine::Runtime runtime;
+//   Engine::PhysicsSystem physics;          // joins the current runtime; destroy it first (see below)
+//   Engine::RegisterPhysicsComponents();    // once, before templates with physics components are built
+//   Engine::Physics::SetLayerCollision("Weapon", "Weapon", true);
+//
+// Components find the system with PhysicsSystem::Current() when they are created and leave it
+// when they are destroyed; one created with no system logs an error and stays inert.
+//
+// FixedStep(dt), once per fixed step of the frame loop (after the components' OnFixedUpdate):
+//   1. kinematic bodies take their objects' world poses; dynamic bodies whose objects moved
+//      since the last step (written by game code, or carried by a moving parent) are teleported
+//      there, and forces added with ForceMode::Force are applied;
+//   2. the world advances by dt;
+//   3. dynamic bodies write their world poses into their objects (as local values under their
+//      parents), in the order the colliders were created, so a parent bone created before its
+//      child is written first (a child written before its parent ends up moved by the parent's
+//      write, so build hierarchies parent first, as templates do);
+//   4. contact begins are delivered (see PhysicsComponents.h). Each contact is checked when its
+//      turn comes: a handler that destroys an object, disables a collider or excludes a pair
+//      stops the contacts of this step that are not yet delivered for them. Once a contact is
+//      being delivered, both sides receive it unless an object or collider is destroyed or its
+//      object deactivated meanwhile.
+// Queries (Raycast, Collider::Body poses) see the bodies as of the last step.
+//
+// Layers: bodies use their objects' layer indices (GameObject::Layer, Engine::Layers), so ray
+// masks are Engine::Layers::Mask bits. The world's LayerTable carries the same names at the same
+// indices (unused indices in between get placeholder names) and is re-synced when a new layer
+// name shows up on an object or in SetLayerCollision. Every pair of layers collides until
+// switched off. An object's layer change reaches its bodies at the next step.
+//
+// Cost: steps 1 to 4 do not allocate once warm (Bullet itself allocates now and then when bodies
+// meet in new pairs); they visit every collider once or twice. Creating or
+// destroying bodies, switching kinematic, toggling colliders and changing layers re-add bodies to
+// the broadphase, which allocates: fine for events, not for every frame.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Runtime.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/World.h"
+
+namespace Engine {
+
+struct PhysicsSettings {
+    Vector3 Gravity{0.0f, -9.81f, 0.0f};  // m/s^2
+};
+
+class PhysicsSystem : public FrameSystem {
+public:
+    // Joins the current runtime (with none, it joins the first runtime whose components ask for
+    // a system).
+    explicit PhysicsSystem(PhysicsSettings settings = {});
+    explicit PhysicsSystem(Runtime& runtime, PhysicsSettings settings = {});
+    // Leaves its runtime and makes every component inert. Destroy it while its runtime is the
+    // current one (declare it after the runtime): a runtime that is not current is not told,
+    // because it may already be gone.
+    ~PhysicsSystem() override;
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+    // The system of the current runtime (the most recent one when there are several), or none.
+    [[nodiscard]] static PhysicsSystem* Current();
+
+    [[nodiscard]] Physics::World& GetWorld() { return _world; }
+    [[nodiscard]] const Physics::World& GetWorld() const { return _world; }
+
+    void FixedStep(float fixedDeltaTime) override;
+
+    // Switches collisions between two layers by name (registering unknown names with
+    // Engine::Layers); symmetric.
+    void SetLayerCollision(std::string_view a, std::string_view b, bool collides);
+    [[nodiscard]] bool LayersCollide(int layerA, int layerB) const { return _layers.Collides(layerA, layerB); }
+
+    // Closest enabled collider hit along the ray on the layers in `layerMask` (Engine::Layers
+    // bits); `direction` need not be unit length.
+    [[nodiscard]] std::optional<Physics::RaycastHit> Raycast(Vector3 origin, Vector3 direction, float maxDistance,
+                                                             Physics::LayerMask layerMask = Physics::AllLayers) const;
+    // The collider of a body of this world (none for bodies made directly in the world).
+    [[nodiscard]] Collider* ColliderOf(Physics::BodyId body) const;
+    // Registered colliders (with or without a body) and joints.
+    [[nodiscard]] size_t ColliderCount() const { return _colliders.size(); }
+    [[nodiscard]] size_t JointCount() const { return _joints.size(); }
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+    friend class CharacterJoint;
+    friend void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore);
+
+    struct PendingContact {
+        Physics::BodyId A, B;
+        Vector3 PointOnA, PointOnB, Normal;
+    };
+
+    void Register(Collider& collider);
+    void Unregister(Collider& collider);
+    void BuildBody(Collider& collider);
+    void DestroyBody(Collider& collider);
+    void RebuildBody(Collider& collider);
+    void Remember(Collider& collider);  // records the object's world pose as synced
+    void PlaceAtObject(Collider& collider);
+    void UpdateLayer(Collider& collider);
+    void Register(CharacterJoint& joint);
+    void Unregister(CharacterJoint& joint);
+    void TryCreate(CharacterJoint& joint);
+    void RetryJoints();
+    bool RefreshLayerNames();  // true when the names changed (the world still needs SetLayers)
+    void Deliver(const PendingContact& contact);
+    void DeliverSide(Collider& self, Collider& other, Vector3 point, Vector3 normal);
+    [[nodiscard]] Collider* Resolve(Physics::BodyId body) const;
+
+    Runtime* _runtime = nullptr;
+    Physics::World _world;
+    Physics::LayerTable _layers;              // collide matrix by Engine::Layers index, names mirrored
+    std::vector<Collider*> _colliders;        // creation order: the sync order
+    std::vector<Collider*> _slots;            // body user data - 1 -> collider; null when free
+    std::vector<uint32_t> _freeSlots;
+    std::vector<CharacterJoint*> _joints;
+    std::vector<PendingContact> _pending;     // this step's contacts; reused
+    std::vector<Ref<Component>> _recipients;  // one side's components; reused
+    std::vector<Collider*> _pulled;           // this step's dynamic colliders; reused
+    bool _jointsMayWait = false;              // some joint may wait for a body
+    bool _stepping = false;
+};
+
+namespace Physics {
+// Forwarders to the current PhysicsSystem; with none they log an error and do nothing.
+void SetLayerCollision(std::string_view a, std::string_view b, bool collides);
+[[nodiscard]] std::optional<RaycastHit> Raycast(Vector3 origin, Vector3 direction, float maxDistance = 1000.0f,
+                                                LayerMask layerMask = AllLayers);
+// The collider of a ray hit's body (none when no system or a body of no collider).
+[[nodiscard]] Collider* ColliderOf(BodyId body);
+}  // namespace Physics
+
+// Registers the template component types of physics with the ComponentRegistry:
+//   {"type": "Rigidbody", "mass": 1, "isKinematic": true, "useGravity": false,
+//    "constraints": "FreezeAll"}          (also "FreezePosition|FreezeRotationY", or a list of names)
+//   {"type": "BoxCollider", "center": [0, 0, 0], "size": [1, 1, 1]}
+//   {"type": "SphereCollider", "center": [0, 0, 0], "radius": 0.5}
+//   {"type": "CapsuleCollider", "center": [0, 0, 0], "radius": 0.5, "height": 2}
+//   {"type": "CharacterJoint", "connectedBody": "Hips", "swing": 40, "twist": 20, "axis": [0, 1, 0]}
+// Colliders also take "enabled": false. "connectedBody" is a path from the template root to an
+// object with a Rigidbody. Every field is optional. Call once at start-up, before building
+// templates that use them; calling again is harmless.
+void RegisterPhysicsComponents();
+
+}  // namespace Engine

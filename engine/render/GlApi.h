@@ -1,0 +1,94 @@
+#pragma once
+// The OpenGL 3.3 core functions the renderer uses, loaded from the current context through
+// SDL (no system GL prototypes are relied on, so the same code runs on Mesa and vendor
+// drivers). Internal to engine/render.
+
+#include <GL/glcorearb.h>
+
+#include <string>
+
+namespace Engine::Render {
+
+#define PARRY_GL_FUNCTIONS(X)                                                      \
+    X(PFNGLGETSTRINGPROC, GetString, glGetString)                                  \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv, glGetIntegerv)                            \
+    X(PFNGLGETERRORPROC, GetError, glGetError)                                     \
+    X(PFNGLVIEWPORTPROC, Viewport, glViewport)                                     \
+    X(PFNGLCLEARCOLORPROC, ClearColor, glClearColor)                               \
+    X(PFNGLCLEARPROC, Clear, glClear)                                              \
+    X(PFNGLENABLEPROC, Enable, glEnable)                                           \
+    X(PFNGLDISABLEPROC, Disable, glDisable)                                        \
+    X(PFNGLBLENDFUNCPROC, BlendFunc, glBlendFunc)                                  \
+    X(PFNGLDEPTHMASKPROC, DepthMask, glDepthMask)                                  \
+    X(PFNGLDEPTHFUNCPROC, DepthFunc, glDepthFunc)                                  \
+    X(PFNGLGENBUFFERSPROC, GenBuffers, glGenBuffers)                               \
+    X(PFNGLDELETEBUFFERSPROC, DeleteBuffers, glDeleteBuffers)                      \
+    X(PFNGLBINDBUFFERPROC, BindBuffer, glBindBuffer)                               \
+    X(PFNGLBUFFERDATAPROC, BufferData, glBufferData)                               \
+    X(PFNGLBUFFERSUBDATAPROC, BufferSubData, glBufferSubData)                      \
+    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays, glGenVertexArrays)                \
+    X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays, glDeleteVertexArrays)       \
+    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray, glBindVertexArray)                \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray, glEnableVertexAttribArray) \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray, glDisableVertexAttribArray) \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer, glVertexAttribPointer)    \
+    X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f, glVertexAttrib4f)                   \
+    X(PFNGLVERTEXATTRIB3FPROC, VertexAttrib3f, glVertexAttrib3f)                   \
+    X(PFNGLCREATESHADERPROC, CreateShader, glCreateShader)                         \
+    X(PFNGLSHADERSOURCEPROC, ShaderSource, glShaderSource)                         \
+    X(PFNGLCOMPILESHADERPROC, CompileShader, glCompileShader)                      \
+    X(PFNGLGETSHADERIVPROC, GetShaderiv, glGetShaderiv)                            \
+    X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog, glGetShaderInfoLog)             \
+    X(PFNGLDELETESHADERPROC, DeleteShader, glDeleteShader)                         \
+    X(PFNGLCREATEPROGRAMPROC, CreateProgram, glCreateProgram)                      \
+    X(PFNGLATTACHSHADERPROC, AttachShader, glAttachShader)                         \
+    X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation, glBindAttribLocation)       \
+    X(PFNGLLINKPROGRAMPROC, LinkProgram, glLinkProgram)                            \
+    X(PFNGLGETPROGRAMIVPROC, GetProgramiv, glGetProgramiv)                         \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog, glGetProgramInfoLog)          \
+    X(PFNGLDELETEPROGRAMPROC, DeleteProgram, glDeleteProgram)                      \
+    X(PFNGLUSEPROGRAMPROC, UseProgram, glUseProgram)                               \
+    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation, glGetUniformLocation)       \
+    X(PFNGLUNIFORM1IPROC, Uniform1i, glUniform1i)                                  \
+    X(PFNGLUNIFORM1FPROC, Uniform1f, glUniform1f)                                  \
+    X(PFNGLUNIFORM2FPROC, Uniform2f, glUniform2f)                                  \
+    X(PFNGLUNIFORM3FVPROC, Uniform3fv, glUniform3fv)                               \
+    X(PFNGLUNIFORM4FVPROC, Uniform4fv, glUniform4fv)                               \
+    X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv, glUniformMatrix3fv)             \
+    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv, glUniformMatrix4fv)             \
+    X(PFNGLDRAWELEMENTSPROC, DrawElements, glDrawElements)                         \
+    X(PFNGLDRAWARRAYSPROC, DrawArrays, glDrawArrays)                               \
+    X(PFNGLGENTEXTURESPROC, GenTextures, glGenTextures)                            \
+    X(PFNGLDELETETEXTURESPROC, DeleteTextures, glDeleteTextures)                   \
+    X(PFNGLBINDTEXTUREPROC, BindTexture, glBindTexture)                            \
+    X(PFNGLTEXIMAGE2DPROC, TexImage2D, glTexImage2D)                               \
+    X(PFNGLTEXPARAMETERIPROC, TexParameteri, glTexParameteri)                      \
+    X(PFNGLPIXELSTOREIPROC, PixelStorei, glPixelStorei)                            \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture, glActiveTexture)                      \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, glGenFramebuffers)                \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, glDeleteFramebuffers)       \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, glBindFramebuffer)                \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D, glFramebufferTexture2D) \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, glFramebufferRenderbuffer) \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, glCheckFramebufferStatus) \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, glGenRenderbuffers)             \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, glDeleteRenderbuffers)    \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, glBindRenderbuffer)             \
+    X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample, glRenderbufferStorageMultisample) \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer, glBlitFramebuffer)                \
+    X(PFNGLREADPIXELSPROC, ReadPixels, glReadPixels)                               \
+    X(PFNGLREADBUFFERPROC, ReadBuffer, glReadBuffer)
+
+struct GlFunctions {
+#define PARRY_GL_MEMBER(type, name, symbol) type name = nullptr;
+    PARRY_GL_FUNCTIONS(PARRY_GL_MEMBER)
+#undef PARRY_GL_MEMBER
+};
+
+// The loaded functions; valid while the window's context is current.
+extern GlFunctions gl;
+
+// Loads every function from the current context; false with the missing name in `error`.
+bool LoadGlFunctions(std::string* error);
+
+}  // namespace Engine::Render

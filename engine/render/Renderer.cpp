@@ -1,0 +1,726 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/debugdraw/DebugDraw.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/MeshRenderer.h"
+#include "engine/graphics/ParticleEffect.h"
+#include "engine/graphics/RenderSettings.h"
+#include "engine/graphics/ScreenInfo.h"
+#include "engine/render/GlApi.h"
+#include "engine/render/Png.h"
+#include "engine/render/Shader.h"
+#include "engine/render/TextRenderer.h"
+#include "engine/render/Window.h"
+
+namespace Engine {
+
+using namespace Render;
+
+namespace {
+
+constexpr const char* MeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aBones;
+layout(location = 3) in vec4 aWeights;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform int uSkinned;
+uniform mat4 uBones[32];  // SkinnedMeshRenderer::MaxBones
+out vec3 vNormal;
+void main() {
+    vec4 world;
+    vec3 normal;
+    if (uSkinned != 0) {
+        mat4 skin = aWeights.x * uBones[int(aBones.x)] + aWeights.y * uBones[int(aBones.y)] +
+                    aWeights.z * uBones[int(aBones.z)] + aWeights.w * uBones[int(aBones.w)];
+        world = skin * vec4(aPosition, 1.0);
+        normal = mat3(skin) * aNormal;
+    } else {
+        world = uModel * vec4(aPosition, 1.0);
+        normal = uNormalMatrix * aNormal;
+    }
+    vNormal = normal;
+    gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* MeshFragment = R"(#version 330 core
+in vec3 vNormal;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uLit;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec4 fragColor;
+void main() {
+    vec3 color = uColor.rgb;
+    if (uLit != 0) {
+        vec3 n = normalize(vNormal);
+        float direct = max(dot(n, -uLightDirection), 0.0);
+        // Surfaces facing up catch more of the sky than those facing the ground.
+        float sky = 0.8 + 0.2 * n.y;
+        color *= uAmbient * sky + uLightColor * direct;
+    }
+    fragColor = vec4(color + uEmission, uColor.a);
+}
+)";
+
+constexpr const char* SkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    // One triangle that covers the screen.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+// Same gradient as SkyMaterial::Sample.
+constexpr const char* SkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInverseViewProj;
+uniform vec3 uCameraPosition;
+uniform vec4 uTop;
+uniform vec4 uHorizon;
+uniform vec4 uBottom;
+out vec4 fragColor;
+void main() {
+    vec4 p = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 direction = normalize(p.xyz / p.w - uCameraPosition);
+    float t = sqrt(abs(direction.y));
+    fragColor = mix(uHorizon, direction.y >= 0.0 ? uTop : uBottom, t);
+}
+)";
+
+// Lines and particles. aShape.z: 0 solid, 1 soft round dot, 2 hard square.
+constexpr const char* ColorVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec3 aShape;
+uniform mat4 uViewProj;
+out vec4 vColor;
+out vec3 vShape;
+void main() {
+    vColor = aColor;
+    vShape = aShape;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* ColorFragment = R"(#version 330 core
+in vec4 vColor;
+in vec3 vShape;
+out vec4 fragColor;
+void main() {
+    float alpha = vColor.a;
+    if (vShape.z > 0.5 && vShape.z < 1.5) {
+        float d = length(vShape.xy * 2.0 - 1.0);
+        alpha *= 1.0 - smoothstep(0.35, 1.0, d);
+    }
+    if (alpha <= 0.004) discard;
+    fragColor = vec4(vColor.rgb, alpha);
+}
+)";
+
+static_assert(SkinnedMeshRenderer::MaxBones == 32, "the mesh shader's uBones array has 32 entries");
+
+struct MeshVertexData {
+    float Position[3];
+    float Normal[3];
+    float Bones[4];
+    float Weights[4];
+};
+
+struct ColorVertexData {
+    float Position[3];
+    float Color[4];
+    float Shape[3];
+};
+
+struct GpuMesh {
+    std::weak_ptr<const Mesh> Source;
+    uint64_t Version = 0;
+    GLuint Vao = 0, Vbo = 0, Ibo = 0;
+    GLsizei IndexCount = 0;
+    bool Valid = false;
+};
+
+struct MeshProgram {
+    GLuint Program = 0;
+    GLint ViewProj = -1, Model = -1, NormalMatrix = -1, Skinned = -1, Bones = -1, Color = -1, Emission = -1, Lit = -1,
+          LightDirection = -1, LightColor = -1, Ambient = -1;
+};
+
+struct SkyProgram {
+    GLuint Program = 0;
+    GLint InverseViewProj = -1, CameraPosition = -1, Top = -1, Horizon = -1, Bottom = -1;
+};
+
+struct ColorProgram {
+    GLuint Program = 0;
+    GLint ViewProj = -1;
+};
+
+void SetColor(GLint location, const Color& c) {
+    const float v[4] = {c.r, c.g, c.b, c.a};
+    gl.Uniform4fv(location, 1, v);
+}
+
+void PushVertex(std::vector<ColorVertexData>& out, Vector3 p, const Color& c, float u, float v, float shape) {
+    out.push_back({{p.x, p.y, p.z}, {c.r, c.g, c.b, c.a}, {u, v, shape}});
+}
+
+}  // namespace
+
+struct Renderer::State {
+    Window* Target = nullptr;
+    MeshProgram MeshShader;
+    SkyProgram SkyShader;
+    ColorProgram ColorShader;
+    TextRenderer TextPass;
+    GLuint EmptyVao = 0;
+    GLuint DynamicVao = 0, DynamicVbo = 0;
+    size_t DynamicBytes = 0;
+
+    // Scene picture: drawn multisampled, resolved into a plain colour buffer that is shown and read.
+    GLuint SceneFbo = 0, SceneColor = 0, SceneDepth = 0;
+    GLuint ResolveFbo = 0, ResolveColor = 0;
+    int Width = 0, Height = 0, Samples = 0, MaxSamples = 0, MaxSize = 0;
+    bool HasFrame = false;
+
+    std::unordered_map<uint64_t, GpuMesh> Meshes;
+    std::unordered_set<uint64_t> ReportedMeshes;  // invalid mesh versions already logged
+    std::shared_ptr<Mesh> UnitSphere, UnitBox;
+    std::shared_ptr<Material> DefaultMaterial = Material::Create("Default", Color::White());
+    Matrix4x4 SkinMatrices[SkinnedMeshRenderer::MaxBones];
+    std::vector<ColorVertexData> Lines, AlphaQuads, AdditiveQuads;  // reused every frame
+    std::vector<MeshVertexData> Upload;
+    std::vector<uint8_t> Pixels;
+    RenderStats Stats;
+    uint64_t Frames = 0;
+    GLenum ReportedError = GL_NO_ERROR;
+
+    Matrix4x4 View{1.0f}, Projection{1.0f}, ViewProj{1.0f};
+    Vector3 CameraPosition{0.0f}, CameraRight{1, 0, 0}, CameraUp{0, 1, 0}, CameraForward{0, 0, 1};
+
+    ~State() {
+        for (auto& [id, mesh] : Meshes) Release(mesh);
+        ReleaseTargets();
+        if (DynamicVbo) gl.DeleteBuffers(1, &DynamicVbo);
+        if (DynamicVao) gl.DeleteVertexArrays(1, &DynamicVao);
+        if (EmptyVao) gl.DeleteVertexArrays(1, &EmptyVao);
+        for (GLuint p : {MeshShader.Program, SkyShader.Program, ColorShader.Program})
+            if (p) gl.DeleteProgram(p);
+    }
+
+    static void Release(GpuMesh& m) {
+        if (m.Vbo) gl.DeleteBuffers(1, &m.Vbo);
+        if (m.Ibo) gl.DeleteBuffers(1, &m.Ibo);
+        if (m.Vao) gl.DeleteVertexArrays(1, &m.Vao);
+        m.Vao = m.Vbo = m.Ibo = 0;
+    }
+
+    void ReleaseTargets() {
+        if (SceneFbo) gl.DeleteFramebuffers(1, &SceneFbo);
+        if (ResolveFbo) gl.DeleteFramebuffers(1, &ResolveFbo);
+        if (SceneColor) gl.DeleteRenderbuffers(1, &SceneColor);
+        if (SceneDepth) gl.DeleteRenderbuffers(1, &SceneDepth);
+        if (ResolveColor) gl.DeleteRenderbuffers(1, &ResolveColor);
+        SceneFbo = ResolveFbo = SceneColor = SceneDepth = ResolveColor = 0;
+        Width = Height = 0;
+    }
+
+    bool MakeTargets(int width, int height, std::string* error) {
+        ReleaseTargets();
+        width = std::clamp(width, 1, MaxSize);
+        height = std::clamp(height, 1, MaxSize);
+        for (int samples : {std::min(4, MaxSamples), 0}) {
+            gl.GenRenderbuffers(1, &SceneColor);
+            gl.BindRenderbuffer(GL_RENDERBUFFER, SceneColor);
+            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+            gl.GenRenderbuffers(1, &SceneDepth);
+            gl.BindRenderbuffer(GL_RENDERBUFFER, SceneDepth);
+            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+            gl.GenFramebuffers(1, &SceneFbo);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, SceneFbo);
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, SceneColor);
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, SceneDepth);
+            const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            if (complete) {
+                Samples = samples;
+                break;
+            }
+            ReleaseTargets();
+            if (samples == 0) {
+                if (error) *error = "The renderer's frame buffers cannot be created at " + std::to_string(width) + "x" + std::to_string(height) + ".";
+                return false;
+            }
+        }
+        gl.GenRenderbuffers(1, &ResolveColor);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, ResolveColor);
+        gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_RGBA8, width, height);
+        gl.GenFramebuffers(1, &ResolveFbo);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, ResolveFbo);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ResolveColor);
+        if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            ReleaseTargets();
+            if (error) *error = "The renderer's resolve buffer cannot be created.";
+            return false;
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        Width = width;
+        Height = height;
+        HasFrame = false;
+        return true;
+    }
+
+    // The GPU copy of `mesh`, uploaded when new or changed; null when it cannot be drawn.
+    GpuMesh* Prepare(const std::shared_ptr<Mesh>& mesh) {
+        GpuMesh& gpu = Meshes[mesh->Id()];
+        if (gpu.Version == mesh->Version() && gpu.Vao) return gpu.Valid ? &gpu : nullptr;
+        gpu.Source = mesh;
+        gpu.Version = mesh->Version();
+        if (auto problem = mesh->Validate()) {
+            gpu.Valid = false;
+            if (!gpu.Vao) {
+                gl.GenVertexArrays(1, &gpu.Vao);  // marks the version as seen
+            }
+            if (ReportedMeshes.insert(mesh->Id() * 1000003u + mesh->Version()).second)
+                Log::Error("Renderer: mesh not drawn: " + *problem + ". Fix the mesh arrays.");
+            return nullptr;
+        }
+        const auto& vertices = mesh->Vertices();
+        const auto& normals = mesh->Normals();
+        const auto& weights = mesh->BoneWeights();
+        Upload.clear();
+        Upload.reserve(vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            MeshVertexData v{};
+            v.Position[0] = vertices[i].x;
+            v.Position[1] = vertices[i].y;
+            v.Position[2] = vertices[i].z;
+            const Vector3 n = normals.empty() ? Axis::Up : normals[i];
+            v.Normal[0] = n.x;
+            v.Normal[1] = n.y;
+            v.Normal[2] = n.z;
+            if (!weights.empty())
+                for (size_t k = 0; k < 4; ++k) {
+                    v.Bones[k] = static_cast<float>(std::clamp(weights[i].Indices[k], 0, static_cast<int>(SkinnedMeshRenderer::MaxBones) - 1));
+                    v.Weights[k] = weights[i].Weights[k];
+                }
+            Upload.push_back(v);
+        }
+        if (!gpu.Vao) gl.GenVertexArrays(1, &gpu.Vao);
+        if (!gpu.Vbo) gl.GenBuffers(1, &gpu.Vbo);
+        if (!gpu.Ibo) gl.GenBuffers(1, &gpu.Ibo);
+        gl.BindVertexArray(gpu.Vao);
+        gl.BindBuffer(GL_ARRAY_BUFFER, gpu.Vbo);
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Upload.size() * sizeof(MeshVertexData)), Upload.data(), GL_STATIC_DRAW);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Ibo);
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Triangles().size() * sizeof(uint32_t)),
+                      mesh->Triangles().data(), GL_STATIC_DRAW);
+        const auto stride = static_cast<GLsizei>(sizeof(MeshVertexData));
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertexData, Position)));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertexData, Normal)));
+        gl.EnableVertexAttribArray(2);
+        gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertexData, Bones)));
+        gl.EnableVertexAttribArray(3);
+        gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertexData, Weights)));
+        gl.BindVertexArray(0);
+        gpu.IndexCount = static_cast<GLsizei>(mesh->Triangles().size());
+        gpu.Valid = true;
+        return &gpu;
+    }
+
+    // Drops GPU copies of meshes nobody holds any more.
+    void CollectMeshes() {
+        for (auto it = Meshes.begin(); it != Meshes.end();) {
+            if (it->second.Source.expired()) {
+                Release(it->second);
+                it = Meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& model, const Material& material, size_t skinBones) {
+        GpuMesh* gpu = Prepare(mesh);
+        if (!gpu || gpu->IndexCount == 0) return;
+        const MeshProgram& p = MeshShader;
+        gl.UniformMatrix4fv(p.Model, 1, GL_FALSE, glm::value_ptr(model));
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+        gl.UniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        gl.Uniform1i(p.Skinned, skinBones > 0 ? 1 : 0);
+        if (skinBones > 0) gl.UniformMatrix4fv(p.Bones, static_cast<GLsizei>(skinBones), GL_FALSE, glm::value_ptr(SkinMatrices[0]));
+        SetColor(p.Color, material.BaseColor);
+        const Color emission = material.Emission.value_or(Color::Black());
+        const float e[3] = {emission.r, emission.g, emission.b};
+        gl.Uniform3fv(p.Emission, 1, e);
+        gl.Uniform1i(p.Lit, material.Shading == ShadingKind::Lit ? 1 : 0);
+        gl.BindVertexArray(gpu->Vao);
+        gl.DrawElements(GL_TRIANGLES, gpu->IndexCount, GL_UNSIGNED_INT, nullptr);
+        ++Stats.DrawCalls;
+        Stats.Triangles += gpu->IndexCount / 3;
+    }
+
+    void UseMeshProgram() {
+        const MeshProgram& p = MeshShader;
+        gl.UseProgram(p.Program);
+        gl.UniformMatrix4fv(p.ViewProj, 1, GL_FALSE, glm::value_ptr(ViewProj));
+        Vector3 light = RenderSettings::LightDirection();
+        light = glm::length(light) > 1e-6f ? glm::normalize(light) : Vector3(0.0f, -1.0f, 0.0f);
+        gl.Uniform3fv(p.LightDirection, 1, glm::value_ptr(light));
+        const Color lc = RenderSettings::LightColor(), ac = RenderSettings::AmbientColor();
+        const float lv[3] = {lc.r, lc.g, lc.b}, av[3] = {ac.r, ac.g, ac.b};
+        gl.Uniform3fv(p.LightColor, 1, lv);
+        gl.Uniform3fv(p.Ambient, 1, av);
+    }
+
+    // Renderers in two passes: opaque first (depth written), then see-through ones over them.
+    void DrawRenderers(bool transparent) {
+        for (RendererComponent* r : RendererComponent::ActiveRenderers()) {
+            if (!r->Visible() || !r->SharedMesh() || !r->IsActiveAndEnabled()) continue;
+            const auto& material = r->Materials().empty() || !r->Materials().front() ? DefaultMaterial : r->Materials().front();
+            if ((material->BaseColor.a < 0.999f) != transparent) continue;
+            size_t bones = 0;
+            if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(r))
+                if (skinned->ComputeSkinMatrices(SkinMatrices)) bones = r->SharedMesh()->BindPoses().size();
+            DrawMesh(r->SharedMesh(), r->WorldMatrix(), *material, bones);
+        }
+    }
+
+    void DrawDebugShapes() {
+        Lines.clear();
+        Material solid("Debug", Color::White(), ShadingKind::Unlit);
+        for (const DebugDraw::Shape& s : DebugDraw::Shapes()) {
+            switch (s.Kind) {
+                case DebugDraw::ShapeKind::Line:
+                    PushVertex(Lines, s.From, s.Tint, 0, 0, 0);
+                    PushVertex(Lines, s.To, s.Tint, 0, 0, 0);
+                    break;
+                case DebugDraw::ShapeKind::WireSphere: {
+                    constexpr int Segments = 32;
+                    const Vector3 axes[3][2] = {{Axis::Right, Axis::Up}, {Axis::Up, Axis::Forward}, {Axis::Forward, Axis::Right}};
+                    for (const auto& axis : axes)
+                        for (int i = 0; i < Segments; ++i) {
+                            const float a0 = static_cast<float>(i) / Segments * 6.2831853f;
+                            const float a1 = static_cast<float>(i + 1) / Segments * 6.2831853f;
+                            PushVertex(Lines, s.Center + (axis[0] * std::cos(a0) + axis[1] * std::sin(a0)) * s.Radius, s.Tint, 0, 0, 0);
+                            PushVertex(Lines, s.Center + (axis[0] * std::cos(a1) + axis[1] * std::sin(a1)) * s.Radius, s.Tint, 0, 0, 0);
+                        }
+                    break;
+                }
+                case DebugDraw::ShapeKind::SolidSphere:
+                    solid.BaseColor = s.Tint;
+                    DrawMesh(UnitSphere, glm::scale(glm::translate(Matrix4x4(1.0f), s.Center), Vector3(s.Radius * 2.0f)), solid, 0);
+                    break;
+                case DebugDraw::ShapeKind::SolidCube:
+                    solid.BaseColor = s.Tint;
+                    DrawMesh(UnitBox, glm::translate(Matrix4x4(1.0f), s.Center) * glm::mat4_cast(s.Rotation) * glm::scale(Matrix4x4(1.0f), s.Size), solid, 0);
+                    break;
+            }
+        }
+    }
+
+    void BuildParticleQuads() {
+        AlphaQuads.clear();
+        AdditiveQuads.clear();
+        for (ParticleEffect* effect : ParticleEffect::ActiveEffects()) {
+            const ParticleSettings& settings = effect->Settings();
+            auto& out = settings.Blend == ParticleBlend::Additive ? AdditiveQuads : AlphaQuads;
+            const float shape = settings.Shape == ParticleShape::Round ? 1.0f : 2.0f;
+            for (const Particle& p : effect->Particles()) {
+                const Color c = effect->ColorOf(p);
+                if (c.a <= 0.004f) continue;
+                const float half = effect->SizeOf(p) * 0.5f;
+                Vector3 ax = CameraRight * half, ay = CameraUp * half;
+                const Vector3 across = p.Velocity - CameraForward * glm::dot(p.Velocity, CameraForward);
+                const float speed = glm::length(across);
+                if (settings.Stretch > 0.0f && speed > 1e-4f) {
+                    // Long along the motion on screen, as a streak of light would be.
+                    const Vector3 along = across / speed;
+                    ax = along * (half + speed * settings.Stretch * 0.5f);
+                    ay = glm::normalize(glm::cross(CameraForward, along)) * half;
+                } else if (p.Angle != 0.0f) {
+                    const float a = glm::radians(p.Angle);
+                    const float cs = std::cos(a), sn = std::sin(a);
+                    ax = (CameraRight * cs + CameraUp * sn) * half;
+                    ay = (CameraUp * cs - CameraRight * sn) * half;
+                }
+                const Vector3 c0 = p.Position - ax - ay, c1 = p.Position + ax - ay, c2 = p.Position + ax + ay, c3 = p.Position - ax + ay;
+                PushVertex(out, c0, c, 0, 0, shape);
+                PushVertex(out, c1, c, 1, 0, shape);
+                PushVertex(out, c2, c, 1, 1, shape);
+                PushVertex(out, c0, c, 0, 0, shape);
+                PushVertex(out, c2, c, 1, 1, shape);
+                PushVertex(out, c3, c, 0, 1, shape);
+                ++Stats.Particles;
+            }
+        }
+    }
+
+    void DrawDynamic(const std::vector<ColorVertexData>& vertices, GLenum mode) {
+        if (vertices.empty()) return;
+        gl.BindVertexArray(DynamicVao);
+        gl.BindBuffer(GL_ARRAY_BUFFER, DynamicVbo);
+        const size_t bytes = vertices.size() * sizeof(ColorVertexData);
+        if (bytes > DynamicBytes) {
+            DynamicBytes = std::max(bytes, DynamicBytes * 2);
+            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(DynamicBytes), nullptr, GL_STREAM_DRAW);
+        }
+        gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
+        gl.DrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+        ++Stats.DrawCalls;
+    }
+
+    void DrawSky(const Camera* camera) {
+        Color clear = camera ? camera->ClearColor : Color::Black();
+        const auto& skybox = RenderSettings::Skybox();
+        const bool useSky = camera && camera->ClearFlags == CameraClear::Skybox && skybox;
+        const auto* sky = useSky ? dynamic_cast<const SkyMaterial*>(skybox.get()) : nullptr;
+        if (useSky && !sky) clear = skybox->BaseColor;
+        gl.ClearColor(clear.r, clear.g, clear.b, 1.0f);
+        gl.DepthMask(GL_TRUE);  // a clear only reaches the depth buffer while it is writable
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!sky) return;
+        gl.Disable(GL_DEPTH_TEST);
+        gl.DepthMask(GL_FALSE);
+        gl.UseProgram(SkyShader.Program);
+        const Matrix4x4 inverse = glm::inverse(ViewProj);
+        gl.UniformMatrix4fv(SkyShader.InverseViewProj, 1, GL_FALSE, glm::value_ptr(inverse));
+        gl.Uniform3fv(SkyShader.CameraPosition, 1, glm::value_ptr(CameraPosition));
+        SetColor(SkyShader.Top, sky->Top);
+        SetColor(SkyShader.Horizon, sky->Horizon);
+        SetColor(SkyShader.Bottom, sky->Bottom);
+        gl.BindVertexArray(EmptyVao);
+        gl.DrawArrays(GL_TRIANGLES, 0, 3);
+        ++Stats.DrawCalls;
+    }
+};
+
+Renderer::Renderer() : _state(std::make_unique<State>()) {}
+Renderer::~Renderer() {
+    if (_state && _state->Target) _state->Target->MakeCurrent();
+}
+
+std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
+    std::unique_ptr<Renderer> renderer(new Renderer());
+    State& s = *renderer->_state;
+    s.Target = &window;
+    window.MakeCurrent();
+    std::string problem;
+    auto fail = [&]() -> std::unique_ptr<Renderer> {
+        Log::Error("Renderer: " + problem);
+        if (error) *error = problem;
+        return nullptr;
+    };
+
+    s.MeshShader.Program = BuildProgram("mesh", MeshVertex, MeshFragment, &problem);
+    if (!s.MeshShader.Program) return fail();
+    {
+        MeshProgram& p = s.MeshShader;
+        auto at = [&](const char* name) { return gl.GetUniformLocation(p.Program, name); };
+        p.ViewProj = at("uViewProj");
+        p.Model = at("uModel");
+        p.NormalMatrix = at("uNormalMatrix");
+        p.Skinned = at("uSkinned");
+        p.Bones = at("uBones");
+        p.Color = at("uColor");
+        p.Emission = at("uEmission");
+        p.Lit = at("uLit");
+        p.LightDirection = at("uLightDirection");
+        p.LightColor = at("uLightColor");
+        p.Ambient = at("uAmbient");
+    }
+    s.SkyShader.Program = BuildProgram("sky", SkyVertex, SkyFragment, &problem);
+    if (!s.SkyShader.Program) return fail();
+    {
+        SkyProgram& p = s.SkyShader;
+        auto at = [&](const char* name) { return gl.GetUniformLocation(p.Program, name); };
+        p.InverseViewProj = at("uInverseViewProj");
+        p.CameraPosition = at("uCameraPosition");
+        p.Top = at("uTop");
+        p.Horizon = at("uHorizon");
+        p.Bottom = at("uBottom");
+    }
+    s.ColorShader.Program = BuildProgram("color", ColorVertex, ColorFragment, &problem);
+    if (!s.ColorShader.Program) return fail();
+    s.ColorShader.ViewProj = gl.GetUniformLocation(s.ColorShader.Program, "uViewProj");
+    if (!s.TextPass.Initialize(&problem)) return fail();
+
+    gl.GenVertexArrays(1, &s.EmptyVao);
+    gl.GenVertexArrays(1, &s.DynamicVao);
+    gl.GenBuffers(1, &s.DynamicVbo);
+    gl.BindVertexArray(s.DynamicVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, s.DynamicVbo);
+    const auto stride = static_cast<GLsizei>(sizeof(ColorVertexData));
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ColorVertexData, Position)));
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ColorVertexData, Color)));
+    gl.EnableVertexAttribArray(2);
+    gl.VertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ColorVertexData, Shape)));
+    gl.BindVertexArray(0);
+
+    gl.GetIntegerv(GL_MAX_SAMPLES, &s.MaxSamples);
+    GLint maxRenderbuffer = 0;
+    gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    s.MaxSize = std::max(1, static_cast<int>(maxRenderbuffer));
+    if (!s.MakeTargets(ScreenInfo::Width(), ScreenInfo::Height(), &problem)) return fail();
+
+    s.UnitSphere = Mesh::CreateSphere(0.5f, 16, 12);
+    s.UnitBox = Mesh::CreateBox(Vector3(1.0f));
+    if (gl.GetError() != GL_NO_ERROR) {
+        problem = "OpenGL reported an error while the renderer was set up.";
+        return fail();
+    }
+    return renderer;
+}
+
+void Renderer::DrawFrame() {
+    State& s = *_state;
+    s.Target->MakeCurrent();
+    s.Stats = {};
+    if (ScreenInfo::Width() != s.Width || ScreenInfo::Height() != s.Height) {
+        // Sizes above the GPU's limit are clamped, so compare against what was asked for once.
+        const int wantW = std::clamp(ScreenInfo::Width(), 1, s.MaxSize), wantH = std::clamp(ScreenInfo::Height(), 1, s.MaxSize);
+        if (wantW != s.Width || wantH != s.Height) {
+            std::string problem;
+            if (!s.MakeTargets(wantW, wantH, &problem)) {
+                Log::Error("Renderer: " + problem);
+                return;
+            }
+        }
+    }
+
+    gl.BindFramebuffer(GL_FRAMEBUFFER, s.SceneFbo);
+    gl.Viewport(0, 0, s.Width, s.Height);
+    gl.Disable(GL_CULL_FACE);  // primitives are closed; skipping culling keeps mirrored parts visible
+    gl.Disable(GL_BLEND);
+
+    Camera* camera = Camera::Main();
+    if (camera) {
+        const float aspect = static_cast<float>(s.Width) / static_cast<float>(s.Height);
+        s.View = camera->ViewMatrix();
+        s.Projection = camera->ProjectionMatrix(aspect);
+        s.ViewProj = s.Projection * s.View;
+        const Transform& t = camera->GetTransform();
+        s.CameraPosition = t.Position();
+        s.CameraRight = t.Right();
+        s.CameraUp = t.Up();
+        s.CameraForward = t.Forward();
+    }
+    s.DrawSky(camera);
+
+    if (camera) {
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthFunc(GL_LESS);
+        gl.DepthMask(GL_TRUE);
+        s.UseMeshProgram();
+        s.DrawRenderers(false);
+        s.DrawDebugShapes();
+        gl.Enable(GL_BLEND);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.DepthMask(GL_FALSE);
+        s.DrawRenderers(true);
+
+        gl.UseProgram(s.ColorShader.Program);
+        gl.UniformMatrix4fv(s.ColorShader.ViewProj, 1, GL_FALSE, glm::value_ptr(s.ViewProj));
+        s.Stats.Lines = static_cast<int>(s.Lines.size() / 2);
+        s.DrawDynamic(s.Lines, GL_LINES);
+        s.BuildParticleQuads();
+        s.DrawDynamic(s.AlphaQuads, GL_TRIANGLES);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
+        s.DrawDynamic(s.AdditiveQuads, GL_TRIANGLES);
+        gl.DepthMask(GL_TRUE);
+    }
+
+    s.Stats.Glyphs = s.TextPass.Draw({s.Width, s.Height});
+    s.Stats.DrawCalls += s.Stats.Glyphs > 0 ? 1 : 0;
+
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.SceneFbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.ResolveFbo);
+    gl.BlitFramebuffer(0, 0, s.Width, s.Height, 0, 0, s.Width, s.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.BindVertexArray(0);
+    s.HasFrame = true;
+
+    if (++s.Frames % 120 == 0) s.CollectMeshes();
+    const GLenum glError = gl.GetError();
+    if (glError != GL_NO_ERROR && glError != s.ReportedError) {
+        s.ReportedError = glError;
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", glError);
+        Log::Error(std::string("Renderer: OpenGL error ") + code + " while drawing a frame.");
+    }
+}
+
+void Renderer::Render() {
+    State& s = *_state;
+    DrawFrame();
+    if (!s.HasFrame) return;
+    const Vector2Int drawable = s.Target->DrawableSize();
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.ResolveFbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.Viewport(0, 0, drawable.x, drawable.y);
+    gl.BlitFramebuffer(0, 0, s.Width, s.Height, 0, 0, drawable.x, drawable.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    s.Target->Present();
+}
+
+bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    State& s = *_state;
+    if (!s.HasFrame) DrawFrame();
+    if (!s.HasFrame) return false;
+    s.Target->MakeCurrent();
+    width = s.Width;
+    height = s.Height;
+    const size_t row = static_cast<size_t>(width) * 4;
+    rgba.resize(row * static_cast<size_t>(height));
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.ResolveFbo);
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL's first row is the bottom one; images start at the top.
+    for (int y = 0; y < height / 2; ++y)
+        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y + 1)),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(height - 1 - y)));
+    // The picture is opaque; blending may have left partial alpha behind.
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+}
+
+bool Renderer::Screenshot(const std::filesystem::path& path, std::string* error) {
+    State& s = *_state;
+    int width = 0, height = 0;
+    std::string problem;
+    if (!ReadPixels(s.Pixels, width, height)) problem = "Screenshot \"" + path.string() + "\": no frame could be drawn.";
+    else if (WritePng(path, width, height, s.Pixels.data(), &problem)) return true;
+    Log::Error(problem);
+    if (error) *error = problem;
+    return false;
+}
+
+const RenderStats& Renderer::LastFrameStats() const { return _state->Stats; }
+
+int Renderer::MsaaSamples() const { return _state->Samples; }
+
+}  // namespace Engine

@@ -1,0 +1,13 @@
+#pragma once
+// GLSL program building for the renderer (internal to engine/render).
+
+#include <string>
+
+#include "engine/render/GlApi.h"
+
+namespace Engine::Render {
+
+// A linked program from vertex and fragment sources, or 0 with the compiler's log in `error`.
+GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource, std::string* error);
+
+}  // namespace Engine::Render

@@ -1,0 +1,38 @@
+#pragma once
+// Draws this frame's queued screen text (Engine::Text) with the default font's glyph atlases.
+// The Renderer owns one and runs it after the scene, so text is always on top. Code that only
+// queues or measures text uses Engine::Text (engine/graphics/Text.h), which works headless;
+// DrawText and MeasureText here are the same calls, for callers that hold the renderer side.
+
+#include <memory>
+#include <string_view>
+
+#include "engine/core/MathTypes.h"
+#include "engine/graphics/Text.h"
+
+namespace Engine {
+
+class TextRenderer {
+public:
+    TextRenderer();
+    ~TextRenderer();
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    // Prepares GL objects; false with `error` when the shader does not build.
+    bool Initialize(std::string* error);
+    // Draws Text::Commands() into the bound framebuffer of `screenSize` pixels; returns glyphs drawn.
+    int Draw(Vector2Int screenSize);
+
+    static void DrawText(std::string_view utf8, Vector2 position, float pixelSize, Color color = Color::White(),
+                         TextAlign align = TextAlign::Left) {
+        Text::DrawText(utf8, position, pixelSize, color, align);
+    }
+    [[nodiscard]] static Vector2 MeasureText(std::string_view utf8, float pixelSize) { return Text::MeasureText(utf8, pixelSize); }
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
+
+}  // namespace Engine

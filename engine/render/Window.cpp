@@ -1,0 +1,220 @@
+#include "engine/render/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/graphics/ScreenInfo.h"
+#include "engine/input/Input.h"
+#include "engine/render/GlApi.h"
+
+// Leak checking (sanitizer builds): the session-bus library that SDL's video start-up brings
+// in keeps a buffer for the life of the process on purpose. Weak, so that a program with its
+// own suppression list keeps it.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace Engine {
+
+struct Window::Handles {
+    SDL_Window* Window = nullptr;
+    SDL_GLContext Context = nullptr;
+    bool VideoStarted = false;
+
+    ~Handles() {
+        if (Context) SDL_GL_DeleteContext(Context);
+        if (Window) SDL_DestroyWindow(Window);
+        // The video subsystem stays up once started: shutting it down unloads the GL driver,
+        // which cannot be reloaded safely by every driver and leaves its allocations
+        // unattributable for leak checkers.
+        (void)VideoStarted;
+    }
+};
+
+namespace {
+
+KeyCode MapKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_ESCAPE: return KeyCode::Escape;
+        case SDLK_RETURN: return KeyCode::Return;
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
+        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_LEFT: return KeyCode::Left;
+        case SDLK_RIGHT: return KeyCode::Right;
+        case SDLK_UP: return KeyCode::Up;
+        case SDLK_DOWN: return KeyCode::Down;
+        case SDLK_a: return KeyCode::A;
+        case SDLK_d: return KeyCode::D;
+        case SDLK_f: return KeyCode::F;
+        case SDLK_p: return KeyCode::P;
+        case SDLK_r: return KeyCode::R;
+        case SDLK_s: return KeyCode::S;
+        case SDLK_t: return KeyCode::T;
+        case SDLK_w: return KeyCode::W;
+        case SDLK_F1: return KeyCode::F1;
+        case SDLK_F2: return KeyCode::F2;
+        default: return KeyCode::None;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string* error) {
+    auto fail = [&](const std::string& message) -> std::unique_ptr<Window> {
+        if (error) *error = message;
+        return nullptr;
+    };
+    std::unique_ptr<Window> window(new Window());
+    window->_handles = std::make_unique<Handles>();
+    Handles& h = *window->_handles;
+
+    // A game window may let the screen saver run; keeping it off goes through the session bus.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("No display: the window system cannot be reached (") + SDL_GetError() +
+                    "). Run in a desktop session, under xvfb-run, or headless.");
+    h.VideoStarted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    window->_videoDriver = driver ? driver : "";
+    if (!settings.AllowOffscreen && (window->_videoDriver == "offscreen" || window->_videoDriver == "dummy"))
+        return fail("No display: only SDL's \"" + window->_videoDriver +
+                    "\" video driver is available. Run in a desktop session, under xvfb-run, or headless.");
+    // One reference to the GL driver for the life of the process: SDL unloads it with the last
+    // GL window otherwise, and a driver reloaded per window (tests) costs time and leaves its
+    // allocations unattributable for leak checkers.
+    static const bool driverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)driverPinned;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The scene is drawn into the renderer's own buffers; the window only receives the result.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (settings.Resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (settings.HighDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= settings.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    h.Window = SDL_CreateWindow(settings.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(settings.Width, 1), std::max(settings.Height, 1), flags);
+    if (!h.Window) return fail(std::string("The window cannot be created (") + SDL_GetError() + ").");
+
+    h.Context = SDL_GL_CreateContext(h.Window);
+    if (!h.Context)
+        return fail(std::string("No OpenGL 3.3 core context (") + SDL_GetError() +
+                    "). Update the graphics driver or install Mesa (libgl1-mesa-dri).");
+    std::string loadError;
+    if (!Render::LoadGlFunctions(&loadError)) return fail(loadError);
+
+    auto text = [](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(Render::gl.GetString(name));
+        return std::string(s ? s : "");
+    };
+    window->_glVersion = text(GL_VERSION);
+    window->_glRenderer = text(GL_RENDERER);
+    window->_lastFrameCounter = SDL_GetPerformanceCounter();
+    window->UpdateScreenInfo();
+    return window;
+}
+
+Window::~Window() = default;
+
+void Window::MakeCurrent() { SDL_GL_MakeCurrent(_handles->Window, _handles->Context); }
+
+Vector2Int Window::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(_handles->Window, &w, &h);
+    return {w, h};
+}
+
+Vector2Int Window::Size() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(_handles->Window, &w, &h);
+    return {w, h};
+}
+
+void Window::SetTitle(std::string_view title) { SDL_SetWindowTitle(_handles->Window, std::string(title).c_str()); }
+
+void Window::UpdateScreenInfo() {
+    const Vector2Int drawable = DrawableSize();
+    const Vector2Int points = Size();
+    float dpi = 0.0f;
+    const int display = std::max(SDL_GetWindowDisplayIndex(_handles->Window), 0);
+    if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0) dpi = 0.0f;  // unknown: 0, as the screen says
+    // SDL reports the dpi of screen points; the drawable may hold more pixels per point.
+    if (points.x > 0) dpi *= static_cast<float>(drawable.x) / static_cast<float>(points.x);
+    ScreenInfo::SetFromWindow(drawable.x, drawable.y, dpi);
+}
+
+Vector2 Window::ToScreenPixels(int x, int y) const {
+    // Window points (y down) to render pixels (y up); the render resolution may differ from
+    // the window's (ScreenInfo::SetResolution), so scale to it.
+    const Vector2Int points = Size();
+    const float sx = points.x > 0 ? static_cast<float>(ScreenInfo::Width()) / static_cast<float>(points.x) : 1.0f;
+    const float sy = points.y > 0 ? static_cast<float>(ScreenInfo::Height()) / static_cast<float>(points.y) : 1.0f;
+    return {static_cast<float>(x) * sx, static_cast<float>(points.y - y) * sy};
+}
+
+bool Window::PollEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT: _closeRequested = true; break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenInfo();
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) _closeRequested = true;
+                break;
+            // Touches arrive here too: SDL turns the first finger into mouse events.
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT) Input::QueuePointerDown(ToScreenPixels(event.button.x, event.button.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT) Input::QueuePointerUp(ToScreenPixels(event.button.x, event.button.y));
+                break;
+            case SDL_MOUSEMOTION: Input::QueuePointerMove(ToScreenPixels(event.motion.x, event.motion.y)); break;
+            case SDL_KEYDOWN:
+                if (!event.key.repeat)
+                    if (KeyCode key = MapKey(event.key.keysym.sym); key != KeyCode::None) Input::QueueKeyDown(key);
+                break;
+            default: break;
+        }
+    }
+    const int wantCursor = Input::CursorVisible() ? SDL_ENABLE : SDL_DISABLE;
+    if (SDL_ShowCursor(SDL_QUERY) != wantCursor) SDL_ShowCursor(wantCursor);
+    return !_closeRequested;
+}
+
+void Window::Present() {
+    const int vsync = FramePacing::VSyncCount();
+    if (vsync != _appliedVSync) {
+        // Not every driver offers every interval; fall back to every blank, then to none.
+        if (SDL_GL_SetSwapInterval(vsync) != 0 && vsync > 1 && SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
+        _appliedVSync = vsync;
+    }
+    SDL_GL_SwapWindow(_handles->Window);
+}
+
+float Window::WaitForNextFrame() {
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    auto secondsSince = [&](Uint64 start) { return static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency; };
+    const int target = FramePacing::TargetFrameRate();
+    if (FramePacing::VSyncCount() == 0 && target > 0) {
+        const double frame = 1.0 / target;
+        double elapsed = secondsSince(_lastFrameCounter);
+        // Sleep in whole milliseconds while far off, then yield for the last stretch.
+        while (elapsed < frame) {
+            const double left = frame - elapsed;
+            SDL_Delay(left > 0.002 ? static_cast<Uint32>((left - 0.001) * 1000.0) : 0);
+            elapsed = secondsSince(_lastFrameCounter);
+        }
+    }
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const float delta = static_cast<float>(static_cast<double>(now - _lastFrameCounter) / frequency);
+    _lastFrameCounter = now;
+    return delta;
+}
+
+}  // namespace Engine

@@ -1,0 +1,79 @@
+#pragma once
+// The game window: SDL2 with an OpenGL 3.3 core context. It feeds the engine's input (mouse
+// and touch as the pointer, in screen pixels with y upwards; keys) and keeps ScreenInfo at the
+// real drawable size and dpi. Opening fails with a message, never a crash, when there is no
+// display or no usable OpenGL.
+//
+// A typical loop:
+//   auto window = Window::Open({}, &error);        // null: print error, run headless instead
+//   auto renderer = Renderer::Create(*window, &error);
+//   runtime.AddSystem(*renderer);
+//   while (window->PollEvents()) runtime.Frame(window->WaitForNextFrame());
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/MathTypes.h"
+
+namespace Engine {
+
+struct WindowSettings {
+    std::string Title = "parry";
+    int Width = 540;   // window size in screen points (portrait by default)
+    int Height = 960;
+    bool Resizable = true;
+    bool HighDpi = true;  // a drawable in real pixels on high-density screens
+    bool Hidden = false;  // no visible window (screenshots, tests); rendering still works
+    // Accept SDL's off-screen video driver when no display is reachable (EGL on Mesa): frames
+    // render and screenshots work, but nobody sees them. Off for a game window, so that
+    // "no display" stays an error the caller can answer by running headless.
+    bool AllowOffscreen = false;
+};
+
+class Window {
+public:
+    // Null, with `error` saying what is missing and what to do, when no window can be made.
+    static std::unique_ptr<Window> Open(const WindowSettings& settings = {}, std::string* error = nullptr);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Handles pending window events: pointer and keys go to Input's queue, resizes update
+    // ScreenInfo, the cursor follows Input::CursorVisible. False once closing was requested.
+    bool PollEvents();
+    [[nodiscard]] bool CloseRequested() const { return _closeRequested; }
+    void RequestClose() { _closeRequested = true; }
+
+    // The drawable in pixels and the window in screen points (they differ on high-dpi screens).
+    [[nodiscard]] Vector2Int DrawableSize() const;
+    [[nodiscard]] Vector2Int Size() const;
+    void SetTitle(std::string_view title);
+
+    // Shows the frame drawn into the window (a buffer swap), applying FramePacing::VSyncCount.
+    void Present();
+    // Waits out the rest of the frame when vertical sync is off and FramePacing::TargetFrameRate
+    // is set; returns the real seconds since the previous call (the next frame's delta).
+    float WaitForNextFrame();
+
+    // The OpenGL version and renderer the context reports (e.g. "4.5 (Core Profile) Mesa", "llvmpipe").
+    [[nodiscard]] const std::string& GlVersion() const { return _glVersion; }
+    [[nodiscard]] const std::string& GlRenderer() const { return _glRenderer; }
+    // SDL's video driver in use ("x11", "wayland", "offscreen", ...).
+    [[nodiscard]] const std::string& VideoDriver() const { return _videoDriver; }
+    void MakeCurrent();
+
+private:
+    Window() = default;
+    void UpdateScreenInfo();
+    Vector2 ToScreenPixels(int x, int y) const;
+
+    struct Handles;
+    std::unique_ptr<Handles> _handles;
+    std::string _glVersion, _glRenderer, _videoDriver;
+    bool _closeRequested = false;
+    int _appliedVSync = -1;
+    unsigned long long _lastFrameCounter = 0;
+};
+
+}  // namespace Engine

@@ -1,0 +1,58 @@
+#pragma once
+// Drives a fighter's animation state machine by named triggers and tracks whether an attack
+// or a parry animation is playing.
+
+#include <functional>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/events/Event.h"
+#include "engine/routines/Routine.h"
+#include "game/combat/CombatDirection.h"
+
+namespace Engine {
+class AnimatorComponent;
+}
+
+namespace Game::Scripts::Behaviours {
+
+class AnimatorBehaviour : public Engine::Component {
+public:
+    static constexpr const char* _HIT_ANIMATION_PREFIX = "Hit";
+    static constexpr const char* _PARRY_ANIMATION_PREFIX = "Parry";
+    static constexpr const char* _GET_PARRIED_ANIMATION_NAME = "GetParried";
+
+    void ToggleRunAnimation(bool running);
+    void PlayHitAnimation(CombatDirection dir);
+    void PlayParryAnimation(CombatDirection dir);
+    void StopParryAnimation();
+    void PlayGetParriedAnimation();
+    // Waits for the parry to be stopped (by the sword clash), attacks in a random direction,
+    // waits for that attack to finish, then runs the callback.
+    Engine::Routine ParryThenCounterAttack(std::function<void()> counterAttackCallback);
+    void PlayCounterAttackAnimation(std::function<void()> counterAttackCallback);
+
+    // Called by the clips' animation events.
+    void AttackAnimationFinishedEvent() { _playingAttack = false; }
+    void ParryAnimationFinishedEvent() {}
+
+    [[nodiscard]] bool PlayingParry() const { return _playingParry; }
+    [[nodiscard]] bool PlayingAttack() const { return _playingAttack; }
+    [[nodiscard]] Engine::AnimatorComponent* Animator() const { return _selfAnimator.Get(); }
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+
+private:
+    Engine::AnimatorComponent* FetchAnimator();
+    void OnClipEvent(std::string name);
+
+    Engine::Ref<Engine::AnimatorComponent> _selfAnimator;
+    Engine::SubscriptionId _clipEvents = 0;
+    bool _playingParry = false;
+    bool _playingAttack = false;
+};
+
+}  // namespace Game::Scripts::Behaviours

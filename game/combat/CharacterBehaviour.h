@@ -1,0 +1,70 @@
+#pragma once
+// A fighter: walks to its target, turns to face it, duels and dies as a ragdoll. The player
+// and every enemy derive from it. Companion components on the same object: AnimatorBehaviour,
+// RagdollBehaviour and the fighter's own timeline (its clock, slowed during an enemy attack).
+
+#include "engine/clock/TimelineComponent.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/MathTypes.h"
+#include "engine/core/Object.h"
+#include "game/combat/CombatDirection.h"
+
+namespace Engine {
+class GameObject;
+class Transform;
+}  // namespace Engine
+
+namespace Game::Scripts::Behaviours {
+
+class AnimatorBehaviour;
+class CombatController;
+class RagdollBehaviour;
+
+class CharacterBehaviour : public Engine::Component {
+public:
+    [[nodiscard]] State GetState() const { return _state; }
+    // Sets the animator's "Running" to (state is Moving), then stores the state.
+    void SetState(State state);
+
+    [[nodiscard]] AnimatorBehaviour* SelfAnimatorBehaviour() const { return _selfAnimatorBehaviour.Get(); }
+    [[nodiscard]] RagdollBehaviour* SelfRagdollBehaviour() const { return _selfRagdollBehaviour.Get(); }
+    [[nodiscard]] CombatController* GetCombatController() const { return _combatController.Get(); }
+    [[nodiscard]] Engine::Clock::TimelineComponent* Timeline() const { return _timeline.Get(); }
+
+    [[nodiscard]] Engine::Transform* TargetTransform() const;
+    void SetTargetTransform(Engine::GameObject* target) { _targetTransform = Engine::Ref<Engine::GameObject>(target); }
+
+    virtual void Initialize(CombatController* combatController);
+    // One movement step towards the target.
+    virtual void MoveTo();
+    void Die(Engine::Vector3 hitDirection = Engine::Vector3(0.0f)) { DisableCharacter(hitDirection); }
+    // Ragdoll with `hitDirection` as impulse, state Dead, steps stopped, object destroyed 5 s later.
+    virtual void DisableCharacter(Engine::Vector3 hitDirection);
+
+    // Units per second.
+    float _movementSpeed = 5.0f;
+    // Interpolation rate of turning (per second).
+    float _rotationSpeed = 15.0f;
+    // Below this distance a fighter stops walking and fights (metres).
+    float MeleeRange = 2.2f;
+
+    static constexpr float DestroyDelayAfterDeath = 5.0f;
+
+protected:
+    void OnCreate() override;
+    void OnUpdate() override;
+    void RotateTowardsTarget();
+
+    State _state = State::Idle;
+    Engine::Vector3 _targetPos{0.0f};
+    Engine::Ref<CombatController> _combatController;
+
+private:
+    Engine::Ref<AnimatorBehaviour> _selfAnimatorBehaviour;
+    Engine::Ref<RagdollBehaviour> _selfRagdollBehaviour;
+    Engine::Ref<Engine::Clock::TimelineComponent> _timeline;
+    Engine::Ref<Engine::GameObject> _targetTransform;
+};
+
+}  // namespace Game::Scripts::Behaviours

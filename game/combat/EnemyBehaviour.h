@@ -1,0 +1,37 @@
+#pragma once
+// An enemy fighter: hunts the player and requests a duel when it comes within melee range.
+// While the player is busy duelling, an approaching enemy slows down.
+
+#include <memory>
+
+#include "engine/core/Object.h"
+#include "game/combat/CharacterBehaviour.h"
+#include "game/combat/Combat.h"
+
+namespace Game::Scripts::Behaviours {
+
+class EnemyBehaviour : public CharacterBehaviour {
+public:
+    [[nodiscard]] CharacterBehaviour* TargetCharacter() const { return _targetCharacter.Get(); }
+    // Also makes the target's object this enemy's TargetTransform.
+    void SetTargetCharacter(CharacterBehaviour* target);
+
+    void MoveTo() override;
+    void DisableCharacter(Engine::Vector3 hitDirection) override;
+
+    [[nodiscard]] float ConfiguredSpeed() const { return _tempSpeed; }
+    [[nodiscard]] const std::shared_ptr<Combat>& RequestedCombat() const { return _combat; }
+
+protected:
+    void OnCreate() override;
+
+private:
+    void OnCombatStarted(std::shared_ptr<Combat> combat);
+    void Attack(const std::shared_ptr<Combat>& combat);
+
+    Engine::Ref<CharacterBehaviour> _targetCharacter;
+    float _tempSpeed = 5.0f;
+    std::shared_ptr<Combat> _combat;
+};
+
+}  // namespace Game::Scripts::Behaviours

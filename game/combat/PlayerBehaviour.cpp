@@ -1,0 +1,109 @@
+#include "game/combat/PlayerBehaviour.h"
+
+#include <cmath>
+
+#include "engine/assets/Resources.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "game/combat/CombatController.h"
+#include "game/combat/WeaponBehaviour.h"
+#include "game/input/InputController.h"
+
+namespace Game::Scripts::Behaviours {
+
+using Controllers::InputController;
+
+void PlayerBehaviour::SetSelfWeapon(WeaponBehaviour* weapon) { _selfWeapon = Engine::Ref<WeaponBehaviour>(weapon); }
+
+void PlayerBehaviour::Initialize(CombatController* combatController) {
+    CharacterBehaviour::Initialize(combatController);
+    if (combatController) combatController->NewCombatStarted.Subscribe(this, &PlayerBehaviour::OnNewCombatStarted);
+}
+
+void PlayerBehaviour::OnDestroy() {
+    if (CombatController* controller = _combatController.Get())
+        controller->NewCombatStarted.Unsubscribe(this, &PlayerBehaviour::OnNewCombatStarted);
+    UnsubToInput();
+    if (_activeCombat) _activeCombat->CombatEnd.Unsubscribe(this, &PlayerBehaviour::OnCombatEnd);
+}
+
+void PlayerBehaviour::MoveTo() {
+    if (Engine::Transform* target = TargetTransform())
+        if (glm::distance(GetTransform().Position(), target->Position()) < MeleeRange) SetState(State::InCombat);
+    CharacterBehaviour::MoveTo();
+}
+
+void PlayerBehaviour::OnNewCombatStarted(std::shared_ptr<Combat> combat) {
+    if (combat->Defender() != this) return;
+    _activeCombat = combat;
+    combat->CombatEnd.Subscribe(this, &PlayerBehaviour::OnCombatEnd);
+    SubToInput();
+}
+
+void PlayerBehaviour::OnInputPressOccured(Engine::Vector3 pos) { _firstInputPos = pos; }
+
+std::optional<CombatDirection> PlayerBehaviour::SwipeDirection(Engine::Vector3 from, Engine::Vector3 to) {
+    const Engine::Vector3 d = to - from;
+    if (std::abs(d.x) < _swipeThreshold && std::abs(d.y) < _swipeThreshold) return std::nullopt;
+    // A swipe to screen right parries Left, to screen left parries Right; mainly vertical parries Up.
+    if (std::abs(d.x) > std::abs(d.y)) return d.x > 0.0f ? CombatDirection::Left : CombatDirection::Right;
+    return CombatDirection::Up;
+}
+
+void PlayerBehaviour::OnInputPressCanceled(Engine::Vector3 cancelPos) {
+    const std::optional<CombatDirection> direction = SwipeDirection(_firstInputPos, cancelPos);
+    if (!direction) return;  // too short: stay ready for another swipe in this window
+    SendParryRequest(*direction);
+}
+
+void PlayerBehaviour::SendParryRequest(CombatDirection parryDirection) {
+    // The duel stays referenced for the whole request: the parry may end it re-entrantly.
+    std::shared_ptr<Combat> combat = _activeCombat;
+    CombatController* controller = _combatController.Get();
+    if (combat && controller && controller->Parry(combat, parryDirection)) controller->CounterAttack(combat);
+    SetState(State::InCombat);
+    UnsubToInput();
+}
+
+void PlayerBehaviour::OnCombatEnd(std::shared_ptr<Combat> combat) {
+    combat->CombatEnd.Unsubscribe(this, &PlayerBehaviour::OnCombatEnd);
+    const bool won = combat->Winner.Get() == this;
+    CombatEnded.Raise(won);
+    if (!won) {
+        _canCollideWithEnemyWeapon = true;
+        UnsubToInput();
+    }
+}
+
+void PlayerBehaviour::SubToInput() {
+    if (_subscribedToInput) return;
+    _subscribedToInput = true;
+    InputController::PressOccured.Subscribe(this, &PlayerBehaviour::OnInputPressOccured);
+    InputController::PressCancelled.Subscribe(this, &PlayerBehaviour::OnInputPressCanceled);
+}
+
+void PlayerBehaviour::UnsubToInput() {
+    if (!_subscribedToInput) return;
+    _subscribedToInput = false;
+    InputController::PressOccured.Unsubscribe(this, &PlayerBehaviour::OnInputPressOccured);
+    InputController::PressCancelled.Unsubscribe(this, &PlayerBehaviour::OnInputPressCanceled);
+}
+
+void PlayerBehaviour::SetBloodExplosion() { s_bloodExplosion = Engine::Resources::LoadJson("BloodExplosionRoundAnimated"); }
+
+void PlayerBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent) {
+    if (!s_bloodExplosion) SetBloodExplosion();
+    SpawnEffect(s_bloodExplosion, "BloodExplosionRoundAnimated", pos, parent);
+}
+
+void PlayerBehaviour::OnContact(const Engine::ContactInfo& contact) {
+    // Also applies after the stage disabled this component: disabling stops only the steps.
+    if (!_canCollideWithEnemyWeapon || _state == State::Dead || !contact.OtherObject) return;
+    if (contact.OtherObject->Layer() != Engine::Layers::IndexOf("Weapon").value_or(-1)) return;
+    PlayBloodExplosion(contact.Point, &GetTransform());
+    DisableCharacter(Engine::Vector3(0.0f));
+    Slain.Raise(this);
+}
+
+}  // namespace Game::Scripts::Behaviours

@@ -1,0 +1,68 @@
+#pragma once
+// The level's player fighter. It defends every duel: it listens to swipes while a duel it
+// defends is announced and turns the first long-enough release into a parry.
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "engine/events/Event.h"
+#include "game/combat/CharacterBehaviour.h"
+#include "game/combat/Combat.h"
+
+namespace Engine {
+struct ContactInfo;
+}
+
+namespace Game::Scripts::Behaviours {
+
+class WeaponBehaviour;
+
+class PlayerBehaviour : public CharacterBehaviour {
+public:
+    // True when the player won the duel that just ended.
+    Engine::Event<bool> CombatEnded;
+    // An enemy sword reached the player after a lost duel (for feedback such as haptics).
+    static inline Engine::Event<PlayerBehaviour*> Slain;
+
+    void Initialize(CombatController* combatController) override;
+    void MoveTo() override;
+
+    [[nodiscard]] WeaponBehaviour* SelfWeapon() const { return _selfWeapon.Get(); }
+    void SetSelfWeapon(WeaponBehaviour* weapon);
+    int CurrentTargetIndex = 0;
+
+    void PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent);
+    static void SetBloodExplosion();
+
+    [[nodiscard]] bool CanCollideWithEnemyWeapon() const { return _canCollideWithEnemyWeapon; }
+    [[nodiscard]] const std::shared_ptr<Combat>& ActiveCombat() const { return _activeCombat; }
+
+    // Minimum swipe length in screen pixels on at least one axis.
+    static constexpr float _swipeThreshold = 10.0f;
+    // The parry a release from `from` to `to` sends, or none when it is shorter than the threshold.
+    static std::optional<CombatDirection> SwipeDirection(Engine::Vector3 from, Engine::Vector3 to);
+
+protected:
+    void OnUpdate() override { CharacterBehaviour::OnUpdate(); }
+    void OnDestroy() override;
+    void OnContact(const Engine::ContactInfo& contact) override;
+
+private:
+    void OnNewCombatStarted(std::shared_ptr<Combat> combat);
+    void OnCombatEnd(std::shared_ptr<Combat> combat);
+    void OnInputPressOccured(Engine::Vector3 pos);
+    void OnInputPressCanceled(Engine::Vector3 cancelPos);
+    void SendParryRequest(CombatDirection parryDirection);
+    void SubToInput();
+    void UnsubToInput();
+
+    static inline std::shared_ptr<const nlohmann::json> s_bloodExplosion;
+
+    Engine::Ref<WeaponBehaviour> _selfWeapon;
+    bool _canCollideWithEnemyWeapon = false;
+    Engine::Vector3 _firstInputPos{0.0f};
+    std::shared_ptr<Combat> _activeCombat;
+    bool _subscribedToInput = false;
+};
+
+}  // namespace Game::Scripts::Behaviours

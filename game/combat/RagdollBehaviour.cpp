@@ -1,0 +1,43 @@
+#include "game/combat/RagdollBehaviour.h"
+
+#include "engine/anim/AnimatorComponent.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/PhysicsComponents.h"
+
+namespace Game::Scripts::Behaviours {
+
+void RagdollBehaviour::OnCreate() {
+    _selfAnimator = Engine::Ref<Engine::AnimatorComponent>(GetComponent<Engine::AnimatorComponent>());
+}
+
+void RagdollBehaviour::FindAllBonesWithRigidbodies() {
+    _bonesWithRigidbodies.clear();
+    for (Engine::Rigidbody* body : GetGameObject().GetComponentsInChildren<Engine::Rigidbody>(true))
+        _bonesWithRigidbodies.emplace_back(body);
+}
+
+void RagdollBehaviour::SwitchToRagdoll(Engine::Vector3 force) {
+    _isRagdoll = true;
+    if (Engine::AnimatorComponent* animator = _selfAnimator.Get()) animator->SetEnabled(false);
+
+    if (Engine::Rigidbody* weapon = _weapon.Get()) {
+        weapon->GetTransform().SetParent(&GetTransform(), true);
+        // Held swords are kinematic (the hand moves them); a dropped one is a falling body.
+        weapon->SetIsKinematic(false);
+        weapon->SetUseGravity(true);
+        weapon->SetConstraints(Engine::RigidbodyConstraints::None);
+        weapon->AddForce(force, Engine::ForceMode::Impulse);
+    }
+    for (auto& ref : _nonBoneRigidbodies)
+        if (Engine::Rigidbody* body = ref.Get()) body->SetIsKinematic(true);
+    const bool push = force != Engine::Vector3(0.0f);
+    for (auto& ref : _bonesWithRigidbodies) {
+        Engine::Rigidbody* body = ref.Get();
+        if (!body) continue;
+        body->SetIsKinematic(false);
+        body->SetUseGravity(true);
+        if (push) body->AddForce(force, Engine::ForceMode::Impulse);
+    }
+}
+
+}  // namespace Game::Scripts::Behaviours

@@ -1,0 +1,86 @@
+#include "game/combat/WeaponBehaviour.h"
+
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "game/combat/AnimatorBehaviour.h"
+#include "game/combat/EnemyBehaviour.h"
+#include "game/combat/PlayerBehaviour.h"
+
+namespace Game::Scripts::Behaviours {
+
+void SpawnEffect(const std::shared_ptr<const nlohmann::json>& effect, const char* name, Engine::Vector3 position,
+                 Engine::Transform* parent) {
+    if (!effect) return;
+    Engine::GameObject* spawned = Engine::InstantiateTemplate(*effect, parent, name);
+    if (!spawned) return;
+    spawned->GetTransform().SetPosition(position);
+    spawned->GetTransform().SetRotation(Engine::IdentityRotation());
+}
+
+void WeaponBehaviour::SetCollisionParticle() { s_collisionParticle = Engine::Resources::LoadJson("SwordImpactWhite"); }
+void WeaponBehaviour::SetBloodExplosion() { s_bloodExplosion = Engine::Resources::LoadJson("BloodExplosionRoundAnimated"); }
+
+void WeaponBehaviour::OnCreate() {
+    _selfCollider = Engine::Ref<Engine::Collider>(GetComponent<Engine::Collider>());
+    _selfPlayer = Engine::Ref<PlayerBehaviour>(GetGameObject().GetComponentInParent<PlayerBehaviour>());
+    ToggleCollider(false);
+}
+
+void WeaponBehaviour::ToggleCollider(bool enabled) {
+    if (Engine::Collider* collider = _selfCollider.Get()) collider->SetEnabled(enabled);
+}
+
+bool WeaponBehaviour::ColliderEnabled() const {
+    Engine::Collider* collider = _selfCollider.Get();
+    return collider && collider->Enabled();
+}
+
+void WeaponBehaviour::TrackPosition() {
+    const Engine::Vector3 current = GetTransform().Position();
+    const Engine::Vector3 moved = current - _lastPos;
+    _direction = glm::dot(moved, moved) > 1e-12f ? glm::normalize(moved) : Engine::Vector3(0.0f);
+    _lastPos = current;
+}
+
+Engine::Vector3 WeaponBehaviour::HitImpulse(Engine::Vector3 direction) const {
+    // A steep downward cut gets no upward push.
+    const Engine::Vector3 up = direction.y > -0.6f ? Engine::Axis::Up * _helperUpForceMultiplier : Engine::Vector3(0.0f);
+    return (direction + up) * _hitForceMultiplier;
+}
+
+void WeaponBehaviour::PlaySwordCollisionParticle(Engine::Vector3 collisionPoint) {
+    if (!s_collisionParticle) SetCollisionParticle();
+    SpawnEffect(s_collisionParticle, "SwordImpactWhite", collisionPoint, &GetTransform());
+}
+
+void WeaponBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent) {
+    if (!s_bloodExplosion) SetBloodExplosion();
+    SpawnEffect(s_bloodExplosion, "BloodExplosionRoundAnimated", pos, parent);
+}
+
+void WeaponBehaviour::OnContact(const Engine::ContactInfo& contact) {
+    Engine::GameObject* other = contact.OtherObject;
+    if (!other) return;
+    EnemyBehaviour* enemy = other->GetComponentInParent<EnemyBehaviour>();
+    if (!enemy) return;  // scenery, the player's own body
+
+    if (other->Layer() == Engine::Layers::IndexOf("Weapon").value_or(-1)) {
+        if (Engine::Collider* self = _selfCollider.Get(); self && contact.OtherCollider)
+            Engine::Physics::IgnoreCollision(*self, *contact.OtherCollider);
+        if (AnimatorBehaviour* animator = enemy->SelfAnimatorBehaviour()) animator->PlayGetParriedAnimation();
+        if (PlayerBehaviour* player = _selfPlayer.Get())
+            if (AnimatorBehaviour* animator = player->SelfAnimatorBehaviour()) animator->StopParryAnimation();
+        PlaySwordCollisionParticle(contact.Point);
+        Clashed.Raise(contact.Point);
+    }
+    if (other->Layer() == Engine::Layers::IndexOf("Character").value_or(-1)) {
+        PlayBloodExplosion(contact.Point, &other->GetTransform());
+        enemy->DisableCharacter(HitImpulse(_direction));
+        EnemyCut.Raise(enemy);
+    }
+}
+
+}  // namespace Game::Scripts::Behaviours

@@ -1,0 +1,69 @@
+#pragma once
+// The player's sword. Its collider is on only between a correct parry and the end of that
+// duel. Touching an enemy's sword is a clash (sparks, the enemy recoils, the parry ends);
+// touching an enemy's body is a kill (blood, a knock-back impulse, ragdoll).
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/MathTypes.h"
+#include "engine/core/Object.h"
+#include "engine/events/Event.h"
+
+namespace Engine {
+class Collider;
+class Transform;
+struct ContactInfo;
+}  // namespace Engine
+
+namespace Game::Scripts::Behaviours {
+
+class PlayerBehaviour;
+
+class EnemyBehaviour;
+
+class WeaponBehaviour : public Engine::Component {
+public:
+    // Raised by every sword clash (at the contact point) and every cut that kills an enemy, for
+    // feedback such as sound or haptics.
+    static inline Engine::Event<Engine::Vector3> Clashed;
+    static inline Engine::Event<EnemyBehaviour*> EnemyCut;
+
+    // Upward push added to a kill impulse (scene-set).
+    float _helperUpForceMultiplier = 0.6f;
+    static constexpr float _hitForceMultiplier = 5.0f;
+
+    void ToggleCollider(bool enabled);
+    [[nodiscard]] bool ColliderEnabled() const;
+    void PlaySwordCollisionParticle(Engine::Vector3 collisionPoint);
+    void PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent);
+    static void SetCollisionParticle();
+    static void SetBloodExplosion();
+    void TrackPosition();
+
+    // The kill impulse for a cut travelling along `direction`.
+    [[nodiscard]] Engine::Vector3 HitImpulse(Engine::Vector3 direction) const;
+    [[nodiscard]] Engine::Vector3 Direction() const { return _direction; }
+    [[nodiscard]] PlayerBehaviour* SelfPlayer() const { return _selfPlayer.Get(); }
+
+protected:
+    void OnCreate() override;
+    void OnUpdate() override { TrackPosition(); }
+    void OnContact(const Engine::ContactInfo& contact) override;
+
+private:
+    static inline std::shared_ptr<const nlohmann::json> s_collisionParticle;
+    static inline std::shared_ptr<const nlohmann::json> s_bloodExplosion;
+
+    Engine::Ref<PlayerBehaviour> _selfPlayer;
+    Engine::Ref<Engine::Collider> _selfCollider;
+    Engine::Vector3 _lastPos{0.0f};
+    Engine::Vector3 _direction{0.0f};
+};
+
+// Spawns an effect template at `position` with identity rotation as a child of `parent`.
+void SpawnEffect(const std::shared_ptr<const nlohmann::json>& effect, const char* name, Engine::Vector3 position,
+                 Engine::Transform* parent);
+
+}  // namespace Game::Scripts::Behaviours

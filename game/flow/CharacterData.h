@@ -1,0 +1,43 @@
+#pragma once
+// The data asset that supplies a level's fighters: the player template, the enemy template,
+// body meshes each with alternative materials, and sword templates. Enemies are dressed at
+// random: each gets its own copy of a body mesh, one of its materials and a sword.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+class Material;
+class Mesh;
+}  // namespace Engine
+
+namespace Game::Scripts::Behaviours {
+class CharacterBehaviour;
+class PlayerBehaviour;
+}  // namespace Game::Scripts::Behaviours
+
+namespace Game::Scripts::Controllers {
+
+struct MeshAndMaterial {
+    std::shared_ptr<Engine::Mesh> mesh;
+    std::vector<std::shared_ptr<Engine::Material>> materials;
+};
+
+class CharacterData {
+public:
+    // Reads the asset (cached per name); null with an error naming the problem.
+    static std::shared_ptr<CharacterData> Load(std::string_view asset);
+
+    [[nodiscard]] Behaviours::PlayerBehaviour* GetPlayerCharacter() const;
+    // `count` new enemy fighters (none for a count of 0 or less).
+    [[nodiscard]] std::vector<Behaviours::CharacterBehaviour*> GetRandomCharacters(int count) const;
+
+    std::string _playerTemplate;
+    std::string _meshChangerBehaviour;  // the enemy template
+    std::vector<MeshAndMaterial> _meshes;
+    std::vector<std::string> _weapons;
+};
+
+}  // namespace Game::Scripts::Controllers

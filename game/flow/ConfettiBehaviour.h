@@ -1,0 +1,46 @@
+#pragma once
+// Confetti launched when a level is won: batches of particle effects played one after another.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/events/Event.h"
+#include "engine/routines/Routine.h"
+#include "engine/routines/RoutineScheduler.h"
+#include "engine/graphics/ParticleEffect.h"
+
+namespace Game::Scripts::Behaviours {
+
+struct ConfettiBatch {
+    std::vector<Engine::Ref<Engine::ParticleEffect>> Confettis;
+    float Delay = 0.0f;  // seconds of game time before the batch plays
+};
+
+class ConfettiBehaviour : public Engine::Component {
+public:
+    static inline Engine::Event<> LaunchBegin;
+    static inline Engine::Event<> LaunchEnd;
+
+    std::vector<ConfettiBatch> _batches;
+    float _delayAfterSequence = 0.0f;
+
+    // True when an enabled confetti component listens.
+    [[nodiscard]] static bool SceneHasConfetti() { return LaunchBegin.HasHandlers(); }
+    static void Launch() {
+        if (SceneHasConfetti()) LaunchBegin.Raise();
+    }
+    [[nodiscard]] bool IsLaunching() const { return IsRoutineRunning(_confettiRoutine); }
+
+protected:
+    void OnEnable() override { LaunchBegin.Subscribe(this, &ConfettiBehaviour::OnLaunchBegin); }
+    void OnDisable() override { LaunchBegin.Unsubscribe(this, &ConfettiBehaviour::OnLaunchBegin); }
+
+private:
+    void OnLaunchBegin();
+    Engine::Routine ConfettiRoutine();
+
+    Engine::RoutineHandle _confettiRoutine;
+};
+
+}  // namespace Game::Scripts::Behaviours

@@ -1,0 +1,196 @@
+#include "game/flow/GameComponents.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/core/Layers.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/ParticleEffect.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "game/combat/AnimatorBehaviour.h"
+#include "game/combat/CombatController.h"
+#include "game/combat/EnemyBehaviour.h"
+#include "game/combat/PlayerBehaviour.h"
+#include "game/combat/RagdollBehaviour.h"
+#include "game/combat/WeaponBehaviour.h"
+#include "game/flow/CharacterData.h"
+#include "game/flow/ConfettiBehaviour.h"
+#include "game/flow/LevelBehaviour.h"
+#include "game/flow/MeshChangerBehaviour.h"
+#include "game/flow/StageController.h"
+#include "game/input/InputController.h"
+
+namespace Game::Scripts {
+
+using nlohmann::json;
+using Engine::TemplateContext;
+using namespace Behaviours;
+using namespace Controllers;
+
+namespace {
+std::vector<std::string> Paths(const json& fields, const char* name, TemplateContext& context) {
+    std::vector<std::string> paths;
+    auto it = fields.find(name);
+    if (it == fields.end()) return paths;
+    if (!it->is_array()) {
+        context.Error(std::string("field ") + name + " must be a list of object paths");
+        return paths;
+    }
+    for (const json& p : *it) {
+        if (p.is_string()) paths.push_back(p.get<std::string>());
+        else context.Error(std::string("field ") + name + " must hold object paths (strings)");
+    }
+    return paths;
+}
+
+// An object path relative to `from` ("" or "." is `from` itself); an error when it names nothing.
+Engine::GameObject* Resolve(Engine::GameObject& from, const std::string& path, TemplateContext& context, const char* field) {
+    if (path.empty() || path == ".") return &from;
+    Engine::Transform* found = from.GetTransform().Find(path);
+    if (!found) context.Error(std::string("field ") + field + ": no object \"" + path + "\" under " + from.Name());
+    return found ? &found->Owner() : nullptr;
+}
+
+template <class T>
+T* ResolveComponent(Engine::GameObject& from, const std::string& path, TemplateContext& context, const char* field) {
+    Engine::GameObject* object = Resolve(from, path, context, field);
+    if (!object) return nullptr;
+    T* component = object->GetComponent<T>();
+    if (!component) context.Error(std::string("field ") + field + ": \"" + path + "\" has no such component");
+    return component;
+}
+
+void ReadFighter(CharacterBehaviour& c, const json& f, TemplateContext& context) {
+    c._movementSpeed = context.Float(f, "movementSpeed", c._movementSpeed);
+    c._rotationSpeed = context.Float(f, "rotationSpeed", c._rotationSpeed);
+    c.MeleeRange = context.Float(f, "meleeRange", c.MeleeRange);
+}
+
+Engine::Color ReadColor(const json& value, Engine::Color fallback) {
+    if (!value.is_array() || value.size() < 3) return fallback;
+    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value.size() > 3 ? value[3].get<float>() : 1.0f};
+}
+}  // namespace
+
+void ConfigureGameLayers() {
+    for (const char* name : {"Weapon", "Character", "PlayerWeapon", "Ragdoll"}) Engine::Layers::Register(name);
+    using Engine::Physics::SetLayerCollision;
+    // The player's sword only meets enemy swords and bodies.
+    for (const char* other : {"Default", "PlayerWeapon", "Ragdoll", "UI"}) SetLayerCollision("PlayerWeapon", other, false);
+    // Bodies and held swords touch nothing they do not act on; the ground is for falling parts.
+    SetLayerCollision("Character", "Character", false);
+    SetLayerCollision("Character", "Default", false);
+    SetLayerCollision("Character", "Ragdoll", false);
+    SetLayerCollision("Weapon", "Weapon", false);
+    SetLayerCollision("Weapon", "Ragdoll", false);
+}
+
+void RegisterGameComponents() {
+    auto& registry = Engine::ComponentRegistry::Instance();
+
+    registry.Register<CombatController>("CombatController", [](CombatController& c, const json& f, TemplateContext& context) {
+        c._maxParryWaitTime = context.Float(f, "maxParryWaitTime", c._maxParryWaitTime);
+        c._slowMoTimescale = context.Float(f, "slowMoTimescale", c._slowMoTimescale);
+        c._slowMoTimescaleForTarget = context.Float(f, "slowMoTimescaleForTarget", c._slowMoTimescaleForTarget);
+    });
+    registry.Register<AnimatorBehaviour>("AnimatorBehaviour");
+    registry.Register<InputController>("InputController");
+
+    registry.Register<PlayerBehaviour>("PlayerBehaviour", [](PlayerBehaviour& p, const json& f, TemplateContext& context) {
+        ReadFighter(p, f, context);
+        const std::string weapon = context.String(f, "selfWeapon", "");
+        if (!weapon.empty())
+            context.Defer([&p, &context, weapon] {
+                p.SetSelfWeapon(ResolveComponent<WeaponBehaviour>(p.GetGameObject(), weapon, context, "selfWeapon"));
+            });
+    });
+    registry.Register<EnemyBehaviour>("EnemyBehaviour", [](EnemyBehaviour& e, const json& f, TemplateContext& context) {
+        ReadFighter(e, f, context);
+    });
+    registry.Register<WeaponBehaviour>("WeaponBehaviour", [](WeaponBehaviour& w, const json& f, TemplateContext& context) {
+        w._helperUpForceMultiplier = context.Float(f, "helperUpForceMultiplier", w._helperUpForceMultiplier);
+    });
+    registry.Register<RagdollBehaviour>("RagdollBehaviour", [](RagdollBehaviour& r, const json& f, TemplateContext& context) {
+        auto bones = Paths(f, "bones", context);
+        auto nonBones = Paths(f, "nonBones", context);
+        const std::string weapon = context.String(f, "weapon", "");
+        context.Defer([&r, &context, bones, nonBones, weapon] {
+            Engine::GameObject& self = r.GetGameObject();
+            for (const auto& path : bones)
+                if (auto* body = ResolveComponent<Engine::Rigidbody>(self, path, context, "bones")) r._bonesWithRigidbodies.emplace_back(body);
+            for (const auto& path : nonBones)
+                if (auto* body = ResolveComponent<Engine::Rigidbody>(self, path, context, "nonBones")) r._nonBoneRigidbodies.emplace_back(body);
+            if (!weapon.empty()) r._weapon = Engine::Ref<Engine::Rigidbody>(ResolveComponent<Engine::Rigidbody>(self, weapon, context, "weapon"));
+        });
+    });
+    registry.Register<MeshChangerBehaviour>("MeshChangerBehaviour", [](MeshChangerBehaviour& m, const json& f, TemplateContext& context) {
+        const std::string renderer = context.String(f, "renderer", ".");
+        const std::string pivot = context.String(f, "weaponPivot", "");
+        context.Defer([&m, &context, renderer, pivot] {
+            Engine::GameObject& self = m.GetGameObject();
+            m._characterBehaviour = Engine::Ref<CharacterBehaviour>(self.GetComponent<CharacterBehaviour>());
+            m._renderer = Engine::Ref<Engine::SkinnedMeshRenderer>(ResolveComponent<Engine::SkinnedMeshRenderer>(self, renderer, context, "renderer"));
+            m._weaponPivot = Engine::Ref<Engine::GameObject>(Resolve(self, pivot, context, "weaponPivot"));
+        });
+    });
+
+    registry.Register<StageController>("StageController", [](StageController& s, const json& f, TemplateContext& context) {
+        auto spawns = Paths(f, "spawnPositions", context);
+        const std::string start = context.String(f, "playerStartPosition", "");
+        context.Defer([&s, &context, spawns, start] {
+            Engine::GameObject& self = s.GetGameObject();
+            for (const auto& path : spawns) s._spawnPositions.emplace_back(Resolve(self, path, context, "spawnPositions"));
+            s._playerStartPosition = Engine::Ref<Engine::GameObject>(Resolve(self, start, context, "playerStartPosition"));
+        });
+    });
+    registry.Register<BladeLevelBehaviour>("BladeLevelBehaviour", [](BladeLevelBehaviour& l, const json& f, TemplateContext& context) {
+        const std::string data = context.String(f, "characterData", "");
+        if (!data.empty()) {
+            l._characterData = CharacterData::Load(data);
+            if (!l._characterData) context.Error("character data \"" + data + "\" cannot be loaded");
+        }
+        if (auto sky = f.find("skybox"); sky != f.end() && sky->is_object()) {
+            auto material = std::make_shared<Engine::SkyMaterial>();
+            material->Name = sky->value("name", std::string("Sky"));
+            material->Top = ReadColor(sky->value("top", json()), material->Top);
+            material->Horizon = ReadColor(sky->value("horizon", json()), material->Horizon);
+            material->Bottom = ReadColor(sky->value("bottom", json()), material->Bottom);
+            l._skybox = material;
+        }
+        const std::string controller = context.String(f, "combatController", "");
+        auto stages = Paths(f, "stages", context);
+        const std::string start = context.String(f, "playerInitialTransform", "");
+        context.Defer([&l, &context, controller, stages, start] {
+            Engine::GameObject& self = l.GetGameObject();
+            l._combatController = Engine::Ref<CombatController>(ResolveComponent<CombatController>(self, controller, context, "combatController"));
+            for (const auto& path : stages)
+                if (auto* stage = ResolveComponent<StageController>(self, path, context, "stages")) l._stageControllers.emplace_back(stage);
+            l._playerInitialTransform = Engine::Ref<Engine::GameObject>(Resolve(self, start, context, "playerInitialTransform"));
+        });
+    });
+    registry.Register<ConfettiBehaviour>("ConfettiBehaviour", [](ConfettiBehaviour& c, const json& f, TemplateContext& context) {
+        c._delayAfterSequence = context.Float(f, "delayAfterSequence", c._delayAfterSequence);
+        auto batches = f.find("batches");
+        if (batches == f.end()) return;
+        if (!batches->is_array()) {
+            context.Error("field batches must be a list");
+            return;
+        }
+        std::vector<std::pair<float, std::vector<std::string>>> described;
+        for (const json& batch : *batches) described.emplace_back(context.Float(batch, "delay", 0.0f), Paths(batch, "effects", context));
+        context.Defer([&c, &context, described] {
+            for (const auto& [delay, effects] : described) {
+                ConfettiBatch batch;
+                batch.Delay = delay;
+                for (const auto& path : effects)
+                    if (auto* effect = ResolveComponent<Engine::ParticleEffect>(c.GetGameObject(), path, context, "effects"))
+                        batch.Confettis.emplace_back(effect);
+                c._batches.push_back(std::move(batch));
+            }
+        });
+    });
+}
+
+}  // namespace Game::Scripts

@@ -1,0 +1,90 @@
+#pragma once
+// A run of the game: the engine runtime with its systems, the player's persisted values, and
+// the level loop over the level list (a won level raises the player level; a lost one is
+// played again). Used by the executable (headless or in a window) and by tests.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/anim/AnimationSystem.h"
+#include "engine/core/Runtime.h"
+#include "engine/graphics/ParticleEffect.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsSystem.h"
+
+namespace Game::Scripts::Helpers {
+class AutoplayPlayer;
+}
+
+namespace Game::Scripts::Controllers {
+
+class BladeLevelBehaviour;
+
+struct SessionSettings {
+    std::filesystem::path DataDir;        // the preference store's folder
+    bool Autoplay = false;
+    float Accuracy = 1.0f;                // autoplay's chance of a right parry
+    uint64_t Seed = 0;
+    std::optional<int> Levels;            // stop after this many level results
+    float PauseAfterLevel = 1.0f;         // real seconds between a level's result and the next load
+};
+
+struct SessionResults {
+    int Levels = 0;
+    int Won = 0;
+    int Lost = 0;
+    int Coins = 0;
+    int PlayerLevel = 1;
+};
+
+class GameSession {
+public:
+    explicit GameSession(SessionSettings settings);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // Opens the store, loads the level list and the first level. False with `error` naming
+    // the problem and the fix.
+    bool Start(std::string& error);
+    void Frame(float deltaSeconds);
+    [[nodiscard]] bool Done() const { return _done; }
+    [[nodiscard]] const SessionResults& Results() const { return _results; }
+    [[nodiscard]] Engine::Runtime& GetRuntime() { return *_runtime; }
+    [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const;
+    [[nodiscard]] Helpers::AutoplayPlayer* Autoplay() const;
+    [[nodiscard]] std::string CurrentLevelName() const;
+    // Saves the changed player values (pause, quit).
+    void Save();
+
+    // A line of progress for a person watching ("level 1 Meadow: won in 12.3 s").
+    std::function<void(const std::string&)> OnProgress;
+
+private:
+    void LoadLevel();
+    void OnLevelCompleted(bool success);
+    void Report(const std::string& line) const;
+
+    SessionSettings _settings;
+    std::unique_ptr<Engine::Runtime> _runtime;
+    Engine::InputSystem _input;
+    std::unique_ptr<Engine::PhysicsSystem> _physics;
+    Engine::AnimationSystem _animation;
+    Engine::ParticleSystem _particles;
+    std::vector<std::string> _levelNames;
+    Engine::Ref<Engine::GameObject> _levelObject;
+    Engine::Ref<Engine::GameObject> _gameObject;  // kept across levels: input, autoplay
+    Engine::SubscriptionId _completedSubscription = 0;
+    SessionResults _results;
+    std::string _levelName;
+    double _levelStartedAt = 0.0;
+    double _nextLoadAt = -1.0;
+    bool _levelRunning = false;
+    bool _done = false;
+};
+
+}  // namespace Game::Scripts::Controllers

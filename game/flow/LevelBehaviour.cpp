@@ -1,0 +1,91 @@
+#include "game/flow/LevelBehaviour.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/graphics/RenderSettings.h"
+#include "game/combat/EnemyBehaviour.h"
+#include "game/combat/PlayerBehaviour.h"
+#include "game/flow/CharacterData.h"
+#include "game/flow/ConfettiBehaviour.h"
+#include "game/flow/StageController.h"
+#include "sdk/routines/CoroutineController.h"
+
+namespace Game::Scripts::Controllers {
+
+using Behaviours::EnemyBehaviour;
+using Behaviours::PlayerBehaviour;
+
+void LevelBehaviour::Initialize(const std::function<void()>& onInitialized) {
+    Started.Raise();
+    Configuration();
+    if (onInitialized) onInitialized();
+}
+
+void LevelBehaviour::Configuration() { Engine::RenderSettings::SetSkybox(_skybox); }
+
+void LevelBehaviour::Complete(bool isSuccess, float delayTime) {
+    if (isSuccess) Behaviours::ConfettiBehaviour::Launch();
+    CobaltCoroutine::CoroutineController::DoAfterGivenTime(delayTime, [isSuccess] { Completed.Raise(isSuccess); });
+}
+
+void BladeLevelBehaviour::Configuration() {
+    LevelBehaviour::Configuration();
+    if (!_characterData) {
+        Engine::Log::Error("Level \"" + GetGameObject().Name() +
+                           "\" has no character data: set \"characterData\" in its template.");
+        return;
+    }
+    // The player, placed at its initial point under the level's root.
+    PlayerBehaviour* player = _characterData->GetPlayerCharacter();
+    _player = Engine::Ref<PlayerBehaviour>(player);
+    if (player) {
+        player->Initialize(_combatController.Get());
+        Engine::Transform& t = player->GetTransform();
+        if (Engine::GameObject* start = _playerInitialTransform.Get()) {
+            t.SetPositionAndRotation(start->GetTransform().Position(), start->GetTransform().Rotation());
+            t.SetLocalScale(start->GetTransform().LocalScale());
+        }
+        t.SetParent(&GetTransform(), true);
+    }
+    for (size_t i = 0; i < _stageControllers.size(); ++i) {
+        StageController* stage = _stageControllers[i].Get();
+        if (!stage) continue;
+        std::vector<EnemyBehaviour*> enemies;
+        for (Behaviours::CharacterBehaviour* c : _characterData->GetRandomCharacters(stage->EnemyCount())) {
+            auto* enemy = dynamic_cast<EnemyBehaviour*>(c);
+            if (!enemy) continue;
+            enemy->Initialize(_combatController.Get());
+            _enemies.emplace_back(enemy);
+            enemies.push_back(enemy);
+        }
+        stage->Initialized(enemies, player, i == 0);
+    }
+    if (GetNextStage())
+        if (StageController* stage = _activeStageController.Get()) stage->ActivateStage();
+}
+
+bool BladeLevelBehaviour::GetNextStage() {
+    for (auto& ref : _stageControllers) {
+        StageController* stage = ref.Get();
+        if (!stage || stage->Completed()) continue;
+        _activeStageController = Engine::Ref<StageController>(stage);
+        stage->StageEnded.Subscribe(this, &BladeLevelBehaviour::OnStageCompleted);
+        return true;
+    }
+    _activeStageController.Reset();
+    Complete(true, 0.0f);
+    return false;
+}
+
+void BladeLevelBehaviour::OnStageCompleted(bool success) {
+    if (StageController* stage = _activeStageController.Get())
+        stage->StageEnded.Unsubscribe(this, &BladeLevelBehaviour::OnStageCompleted);
+    if (!success) {
+        Complete(false, 0.0f);
+        return;
+    }
+    if (GetNextStage())
+        if (StageController* stage = _activeStageController.Get()) stage->ActivateStage();
+}
+
+}  // namespace Game::Scripts::Controllers

@@ -1,0 +1,77 @@
+#pragma once
+// Levels: a level template's root carries a level component. BladeLevelBehaviour, the game's
+// level, creates the player and every stage's enemies, then plays its stages in order;
+// completion is announced through the class-level Completed event.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/events/Event.h"
+
+namespace Engine {
+class Material;
+}
+
+namespace Game::Scripts::Behaviours {
+class CombatController;
+class EnemyBehaviour;
+class PlayerBehaviour;
+}  // namespace Game::Scripts::Behaviours
+
+namespace Game::Scripts::Controllers {
+
+class CharacterData;
+class StageController;
+
+class LevelBehaviour : public Engine::Component {
+public:
+    static inline Engine::Event<> Started;        // at the beginning of Initialize
+    static inline Engine::Event<bool> Completed;  // success
+
+    // Installed as the scene's sky when the level is configured.
+    std::shared_ptr<Engine::Material> _skybox;
+
+    // Raises Started, configures the level, then calls `onInitialized`.
+    void Initialize(const std::function<void()>& onInitialized = {});
+    virtual void Dispose() {}
+
+    static void ClearSubscribers() {
+        Started.Clear();
+        Completed.Clear();
+    }
+
+protected:
+    virtual void Configuration();
+    // Launches confetti on success, then raises Completed after `delayTime` seconds of real time.
+    void Complete(bool isSuccess, float delayTime = 0.0f);
+};
+
+class BladeLevelBehaviour : public LevelBehaviour {
+public:
+    std::shared_ptr<CharacterData> _characterData;
+    Engine::Ref<Behaviours::CombatController> _combatController;
+    std::vector<Engine::Ref<StageController>> _stageControllers;
+    Engine::Ref<Engine::GameObject> _playerInitialTransform;
+
+    [[nodiscard]] Behaviours::CombatController* GetCombatController() const { return _combatController.Get(); }
+    [[nodiscard]] Behaviours::PlayerBehaviour* Player() const { return _player.Get(); }
+    [[nodiscard]] StageController* ActiveStage() const { return _activeStageController.Get(); }
+    [[nodiscard]] const std::vector<Engine::Ref<Behaviours::EnemyBehaviour>>& Enemies() const { return _enemies; }
+
+protected:
+    void Configuration() override;
+
+private:
+    bool GetNextStage();
+    void OnStageCompleted(bool success);
+
+    std::vector<Engine::Ref<Behaviours::EnemyBehaviour>> _enemies;
+    Engine::Ref<Behaviours::PlayerBehaviour> _player;
+    Engine::Ref<StageController> _activeStageController;
+};
+
+}  // namespace Game::Scripts::Controllers

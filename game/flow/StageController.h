@@ -1,0 +1,68 @@
+#pragma once
+// One stage of a level: a standing point for the player and a spawn point per enemy. The
+// player walks to the standing point; the first stage then waits for a tap, later stages
+// start at once. Each won duel sends the player on to the next enemy after a short pause;
+// winning every duel completes the stage, losing one fails it.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/events/Event.h"
+#include "engine/routines/Routine.h"
+#include "engine/routines/RoutineScheduler.h"
+
+namespace Game::Scripts::Behaviours {
+class EnemyBehaviour;
+class PlayerBehaviour;
+}  // namespace Game::Scripts::Behaviours
+
+namespace Game::Scripts::Controllers {
+
+class StageController : public Engine::Component {
+public:
+    Engine::Event<> StageStarted;
+    Engine::Event<bool> StageEnded;
+
+    std::vector<Engine::Ref<Engine::GameObject>> _spawnPositions;
+    Engine::Ref<Engine::GameObject> _playerStartPosition;
+
+    // Pause after a won duel before the player walks on (game seconds).
+    static constexpr float PauseBeforeNextEnemy = 0.4f;
+    // The arrival check runs at once, then every 0.1 s of game time.
+    static constexpr float ArrivalCheckInterval = 0.1f;
+
+    [[nodiscard]] int EnemyCount() const { return static_cast<int>(_spawnPositions.size()); }
+    [[nodiscard]] bool Completed() const { return _completed; }
+    [[nodiscard]] bool IsActive() const { return _isActive; }
+    [[nodiscard]] bool IsWaitingForTap() const { return _waitingForTap; }
+    [[nodiscard]] const std::vector<Engine::Ref<Behaviours::EnemyBehaviour>>& Enemies() const { return _enemies; }
+
+    void Initialized(const std::vector<Behaviours::EnemyBehaviour*>& enemyCharacters,
+                     Behaviours::PlayerBehaviour* playerCharacter, bool first);
+    void ActivateStage();
+
+protected:
+    void OnDestroy() override;
+
+private:
+    void PlaceEnemies();
+    Engine::Routine PlayerReachStartChecker();
+    Engine::Routine PlayerAWhileBeforeNext();
+    void OnTap(Engine::Vector3 position);
+    void OnStageStarted();
+    void OnStageEnd(bool success);
+    void OnCombatEnd(bool success);
+
+    std::vector<Engine::Ref<Behaviours::EnemyBehaviour>> _enemies;
+    Engine::Ref<Behaviours::PlayerBehaviour> _player;
+    Engine::RoutineHandle _playerReachStartChecker;
+    Engine::RoutineHandle _playerAWhileBeforeNext;
+    bool _completed = false;
+    bool _isActive = false;
+    bool _isFirstStage = false;
+    bool _waitingForTap = false;
+};
+
+}  // namespace Game::Scripts::Controllers

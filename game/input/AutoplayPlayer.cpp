@@ -1,0 +1,92 @@
+#include "game/input/AutoplayPlayer.h"
+
+#include "engine/core/Time.h"
+#include "engine/graphics/ScreenInfo.h"
+#include "game/combat/CombatController.h"
+#include "game/combat/PlayerBehaviour.h"
+#include "game/flow/LevelBehaviour.h"
+#include "game/flow/StageController.h"
+
+namespace Game::Scripts::Helpers {
+
+using Behaviours::Combat;
+using Behaviours::CombatController;
+using Behaviours::CombatDirection;
+
+void AutoplayPlayer::Watch(Controllers::BladeLevelBehaviour* level) {
+    if (auto* old = dynamic_cast<CombatController*>(_watchedController.Get()))
+        old->NewCombatStarted.Unsubscribe(this, &AutoplayPlayer::OnNewCombatStarted);
+    _level = Engine::Ref<Controllers::BladeLevelBehaviour>(level);
+    _watchedController.Reset();
+    _combat.reset();
+    _tapAt = -1.0;
+    if (CombatController* controller = level ? level->GetCombatController() : nullptr) {
+        controller->NewCombatStarted.Subscribe(this, &AutoplayPlayer::OnNewCombatStarted);
+        _watchedController = Engine::Ref<Engine::Component>(controller);
+    }
+}
+
+void AutoplayPlayer::OnDestroy() {
+    if (auto* controller = dynamic_cast<CombatController*>(_watchedController.Get()))
+        controller->NewCombatStarted.Unsubscribe(this, &AutoplayPlayer::OnNewCombatStarted);
+}
+
+void AutoplayPlayer::OnNewCombatStarted(std::shared_ptr<Combat> combat) {
+    if (!dynamic_cast<Behaviours::PlayerBehaviour*>(combat->Defender())) return;
+    _combat = combat;
+    _answered = false;
+    _reactAt = -1.0;
+}
+
+Engine::Vector2 AutoplayPlayer::ScreenCentre() const {
+    return Engine::Vector2(static_cast<float>(Engine::ScreenInfo::Width()) * 0.5f,
+                           static_cast<float>(Engine::ScreenInfo::Height()) * 0.4f);
+}
+
+CombatDirection AutoplayPlayer::Choose(CombatDirection attack) {
+    if (_random.Value() < _accuracy && _accuracy > 0.0f) return attack;
+    // A wrong way: one of the other two directions.
+    const int offset = 1 + _random.Range(0, 2);
+    return static_cast<CombatDirection>((static_cast<int>(attack) + offset) % Behaviours::CombatDirectionCount);
+}
+
+void AutoplayPlayer::OnUpdate() {
+    // Events queued now are applied at the start of the next frame.
+    if (_script) {
+        if (!_script->QueueNextFrame()) _script.reset();
+        return;
+    }
+    const double now = Engine::Time::RealTime();
+
+    std::shared_ptr<Combat> combat = _combat.lock();
+    if (combat && !combat->CombatFinished() && combat->AttackDeclared() && !_answered) {
+        if (_reactAt < 0.0) _reactAt = now + _random.Range(MinReaction, MaxReaction);
+        if (now >= _reactAt) {
+            _answered = true;
+            const CombatDirection parry = Choose(combat->AttackDirection());
+            // A swipe to screen right parries Left, to screen left parries Right, upwards parries Up.
+            Engine::Vector2 along = parry == CombatDirection::Left    ? Engine::Vector2(1, 0)
+                                    : parry == CombatDirection::Right ? Engine::Vector2(-1, 0)
+                                                                      : Engine::Vector2(0, 1);
+            const Engine::Vector2 from = ScreenCentre() - along * (SwipeLength * 0.5f);
+            _script.emplace();
+            _script->Press(from).MoveTo(from + along * SwipeLength, SwipeFrames).Release();
+            ++_swipes;
+        }
+        return;
+    }
+
+    Controllers::BladeLevelBehaviour* level = _level.Get();
+    Controllers::StageController* stage = level ? level->ActiveStage() : nullptr;
+    if (stage && stage->IsWaitingForTap()) {
+        if (_tapAt < 0.0) _tapAt = now + _random.Range(MinReaction, MaxReaction);
+        if (now >= _tapAt) {
+            _tapAt = -1.0;
+            _script.emplace();
+            _script->Press(ScreenCentre()).Hold(2).Release();
+            ++_taps;
+        }
+    }
+}
+
+}  // namespace Game::Scripts::Helpers

@@ -1,0 +1,40 @@
+#pragma once
+// Turns the primary pointer into five class-level events: press, press continuing, movement,
+// release and tap. Presses that begin over the user interface are not reported as presses;
+// their releases still are. Positions are screen pixels (x right, y up, z = 0).
+
+#include "engine/core/Component.h"
+#include "engine/core/MathTypes.h"
+#include "engine/events/Event.h"
+
+namespace Game::Scripts::Controllers {
+
+class InputController : public Engine::Component {
+public:
+    static inline Engine::Event<Engine::Vector3> PressOccured;    // a press began outside the interface
+    static inline Engine::Event<Engine::Vector3> PressContinues;  // every frame while that press is held
+    static inline Engine::Event<Engine::Vector3> MoveOccured;     // movement since the last recorded position
+    static inline Engine::Event<Engine::Vector3> PressCancelled;  // the pointer was released
+    static inline Engine::Event<Engine::Vector3> Tapped;          // the release counted as a tap
+
+    // True while a press that began outside the interface is held.
+    bool inputExists = false;
+
+    // Tap tolerance in pixels.
+    static constexpr float SwipeThreshold = 5.0f;
+
+    // Forgets every subscriber (test isolation).
+    static void ClearSubscribers();
+
+protected:
+    void OnUpdate() override;
+
+private:
+    [[nodiscard]] bool IsPointerOverUI() const;
+    void isTap();
+
+    Engine::Vector3 _firstClickPosition{0.0f};
+    Engine::Vector3 _cancelPosition{0.0f};
+};
+
+}  // namespace Game::Scripts::Controllers

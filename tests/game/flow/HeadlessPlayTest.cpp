@@ -1,0 +1,171 @@
+// Whole levels played headless through the real input, physics and animation paths.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/clock/GlobalClock.h"
+#include "game/combat/CombatController.h"
+#include "game/combat/EnemyBehaviour.h"
+#include "game/combat/PlayerBehaviour.h"
+#include "game/combat/WeaponBehaviour.h"
+#include "game/flow/ConfettiBehaviour.h"
+#include "game/flow/GameSession.h"
+#include "game/flow/LevelBehaviour.h"
+#include "game/flow/StageController.h"
+#include "engine/core/Time.h"
+#include "game/input/AutoplayPlayer.h"
+
+using namespace Game::Scripts;
+using namespace Game::Scripts::Behaviours;
+using namespace Game::Scripts::Controllers;
+
+namespace {
+constexpr float Dt = 1.0f / 60.0f;
+
+// Watches a session: what happened in each duel, and how fighters died.
+struct Observer {
+    int Clashes = 0;
+    int Cuts = 0;
+    int PlayerSlain = 0;
+    int ConfettiLaunches = 0;
+    int DuelsWonByPlayer = 0;
+    int DuelsWonByEnemy = 0;
+    int CounterAttacksWithoutClash = 0;
+    bool ClashInThisDuel = false;
+    std::vector<float> RootScaleAtEnd;
+    Engine::SubscriptionId clash = 0, cut = 0, slain = 0, confetti = 0;
+
+    Observer() {
+        clash = WeaponBehaviour::Clashed.Subscribe([this](Engine::Vector3) {
+            ++Clashes;
+            ClashInThisDuel = true;
+        });
+        cut = WeaponBehaviour::EnemyCut.Subscribe([this](EnemyBehaviour*) { ++Cuts; });
+        slain = PlayerBehaviour::Slain.Subscribe([this](PlayerBehaviour*) { ++PlayerSlain; });
+        confetti = ConfettiBehaviour::LaunchBegin.Subscribe([this] { ++ConfettiLaunches; });
+    }
+    ~Observer() {
+        WeaponBehaviour::Clashed.Unsubscribe(clash);
+        WeaponBehaviour::EnemyCut.Unsubscribe(cut);
+        PlayerBehaviour::Slain.Unsubscribe(slain);
+        ConfettiBehaviour::LaunchBegin.Unsubscribe(confetti);
+    }
+    // Subscribed to the level's controller: runs after the controller's own end sequence.
+    void Watch(CombatController& controller) {
+        controller.NewCombatStarted.Subscribe([this](std::shared_ptr<Combat>) { ClashInThisDuel = false; });
+        controller.CombatEnd.Subscribe([this](std::shared_ptr<Combat> combat) {
+            RootScaleAtEnd.push_back(Engine::Clock::RootClock().LocalTimeScale());
+            if (combat->Winner.Get() == combat->Defender()) {
+                ++DuelsWonByPlayer;
+                if (!ClashInThisDuel) ++CounterAttacksWithoutClash;
+            } else {
+                ++DuelsWonByEnemy;
+            }
+        });
+    }
+};
+
+class HeadlessPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _dir = std::filesystem::temp_directory_path() /
+               ("parry-play-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(_dir); }
+
+    // Plays until `levels` results or `maxFrames`; watches every level's controller.
+    void Play(GameSession& session, Observer& observer, int maxFrames) {
+        std::string error;
+        ASSERT_TRUE(session.Start(error)) << error;
+        Engine::Component* watched = nullptr;
+        for (int frame = 0; frame < maxFrames && !session.Done(); ++frame) {
+            if (BladeLevelBehaviour* level = session.CurrentLevel(); level && level->GetCombatController() != watched) {
+                watched = level->GetCombatController();
+                observer.Watch(*level->GetCombatController());
+            }
+            session.Frame(Dt);
+        }
+        // The loser falls a moment after the result: keep the world running to see it.
+        for (int frame = 0; frame < 90; ++frame) session.Frame(Dt);
+    }
+    std::filesystem::path _dir;
+};
+}  // namespace
+
+TEST_F(HeadlessPlayTest, PerfectAutoplayWinsEveryDuelOfEveryLevelByRealContacts) {
+    for (uint64_t seed : {11u, 12u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Observer observer;
+        GameSession session({_dir / std::to_string(seed), true, 1.0f, seed, 4});
+        Play(session, observer, 60 * 60 * 8);
+        ASSERT_TRUE(session.Done());
+        EXPECT_EQ(session.Results().Won, 4);
+        EXPECT_EQ(session.Results().Lost, 0);
+        EXPECT_EQ(session.Results().PlayerLevel, 5);
+        EXPECT_EQ(observer.DuelsWonByEnemy, 0);
+        EXPECT_GT(observer.DuelsWonByPlayer, 8);
+        EXPECT_EQ(observer.Cuts, observer.DuelsWonByPlayer) << "every enemy died from the player's sword touching its body";
+        EXPECT_EQ(observer.CounterAttacksWithoutClash, 0) << "every counter-attack was released by a sword clash";
+        EXPECT_EQ(observer.Clashes, observer.DuelsWonByPlayer);
+        EXPECT_EQ(observer.ConfettiLaunches, 4);
+        EXPECT_EQ(observer.PlayerSlain, 0);
+        for (float scale : observer.RootScaleAtEnd) EXPECT_FLOAT_EQ(scale, 1.0f);
+    }
+}
+
+TEST_F(HeadlessPlayTest, AlwaysWrongSwipesLoseTheFirstDuelAndTheSwingKillsThePlayer) {
+    Observer observer;
+    bool completedFalse = false;
+    auto sub = LevelBehaviour::Completed.Subscribe([&](bool success) { completedFalse = completedFalse || !success; });
+    GameSession session({_dir, true, 0.0f, 5, 1});
+    Play(session, observer, 60 * 60);
+    LevelBehaviour::Completed.Unsubscribe(sub);
+    ASSERT_TRUE(session.Done());
+    EXPECT_EQ(session.Results().Lost, 1);
+    EXPECT_TRUE(completedFalse);
+    EXPECT_EQ(observer.DuelsWonByEnemy, 1);
+    EXPECT_EQ(observer.DuelsWonByPlayer, 0);
+    EXPECT_EQ(observer.PlayerSlain, 1) << "the enemy's swing reached the player's body";
+    EXPECT_EQ(observer.ConfettiLaunches, 0);
+    EXPECT_EQ(observer.Clashes, 0) << "a wrong parry never switches the player's sword on";
+    ASSERT_NE(session.Autoplay(), nullptr);
+    EXPECT_EQ(session.Autoplay()->SwipesSent(), 1);
+}
+
+TEST_F(HeadlessPlayTest, WithoutASwipeTheAttackerWinsWhenTheWindowExpires) {
+    Observer observer;
+    GameSession session({_dir, false, 1.0f, 9, 1});
+    std::string error;
+    ASSERT_TRUE(session.Start(error)) << error;
+    BladeLevelBehaviour* level = session.CurrentLevel();
+    ASSERT_NE(level, nullptr);
+    observer.Watch(*level->GetCombatController());
+    double attackAt = -1, endAt = -1;
+    level->GetCombatController()->NewCombatStarted.Subscribe([&](std::shared_ptr<Combat> combat) {
+        combat->AttackDirectionSet.Subscribe([&](CombatDirection) { attackAt = Engine::Time::GameTime(); });
+    });
+    level->GetCombatController()->CombatEnd.Subscribe([&](std::shared_ptr<Combat>) { endAt = Engine::Time::GameTime(); });
+    // Nobody plays: tap the first stage open through the input layer, then never swipe.
+    for (int frame = 0; frame < 60 * 30 && !session.Done(); ++frame) {
+        if (StageController* stage = level->ActiveStage(); stage && stage->IsWaitingForTap()) {
+            Engine::Input::QueuePointerDown({500, 500});
+            Engine::Input::QueuePointerUp({500, 500});
+        }
+        session.Frame(Dt);
+    }
+    ASSERT_TRUE(session.Done());
+    for (int frame = 0; frame < 90; ++frame) session.Frame(Dt);
+    EXPECT_EQ(observer.DuelsWonByEnemy, 1);
+    ASSERT_GE(attackAt, 0.0);
+    EXPECT_NEAR(endAt - attackAt, level ? 1.6 : 0.0, 2 * Dt) << "the duel ends when the parry window expires";
+    ASSERT_EQ(observer.RootScaleAtEnd.size(), 1u);
+    EXPECT_FLOAT_EQ(observer.RootScaleAtEnd[0], 1.0f) << "slow motion is lifted in the end sequence";
+    EXPECT_EQ(observer.PlayerSlain, 1);
+}
