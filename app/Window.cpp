@@ -1,15 +1,90 @@
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "app/Headless.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/graphics/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+#include "game/flow/CameraRig.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/DuelHints.h"
 
 namespace App {
 
+using Game::Scripts::Controllers::GameSession;
+
 int RunWindow(const Options& options) {
-    Options headless = options;
-    headless.Headless = true;
-    headless.Autoplay = true;
-    std::fprintf(stdout, "The window front end is not built into this binary yet; playing headless with the autoplay player.\n");
-    return RunHeadless(headless);
+    const bool screenshot = !options.ScreenshotFile.empty();
+    Engine::WindowSettings windowSettings;
+    windowSettings.Title = "Parry";
+    // A screenshot needs frames, not a visible window: accept an off-screen context then.
+    windowSettings.Hidden = screenshot;
+    windowSettings.AllowOffscreen = screenshot;
+    std::string error;
+    std::unique_ptr<Engine::Window> window = Engine::Window::Open(windowSettings, &error);
+    if (!window) {
+        if (screenshot) {
+            std::fprintf(stderr, "parry: cannot render the screenshot: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("No window could be opened (%s); playing headless with the autoplay player instead.\n",
+                    error.c_str());
+        Options headless = options;
+        headless.Headless = true;
+        headless.Autoplay = true;
+        if (!headless.Levels) headless.Levels = 4;
+        return RunHeadless(headless);
+    }
+
+    Game::Scripts::Controllers::SessionSettings settings;
+    settings.DataDir = options.DataDir;
+    settings.Autoplay = options.Autoplay;
+    settings.Accuracy = options.Accuracy;
+    settings.Seed = options.Seed;
+    settings.Levels = options.Levels;
+    GameSession session(settings);
+    session.OnProgress = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    if (!session.Start(error)) {
+        std::fprintf(stderr, "parry: %s\n", error.c_str());
+        return 1;
+    }
+    std::unique_ptr<Engine::Renderer> renderer = Engine::Renderer::Create(*window, &error);
+    if (!renderer) {
+        std::fprintf(stderr, "parry: the window has no usable OpenGL: %s\n", error.c_str());
+        return 1;
+    }
+    session.GetRuntime().AddSystem(*renderer);
+
+    Engine::GameObject& view = Engine::GameObject::Create("View");
+    view.KeepAcrossSceneChanges();
+    view.AddComponent<Engine::Camera>();
+    view.AddComponent<Game::Scripts::Controllers::CameraRig>(session);
+    view.AddComponent<Game::Scripts::Views::DuelHints>(session);
+
+    int frames = 0;
+    int status = 0;
+    while (window->PollEvents() && !session.Done()) {
+        // Screenshots advance at a fixed step so that a seed always gives the same picture.
+        const float delta = screenshot ? 1.0f / 60.0f : window->WaitForNextFrame();
+        session.Frame(delta);
+        if (screenshot && ++frames >= options.Frames) {
+            if (!renderer->Screenshot(options.ScreenshotFile, &error)) {
+                std::fprintf(stderr, "parry: cannot save the screenshot: %s\n", error.c_str());
+                status = 1;
+            } else {
+                std::printf("saved %s after %d frames\n", options.ScreenshotFile.c_str(), frames);
+            }
+            break;
+        }
+    }
+    session.Save();
+    session.GetRuntime().RemoveSystem(*renderer);
+    Engine::GameObject::DestroyImmediate(&view);
+    renderer.reset();  // before its window
+    return status;
 }
 
 }  // namespace App

@@ -37,7 +37,7 @@ void Rigidbody::OnCreate() {
     // this Rigidbody's body, any other cannot be driven by it.
     bool taken = false;
     for (Collider* collider : GetGameObject().GetComponents<Collider>()) {
-        if (!collider->_system || collider->_body.IsNone() || collider->_rigidbody) continue;
+        if (!collider->_system || collider->Body().IsNone() || collider->_rigidbody) continue;
         if (!taken) {
             collider->_system->RebuildBody(*collider);
             taken = _collider == collider;
@@ -63,30 +63,31 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     if (_isKinematic == kinematic) return;
     _isKinematic = kinematic;
     Collider* collider = _collider;
-    if (!collider || !collider->_system || collider->_body.IsNone()) return;
+    if (!collider || !collider->_system || collider->Body().IsNone()) return;
     PhysicsSystem& system = *collider->_system;
+    PhysicsSystem::BodyEntry& entry = system.EntryOf(*collider);
     if (!kinematic) {
         // The body last took its object's pose at the previous step; the object may have been
         // animated since, so it starts from where the object is now.
-        system.PlaceAtObject(*collider);
-        system._world.SetKinematic(collider->_body, false);
-        collider->_dynamic = true;
+        system.PlaceAtObject(entry);
+        system._world.SetKinematic(entry.Body, false);
+        entry.Dynamic = true;
     } else {
-        system._world.SetKinematic(collider->_body, true);
-        collider->_dynamic = false;
+        system._world.SetKinematic(entry.Body, true);
+        entry.Dynamic = false;
         _pendingForce = Vector3(0.0f);
     }
 }
 
 void Rigidbody::SetUseGravity(bool useGravity) {
     _useGravity = useGravity;
-    if (_collider && _collider->_system) _collider->_system->_world.SetGravityEnabled(_collider->_body, useGravity);
+    if (_collider && _collider->_system) _collider->_system->_world.SetGravityEnabled(_collider->Body(), useGravity);
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
     _constraints = constraints;
     if (_collider && _collider->_system)
-        _collider->_system->_world.SetConstraints(_collider->_body, Physics::Freeze(uint8_t(constraints)));
+        _collider->_system->_world.SetConstraints(_collider->Body(), Physics::Freeze(uint8_t(constraints)));
 }
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
@@ -95,19 +96,20 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
                                Name(), force.x, force.y, force.z));
         return;
     }
-    const bool hasBody = _collider && _collider->_system && !_collider->_body.IsNone();
+    const bool hasBody = _collider && _collider->_system && !_collider->Body().IsNone();
     if (hasBody && _isKinematic) return;
     switch (mode) {
     case ForceMode::Force:
         _pendingForce += force;
+        if (hasBody) _collider->_system->_forcesPending = true;
         break;
     case ForceMode::Impulse:
-        if (hasBody) _collider->_system->_world.ApplyImpulse(_collider->_body, force);
+        if (hasBody) _collider->_system->_world.ApplyImpulse(_collider->Body(), force);
         else _pendingImpulse += force;
         break;
     case ForceMode::VelocityChange:
         if (hasBody) {
-            _collider->_system->_world.ApplyImpulse(_collider->_body, force * _mass);
+            _collider->_system->_world.ApplyImpulse(_collider->Body(), force * _mass);
         } else {
             _pendingVelocity += force;
             _hasPendingVelocity = true;
@@ -117,8 +119,8 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
 }
 
 Vector3 Rigidbody::Velocity() const {
-    if (_collider && _collider->_system && !_collider->_body.IsNone())
-        return _collider->_system->_world.LinearVelocity(_collider->_body);
+    if (_collider && _collider->_system && !_collider->Body().IsNone())
+        return _collider->_system->_world.LinearVelocity(_collider->Body());
     return _pendingVelocity;
 }
 
@@ -127,8 +129,8 @@ void Rigidbody::SetVelocity(Vector3 velocity) {
         Log::Error(fmt::format("Rigidbody.SetVelocity on \"{}\": the velocity must be finite; it is ignored.", Name()));
         return;
     }
-    if (_collider && _collider->_system && !_collider->_body.IsNone()) {
-        _collider->_system->_world.SetLinearVelocity(_collider->_body, velocity);
+    if (_collider && _collider->_system && !_collider->Body().IsNone()) {
+        _collider->_system->_world.SetLinearVelocity(_collider->Body(), velocity);
         return;
     }
     _pendingVelocity = velocity;
@@ -143,7 +145,7 @@ void Rigidbody::SetMass(float mass) {
     }
     if (mass == _mass) return;
     _mass = mass;
-    if (_collider && _collider->_system && !_collider->_body.IsNone()) _collider->_system->RebuildBody(*_collider);
+    if (_collider && _collider->_system && !_collider->Body().IsNone()) _collider->_system->RebuildBody(*_collider);
 }
 
 // --- Collider ----------------------------------------------------------------------------------
@@ -163,16 +165,20 @@ void Collider::OnCreate() {
     system->Register(*this);
 }
 
+Physics::BodyId Collider::Body() const { return _system ? _system->EntryOf(*this).Body : Physics::BodyId{}; }
+
 void Collider::OnEnable() {
-    if (!_system || _body.IsNone()) return;
-    _system->_world.SetColliderEnabled(_body, true);
+    if (!_system) return;
+    PhysicsSystem::BodyEntry& entry = _system->EntryOf(*this);
+    if (entry.Body.IsNone()) return;
+    _system->_world.SetColliderEnabled(entry.Body, true);
     // A dynamic body is not synced while its object is inactive: put it back at its object.
-    if (_dynamic) _system->PlaceAtObject(*this);
+    if (entry.Dynamic) _system->PlaceAtObject(entry);
 }
 
 void Collider::OnDisable() {
-    if (!_system || _body.IsNone() || GetGameObject().IsBeingDestroyed()) return;
-    _system->_world.SetColliderEnabled(_body, false);
+    if (!_system || Body().IsNone() || GetGameObject().IsBeingDestroyed()) return;
+    _system->_world.SetColliderEnabled(Body(), false);
 }
 
 void Collider::OnDestroy() {
@@ -195,7 +201,7 @@ void Collider::SetCenter(Vector3 center) {
 }
 
 void Collider::ShapeChanged() {
-    if (_system && !_body.IsNone()) _system->RebuildBody(*this);
+    if (_system && !Body().IsNone()) _system->RebuildBody(*this);
 }
 
 Bounds Collider::GetBounds() const {
@@ -320,18 +326,18 @@ void IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     const bool ignoring = IsIgnoringCollision(a, b);
     if (ignore == ignoring) return;
     PhysicsSystem* system = (a._system && a._system == b._system) ? a._system : nullptr;
-    const bool bodies = system && !a._body.IsNone() && !b._body.IsNone();
+    const bool bodies = system && !a.Body().IsNone() && !b.Body().IsNone();
     if (ignore) {
         a._ignored.push_back(&b);
         b._ignored.push_back(&a);
-        if (bodies) system->_world.IgnoreContacts(a._body, b._body);
+        if (bodies) system->_world.IgnoreContacts(a.Body(), b.Body());
         return;
     }
     std::erase(a._ignored, &b);
     std::erase(b._ignored, &a);
     // The world keeps an exclusion for the life of the bodies; a fresh body for one of them
     // drops it (its other exclusions are applied again).
-    if (bodies && system->_world.IsIgnoringContacts(a._body, b._body)) system->RebuildBody(b);
+    if (bodies && system->_world.IsIgnoringContacts(a.Body(), b.Body())) system->RebuildBody(b);
 }
 
 bool IsIgnoringCollision(const Collider& a, const Collider& b) {

@@ -22,7 +22,6 @@
 //   bodies write their poses back into their objects after it. Moving a dynamic body's object
 //   (or one of its parents) teleports the body there at the next step, keeping its velocity:
 //   a dynamic sword with FreezeAll and no gravity is carried by the animated hand this way.
-// - The body's origin is the shape's centre (Center() turned and scaled with the object).
 // - While its object is inactive a body neither collides nor syncs; a dynamic one is put back
 //   at its object when the collider is enabled again.
 // - Changing a collider's shape, a Rigidbody's mass, or adding or removing a Rigidbody after the
@@ -155,8 +154,9 @@ public:
     [[nodiscard]] Vector3 Center() const { return _center; }
     void SetCenter(Vector3 center);
 
-    // The body in the PhysicsSystem's world (none while inert), for direct world queries.
-    [[nodiscard]] Physics::BodyId Body() const { return _body; }
+    // The body in the PhysicsSystem's world (none while inert), for direct world queries; its
+    // origin is the shape's centre.
+    [[nodiscard]] Physics::BodyId Body() const;
 
 protected:
     Collider() = default;
@@ -181,16 +181,9 @@ private:
 
     Vector3 _center{0.0f};
     PhysicsSystem* _system = nullptr;  // set while registered
-    Physics::BodyId _body;
-    Rigidbody* _rigidbody = nullptr;   // driving Rigidbody, when the body was built with one
+    uint32_t _entry = 0;               // index of its body entry in the system (creation order)
     uint32_t _slot = 0;                // index in the system's lookup table (body user data)
-    int _layer = 0;                    // object layer the body was last given
-    bool _dynamic = false;             // body is simulated (a non-kinematic Rigidbody drives it)
-    Vector3 _bodyOffset{0.0f};         // body origin (the shape's centre) from the object, object space
-    // The object's world pose after the last sync of a dynamic body, to notice moves of the
-    // object or of its parents.
-    Vector3 _syncedPosition{0.0f};
-    Quaternion _syncedRotation = IdentityRotation();
+    Rigidbody* _rigidbody = nullptr;   // driving Rigidbody, when the body was built with one
     std::vector<Collider*> _ignored;   // colliders this one does not touch (kept mutual)
 };
 

@@ -42,9 +42,13 @@ void WorldPose(const Transform& transform, Vector3& position, Quaternion& rotati
     for (const Transform* parent = transform.Parent(); parent; parent = parent->Parent()) {
         const Quaternion parentRotation = parent->LocalRotation();
         position = parent->LocalPosition() + parentRotation * (parent->LocalScale() * position);
-        rotation = parentRotation * rotation;
+        rotation = parentRotation * rotation;  // unit local rotations: the world's bodies renormalize the drift
     }
-    rotation = glm::normalize(rotation);
+}
+
+// Where the body's origin is for an object at `position`, `rotation`.
+Vector3 BodyOrigin(const Vector3& position, const Quaternion& rotation, const Vector3& offset) {
+    return offset == Vector3(0.0f) ? position : position + rotation * offset;
 }
 
 // Writes a world pose as local values. Under uniformly scaled parents (the usual case) the
@@ -98,11 +102,7 @@ PhysicsSystem::PhysicsSystem(Runtime& runtime, PhysicsSettings settings) : _runt
 
 PhysicsSystem::~PhysicsSystem() {
     // The bodies die with the world; the components stay, inert.
-    for (Collider* collider : _colliders) {
-        collider->_system = nullptr;
-        collider->_body = {};
-        collider->_dynamic = false;
-    }
+    for (BodyEntry& entry : _entries) entry.Owner->_system = nullptr;
     for (CharacterJoint* joint : _joints) {
         joint->_system = nullptr;
         joint->_joint = {};
@@ -138,32 +138,29 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
     if (!_runtime && Runtime::HasCurrent()) _runtime = &Runtime::Current();
     _stepping = true;
 
-    // 1. Objects to bodies. Index loops and no structural change here: nothing below adds or
-    // removes colliders.
-    for (Collider* collider : _colliders) {
-        if (collider->_body.IsNone()) continue;
-        GameObject& object = collider->GetGameObject();
-        if (object.Layer() != collider->_layer) UpdateLayer(*collider);
+    // 1. Objects to bodies. No entry is added or removed here.
+    const bool forces = _forcesPending;
+    _forcesPending = false;
+    for (BodyEntry& entry : _entries) {
+        if (entry.Body.IsNone()) continue;
+        const GameObject& object = *entry.Object;
+        if (object.Layer() != entry.Layer) UpdateLayer(entry);
         if (!object.ActiveInHierarchy()) continue;
-        const Transform& transform = object.GetTransform();
-        if (!collider->_dynamic) {
-            Vector3 position;
-            Quaternion rotation;
-            WorldPose(transform, position, rotation);
-            _world.SetTransform(collider->_body, position + rotation * collider->_bodyOffset, rotation);
-            continue;
-        }
         Vector3 position;
         Quaternion rotation;
-        WorldPose(transform, position, rotation);
-        if (position != collider->_syncedPosition || rotation != collider->_syncedRotation) {
-            // Game code or a moving parent moved the object: teleport.
-            _world.SetTransform(collider->_body, position + rotation * collider->_bodyOffset, rotation);
-            collider->_syncedPosition = position;
-            collider->_syncedRotation = rotation;
+        WorldPose(object.GetTransform(), position, rotation);
+        if (!entry.Dynamic) {
+            _world.SetTransform(entry.Body, BodyOrigin(position, rotation, entry.Offset), rotation);
+            continue;
         }
-        if (Rigidbody* body = collider->_rigidbody; body && body->_pendingForce != Vector3(0.0f)) {
-            _world.ApplyImpulse(collider->_body, body->_pendingForce * fixedDeltaTime);
+        if (position != entry.SyncedPosition || rotation != entry.SyncedRotation) {
+            // Game code or a moving parent moved the object: teleport.
+            _world.SetTransform(entry.Body, BodyOrigin(position, rotation, entry.Offset), rotation);
+            entry.SyncedPosition = position;
+            entry.SyncedRotation = rotation;
+        }
+        if (Rigidbody* body = entry.Owner->_rigidbody; forces && body && body->_pendingForce != Vector3(0.0f)) {
+            _world.ApplyImpulse(entry.Body, body->_pendingForce * fixedDeltaTime);
             body->_pendingForce = Vector3(0.0f);
         }
     }
@@ -174,15 +171,17 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
     // 3. Bodies to objects, in creation order (parents before children). The poses are recorded
     // in a second pass, after every parent has been written.
     _pulled.clear();
-    for (Collider* collider : _colliders) {
-        if (!collider->_dynamic || collider->_body.IsNone()) continue;
-        GameObject& object = collider->GetGameObject();
-        if (!object.ActiveInHierarchy()) continue;
-        const Quaternion rotation = _world.Rotation(collider->_body);
-        SetWorldPose(object.GetTransform(), _world.Position(collider->_body) - rotation * collider->_bodyOffset, rotation);
-        _pulled.push_back(collider);
+    for (uint32_t i = 0; i < uint32_t(_entries.size()); ++i) {
+        BodyEntry& entry = _entries[i];
+        if (!entry.Dynamic || entry.Body.IsNone() || !entry.Object->ActiveInHierarchy()) continue;
+        const Quaternion rotation = _world.Rotation(entry.Body);
+        const Vector3 origin = _world.Position(entry.Body);
+        SetWorldPose(entry.Object->GetTransform(), entry.Offset == Vector3(0.0f) ? origin : origin - rotation * entry.Offset,
+                     rotation);
+        _pulled.push_back(i);
     }
-    for (Collider* collider : _pulled) Remember(*collider);
+    for (const uint32_t i : _pulled)
+        WorldPose(_entries[i].Object->GetTransform(), _entries[i].SyncedPosition, _entries[i].SyncedRotation);
     _pulled.clear();
 
     // 4. A copy, so that handlers may change anything in the world while it is walked.
@@ -233,6 +232,11 @@ void PhysicsSystem::DeliverSide(Collider& self, Collider& other, Vector3 point, 
 
 // --- Bodies ------------------------------------------------------------------------------------
 
+PhysicsSystem::BodyEntry& PhysicsSystem::EntryOf(const Collider& collider) { return _entries[collider._entry]; }
+const PhysicsSystem::BodyEntry& PhysicsSystem::EntryOf(const Collider& collider) const {
+    return _entries[collider._entry];
+}
+
 void PhysicsSystem::Register(Collider& collider) {
     collider._system = this;
     uint32_t slot;
@@ -245,14 +249,20 @@ void PhysicsSystem::Register(Collider& collider) {
         _slots.push_back(&collider);
     }
     collider._slot = slot;
-    _colliders.push_back(&collider);
+    collider._entry = uint32_t(_entries.size());
+    BodyEntry entry;
+    entry.Owner = &collider;
+    entry.Object = &collider.GetGameObject();
+    _entries.push_back(entry);
     BuildBody(collider);
 }
 
 void PhysicsSystem::Unregister(Collider& collider) {
     if (collider._system != this) return;
     DestroyBody(collider);
-    std::erase(_colliders, &collider);
+    // Keeps the creation order: later entries move down by one.
+    _entries.erase(_entries.begin() + std::ptrdiff_t(collider._entry));
+    for (size_t i = collider._entry; i < _entries.size(); ++i) _entries[i].Owner->_entry = uint32_t(i);
     if (collider._slot < _slots.size() && _slots[collider._slot] == &collider) {
         _slots[collider._slot] = nullptr;
         _freeSlots.push_back(collider._slot);
@@ -269,22 +279,24 @@ void PhysicsSystem::BuildBody(Collider& collider) {
                                object.Name()));
         return;
     }
+    BodyEntry& entry = EntryOf(collider);
     const Transform& transform = object.GetTransform();
     Physics::BodyDef def;
     def.Shape = collider.MakeShape(transform.LossyScale());
     // The body's origin is the shape's centre (its centre of mass), so that an offset shape
-    // needs no compound; the offset is applied in every sync.
-    collider._bodyOffset = def.Shape.Center;
+    // needs no compound; every sync applies the offset.
+    entry.Offset = def.Shape.Center;
     def.Shape.Center = Vector3(0.0f);
-    WorldPose(transform, def.Position, def.Rotation);
-    def.Position += def.Rotation * collider._bodyOffset;
-    collider._layer = object.Layer();
-    if (Physics::LayerTable::IsValidIndex(collider._layer)) {
-        def.Layer = collider._layer;
+    WorldPose(transform, entry.SyncedPosition, entry.SyncedRotation);
+    def.Position = entry.SyncedPosition + entry.SyncedRotation * entry.Offset;
+    def.Rotation = entry.SyncedRotation;
+    entry.Layer = object.Layer();
+    if (Physics::LayerTable::IsValidIndex(entry.Layer)) {
+        def.Layer = entry.Layer;
         if (_layers.NameOf(def.Layer) != Layers::NameOf(def.Layer) && RefreshLayerNames()) _world.SetLayers(_layers);
     } else {
         Log::Error(fmt::format("Collider on \"{}\": layer {} is not a layer index 0..31; the body uses \"Default\".",
-                               object.Name(), collider._layer));
+                               object.Name(), entry.Layer));
     }
     def.UserData = uint64_t(collider._slot) + 1;
     def.Enabled = collider.IsActiveAndEnabled();
@@ -298,20 +310,22 @@ void PhysicsSystem::BuildBody(Collider& collider) {
         def.Kinematic = true;
         def.Gravity = false;
     }
-    collider._body = _world.CreateBody(def);
-    if (collider._body.IsNone()) {
+    const Physics::BodyId body = _world.CreateBody(def);
+    if (body.IsNone()) {
         Log::Error(fmt::format("Collider on \"{}\" has no body because its shape is invalid (see the error before); "
                                "give it a positive size and a non-zero scale.",
                                object.Name()));
         return;
     }
+    entry.Body = body;
+    entry.Dynamic = rigidbody && !rigidbody->_isKinematic;
     collider._rigidbody = rigidbody;
-    collider._dynamic = rigidbody && !rigidbody->_isKinematic;
     if (rigidbody) {
         rigidbody->_collider = &collider;
-        if (collider._dynamic) {
-            if (rigidbody->_hasPendingVelocity) _world.SetLinearVelocity(collider._body, rigidbody->_pendingVelocity);
-            if (rigidbody->_pendingImpulse != Vector3(0.0f)) _world.ApplyImpulse(collider._body, rigidbody->_pendingImpulse);
+        if (entry.Dynamic) {
+            if (rigidbody->_hasPendingVelocity) _world.SetLinearVelocity(body, rigidbody->_pendingVelocity);
+            if (rigidbody->_pendingImpulse != Vector3(0.0f)) _world.ApplyImpulse(body, rigidbody->_pendingImpulse);
+            if (rigidbody->_pendingForce != Vector3(0.0f)) _forcesPending = true;
         } else {
             rigidbody->_pendingForce = Vector3(0.0f);
         }
@@ -319,19 +333,19 @@ void PhysicsSystem::BuildBody(Collider& collider) {
         rigidbody->_pendingImpulse = Vector3(0.0f);
         rigidbody->_hasPendingVelocity = false;
     }
-    Remember(collider);
     for (Collider* other : collider._ignored)
-        if (other->IsAlive() && other->_system == this && !other->_body.IsNone())
-            _world.IgnoreContacts(collider._body, other->_body);
+        if (other->IsAlive() && other->_system == this && !other->Body().IsNone())
+            _world.IgnoreContacts(body, other->Body());
     RetryJoints();
 }
 
 void PhysicsSystem::DestroyBody(Collider& collider) {
-    if (collider._body.IsNone()) return;
-    _world.DestroyBody(collider._body);  // and its joints
-    collider._body = {};
+    BodyEntry& entry = EntryOf(collider);
+    if (entry.Body.IsNone()) return;
+    _world.DestroyBody(entry.Body);  // and its joints
+    entry.Body = {};
+    entry.Dynamic = false;
     _jointsMayWait = !_joints.empty();
-    collider._dynamic = false;
     if (collider._rigidbody) {
         collider._rigidbody->_collider = nullptr;
         collider._rigidbody = nullptr;
@@ -339,37 +353,35 @@ void PhysicsSystem::DestroyBody(Collider& collider) {
 }
 
 void PhysicsSystem::RebuildBody(Collider& collider) {
-    const bool wasDynamic = collider._dynamic && !collider._body.IsNone();
-    const Vector3 linear = wasDynamic ? _world.LinearVelocity(collider._body) : Vector3(0.0f);
-    const Vector3 angular = wasDynamic ? _world.AngularVelocity(collider._body) : Vector3(0.0f);
+    const BodyEntry& entry = EntryOf(collider);
+    const bool wasDynamic = entry.Dynamic && !entry.Body.IsNone();
+    const Vector3 linear = wasDynamic ? _world.LinearVelocity(entry.Body) : Vector3(0.0f);
+    const Vector3 angular = wasDynamic ? _world.AngularVelocity(entry.Body) : Vector3(0.0f);
     DestroyBody(collider);
     BuildBody(collider);
-    if (wasDynamic && collider._dynamic) {
-        _world.SetLinearVelocity(collider._body, linear);
-        _world.SetAngularVelocity(collider._body, angular);
+    const BodyEntry& rebuilt = EntryOf(collider);
+    if (wasDynamic && rebuilt.Dynamic) {
+        _world.SetLinearVelocity(rebuilt.Body, linear);
+        _world.SetAngularVelocity(rebuilt.Body, angular);
     }
 }
 
-void PhysicsSystem::Remember(Collider& collider) {
-    WorldPose(collider.GetTransform(), collider._syncedPosition, collider._syncedRotation);
+void PhysicsSystem::PlaceAtObject(BodyEntry& entry) {
+    WorldPose(entry.Object->GetTransform(), entry.SyncedPosition, entry.SyncedRotation);
+    _world.SetTransform(entry.Body, BodyOrigin(entry.SyncedPosition, entry.SyncedRotation, entry.Offset),
+                        entry.SyncedRotation);
 }
 
-void PhysicsSystem::PlaceAtObject(Collider& collider) {
-    WorldPose(collider.GetTransform(), collider._syncedPosition, collider._syncedRotation);
-    _world.SetTransform(collider._body, collider._syncedPosition + collider._syncedRotation * collider._bodyOffset,
-                        collider._syncedRotation);
-}
-
-void PhysicsSystem::UpdateLayer(Collider& collider) {
-    const int layer = collider.GetGameObject().Layer();
-    collider._layer = layer;
+void PhysicsSystem::UpdateLayer(BodyEntry& entry) {
+    const int layer = entry.Object->Layer();
+    entry.Layer = layer;
     if (!Physics::LayerTable::IsValidIndex(layer)) {
         Log::Error(fmt::format("Collider on \"{}\": layer {} is not a layer index 0..31; the body keeps its layer.",
-                               collider.Name(), layer));
+                               entry.Object->Name(), layer));
         return;
     }
     if (_layers.NameOf(layer) != Layers::NameOf(layer) && RefreshLayerNames()) _world.SetLayers(_layers);
-    _world.SetLayer(collider._body, layer);
+    _world.SetLayer(entry.Body, layer);
 }
 
 // --- Layers ------------------------------------------------------------------------------------
@@ -431,37 +443,41 @@ void PhysicsSystem::Unregister(CharacterJoint& joint) {
 
 void PhysicsSystem::TryCreate(CharacterJoint& joint) {
     if (_world.IsValid(joint._joint)) return;
-    _jointsMayWait = true;  // RetryJoints finds out whether it still waits
+    if (!CreateJoint(joint)) _jointsMayWait = true;
+}
+
+bool PhysicsSystem::CreateJoint(CharacterJoint& joint) {
     Rigidbody* own = joint.GetComponent<Rigidbody>();
     Rigidbody* connected = joint._connectedBody.Get();
-    if (!own || !connected) return;
+    if (!own || !connected) return false;
     Collider* colliderA = connected->_collider;
     Collider* colliderB = own->_collider;
-    if (!colliderA || !colliderB || colliderA == colliderB) return;
-    if (colliderA->_system != this || colliderB->_system != this) return;
-    if (colliderA->_body.IsNone() || colliderB->_body.IsNone()) return;
+    if (!colliderA || !colliderB || colliderA == colliderB) return false;
+    if (colliderA->_system != this || colliderB->_system != this) return false;
+    BodyEntry& entryA = EntryOf(*colliderA);
+    BodyEntry& entryB = EntryOf(*colliderB);
+    if (entryA.Body.IsNone() || entryB.Body.IsNone()) return false;
     // The joint is defined at the bodies' current poses; kinematic ones may lag their objects.
-    for (Collider* collider : {colliderA, colliderB})
-        if (!collider->_dynamic) PlaceAtObject(*collider);
+    if (!entryA.Dynamic) PlaceAtObject(entryA);
+    if (!entryB.Dynamic) PlaceAtObject(entryB);
     const Transform& transform = joint.GetTransform();
     Physics::JointDef def;
     def.Type = Physics::JointType::ConeTwist;
-    def.BodyA = colliderA->_body;
-    def.BodyB = colliderB->_body;
+    def.BodyA = entryA.Body;
+    def.BodyB = entryB.Body;
     def.Pivot = transform.Position();
     def.Axis = transform.Rotation() * joint._axis;
     def.SwingDegrees = joint._swing;
     def.TwistDegrees = joint._twist;
     joint._joint = _world.CreateJoint(def);
+    return !joint._joint.IsNone();
 }
 
 void PhysicsSystem::RetryJoints() {
     if (!_jointsMayWait) return;
     bool waiting = false;
-    for (CharacterJoint* joint : _joints) {
-        TryCreate(*joint);
-        waiting = waiting || !_world.IsValid(joint->_joint);
-    }
+    for (CharacterJoint* joint : _joints)
+        if (!_world.IsValid(joint->_joint) && !CreateJoint(*joint)) waiting = true;
     _jointsMayWait = waiting;
 }
 
@@ -471,7 +487,7 @@ Collider* PhysicsSystem::Resolve(Physics::BodyId body) const {
     const uint64_t data = _world.UserData(body);  // 0 for a destroyed body
     if (data == 0 || data > _slots.size()) return nullptr;
     Collider* collider = _slots[size_t(data - 1)];
-    return (collider && collider->_body == body) ? collider : nullptr;
+    return (collider && EntryOf(*collider).Body == body) ? collider : nullptr;
 }
 
 Collider* PhysicsSystem::ColliderOf(Physics::BodyId body) const { return Resolve(body); }

@@ -85,7 +85,7 @@ public:
     // The collider of a body of this world (none for bodies made directly in the world).
     [[nodiscard]] Collider* ColliderOf(Physics::BodyId body) const;
     // Registered colliders (with or without a body) and joints.
-    [[nodiscard]] size_t ColliderCount() const { return _colliders.size(); }
+    [[nodiscard]] size_t ColliderCount() const { return _entries.size(); }
     [[nodiscard]] size_t JointCount() const { return _joints.size(); }
 
 private:
@@ -98,18 +98,32 @@ private:
         Physics::BodyId A, B;
         Vector3 PointOnA, PointOnB, Normal;
     };
+    // What a fixed step reads of a collider, kept together and in creation order so that the
+    // sync loops walk one dense array instead of the components themselves.
+    struct BodyEntry {
+        Collider* Owner = nullptr;
+        GameObject* Object = nullptr;
+        Physics::BodyId Body;                     // none while the collider is inert
+        Vector3 Offset{0.0f};                     // body origin (the shape's centre), object space
+        Vector3 SyncedPosition{0.0f};             // object's world pose at the last sync of a dynamic body
+        Quaternion SyncedRotation = IdentityRotation();
+        int Layer = 0;                            // object layer the body was last given
+        bool Dynamic = false;                     // simulated: a non-kinematic Rigidbody drives it
+    };
 
+    [[nodiscard]] BodyEntry& EntryOf(const Collider& collider);
+    [[nodiscard]] const BodyEntry& EntryOf(const Collider& collider) const;
     void Register(Collider& collider);
     void Unregister(Collider& collider);
     void BuildBody(Collider& collider);
     void DestroyBody(Collider& collider);
     void RebuildBody(Collider& collider);
-    void Remember(Collider& collider);  // records the object's world pose as synced
-    void PlaceAtObject(Collider& collider);
-    void UpdateLayer(Collider& collider);
+    void PlaceAtObject(BodyEntry& entry);  // the body to its object's pose, recorded as synced
+    void UpdateLayer(BodyEntry& entry);
     void Register(CharacterJoint& joint);
     void Unregister(CharacterJoint& joint);
     void TryCreate(CharacterJoint& joint);
+    bool CreateJoint(CharacterJoint& joint);
     void RetryJoints();
     bool RefreshLayerNames();  // true when the names changed (the world still needs SetLayers)
     void Deliver(const PendingContact& contact);
@@ -119,13 +133,14 @@ private:
     Runtime* _runtime = nullptr;
     Physics::World _world;
     Physics::LayerTable _layers;              // collide matrix by Engine::Layers index, names mirrored
-    std::vector<Collider*> _colliders;        // creation order: the sync order
+    std::vector<BodyEntry> _entries;          // one per registered collider, creation order: the sync order
     std::vector<Collider*> _slots;            // body user data - 1 -> collider; null when free
     std::vector<uint32_t> _freeSlots;
     std::vector<CharacterJoint*> _joints;
     std::vector<PendingContact> _pending;     // this step's contacts; reused
     std::vector<Ref<Component>> _recipients;  // one side's components; reused
-    std::vector<Collider*> _pulled;           // this step's dynamic colliders; reused
+    std::vector<uint32_t> _pulled;            // entries written this step; reused
+    bool _forcesPending = false;              // some Rigidbody has a ForceMode::Force to apply
     bool _jointsMayWait = false;              // some joint may wait for a body
     bool _stepping = false;
 };

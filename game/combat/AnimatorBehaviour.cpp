@@ -7,7 +7,11 @@
 namespace Game::Scripts::Behaviours {
 
 namespace {
-std::string TriggerName(const char* prefix, CombatDirection dir) { return std::string(prefix) + std::string(ToString(dir)); }
+std::string TriggerName(const char* prefix, CombatDirection dir) {
+    std::string name(prefix);
+    name += ToString(dir);
+    return name;
+}
 }  // namespace
 
 void AnimatorBehaviour::OnCreate() { FetchAnimator(); }

@@ -18,9 +18,7 @@ using Behaviours::CharacterBehaviour;
 using Behaviours::PlayerBehaviour;
 using nlohmann::json;
 
-namespace {
-// Body meshes are parts bound to the fighter rig's bones, at the rig's rest pose.
-const Engine::SkinBinding& FighterBinding() {
+const Engine::SkinBinding& FighterSkinBinding() {
     static const Engine::SkinBinding binding = [] {
         Engine::SkinBinding b;
         const Engine::Anim::Rig& rig = *Engine::Anim::Rig::Fighter();
@@ -34,7 +32,6 @@ const Engine::SkinBinding& FighterBinding() {
     }();
     return binding;
 }
-}  // namespace
 
 std::shared_ptr<CharacterData> CharacterData::Load(std::string_view asset) {
     static std::unordered_map<std::string, std::shared_ptr<CharacterData>> cache;
@@ -54,7 +51,7 @@ std::shared_ptr<CharacterData> CharacterData::Load(std::string_view asset) {
     for (const json& entry : doc->value("meshes", json::array())) {
         std::string error;
         MeshAndMaterial m;
-        m.mesh = Engine::MeshFromJson(entry.value("mesh", json()), &error, &FighterBinding());
+        m.mesh = Engine::MeshFromJson(entry.value("mesh", json()), &error, &FighterSkinBinding());
         if (!m.mesh) return fail("a body mesh cannot be read: " + error);
         for (const json& material : entry.value("materials", json::array())) {
             auto read = Engine::MaterialFromJson(material, &error);

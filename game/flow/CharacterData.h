@@ -11,6 +11,7 @@
 namespace Engine {
 class Material;
 class Mesh;
+struct SkinBinding;
 }  // namespace Engine
 
 namespace Game::Scripts::Behaviours {
@@ -24,6 +25,9 @@ struct MeshAndMaterial {
     std::shared_ptr<Engine::Mesh> mesh;
     std::vector<std::shared_ptr<Engine::Material>> materials;
 };
+
+// Body meshes are parts skinned to the fighter rig's bones, bound at the rig's rest pose.
+const Engine::SkinBinding& FighterSkinBinding();
 
 class CharacterData {
 public:

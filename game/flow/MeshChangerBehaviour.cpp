@@ -1,7 +1,9 @@
 #include "game/flow/MeshChangerBehaviour.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/graphics/GraphicsTemplates.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/flow/CharacterData.h"
 #include "game/combat/RagdollBehaviour.h"
 
 namespace Game::Scripts::Controllers {
@@ -11,6 +13,8 @@ void MeshChangerBehaviour::SetVisual(std::shared_ptr<Engine::Mesh> mesh, Engine:
     if (Engine::SkinnedMeshRenderer* renderer = _renderer.Get()) {
         renderer->SetSharedMesh(std::move(mesh));
         renderer->SetMaterials(std::move(materials));
+        // The body deforms with the rig: bone i of the mesh is the object named like rig bone i.
+        renderer->SetBoneNames(FighterSkinBinding().BoneNames);
     }
     if (!weapon) return;
     if (Engine::GameObject* pivot = _weaponPivot.Get()) weapon->GetTransform().SetParent(&pivot->GetTransform(), false);

@@ -203,10 +203,10 @@ def main():
         write("Characters/Bodies/%s.json" % name, body(proportions))
     player_sword = {"name": "Sword", "template": "Characters/Swords/PlayerSword"}
     write("Characters/Player.json", fighter(
-        "Player", [{"type": "PlayerBehaviour", "selfWeapon": "HandR/Sword", "meleeRange": 2.2}],
+        "Player", [{"type": "PlayerBehaviour", "selfWeapon": "HandR/Sword", "meleeRange": 2.1}],
         sword_child=player_sword, mesh="Characters/Bodies/Hero", material={"name": "Hero", "color": "#2F6FD0"}))
     write("Characters/Enemy.json", fighter(
-        "Enemy", [{"type": "EnemyBehaviour", "meleeRange": 2.2},
+        "Enemy", [{"type": "EnemyBehaviour", "meleeRange": 2.1},
                   {"type": "MeshChangerBehaviour", "renderer": ".", "weaponPivot": "HandR"}]))
     write("Characters/CharacterData.json", {
         "player": "Characters/Player",

@@ -82,6 +82,8 @@ TEST_F(LevelTest, RandomEnemiesAreDressedWithTheirOwnMeshAndASword) {
         ASSERT_NE(renderer->SharedMesh(), nullptr);
         meshes.push_back(renderer->SharedMesh().get());
         EXPECT_EQ(renderer->Materials().size(), 1u);
+        std::vector<Engine::Matrix4x4> skin(Engine::SkinnedMeshRenderer::MaxBones);
+        EXPECT_TRUE(renderer->ComputeSkinMatrices(skin)) << "the body is skinned to the enemy's own bones";
         Engine::Transform* sword = fighter->GetTransform().Find("HandR/Sword");
         ASSERT_NE(sword, nullptr);
         EXPECT_EQ(sword->Owner().Layer(), *Engine::Layers::IndexOf("Weapon"));

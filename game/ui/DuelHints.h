@@ -1,0 +1,29 @@
+#pragma once
+// On-screen hints while playing in a window: what to do now (tap to start, which way to swipe)
+// and how long the parry window has left. The full in-level panel replaces these later.
+
+#include <memory>
+
+#include "engine/core/Component.h"
+
+namespace Game::Scripts::Controllers {
+class GameSession;
+}
+
+namespace Game::Scripts::Views {
+
+class DuelHints : public Engine::Component {
+public:
+    explicit DuelHints(const Controllers::GameSession& session) : _session(&session) {}
+
+protected:
+    void OnUpdate() override;
+
+private:
+    const Controllers::GameSession* _session;
+    double _attackSeenAt = -1.0;
+    const void* _duel = nullptr;
+    bool _parried = false;
+};
+
+}  // namespace Game::Scripts::Views
