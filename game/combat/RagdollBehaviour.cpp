@@ -2,6 +2,7 @@
 
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
 #include "engine/physics/PhysicsComponents.h"
 
 namespace Game::Scripts::Behaviours {
@@ -31,9 +32,12 @@ void RagdollBehaviour::SwitchToRagdoll(Engine::Vector3 force) {
     for (auto& ref : _nonBoneRigidbodies)
         if (Engine::Rigidbody* body = ref.Get()) body->SetIsKinematic(true);
     const bool push = force != Engine::Vector3(0.0f);
+    const int ragdollLayer = Engine::Layers::IndexOf("Ragdoll").value_or(0);
     for (auto& ref : _bonesWithRigidbodies) {
         Engine::Rigidbody* body = ref.Get();
         if (!body) continue;
+        // Living bones collide with nothing (they only follow the animation); loose ones land.
+        body->GetGameObject().SetLayer(ragdollLayer);
         body->SetIsKinematic(false);
         body->SetUseGravity(true);
         if (push) body->AddForce(force, Engine::ForceMode::Impulse);

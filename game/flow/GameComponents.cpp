@@ -75,8 +75,12 @@ Engine::Color ReadColor(const json& value, Engine::Color fallback) {
 }  // namespace
 
 void ConfigureGameLayers() {
-    for (const char* name : {"Weapon", "Character", "PlayerWeapon", "Ragdoll"}) Engine::Layers::Register(name);
+    for (const char* name : {"Weapon", "Character", "PlayerWeapon", "Ragdoll", "Bones"}) Engine::Layers::Register(name);
     using Engine::Physics::SetLayerCollision;
+    // A living fighter's bone bodies follow its animation and take part in nothing; they join
+    // "Ragdoll" when the fighter dies.
+    for (const char* other : {"Default", "Weapon", "Character", "PlayerWeapon", "Ragdoll", "Bones", "UI"})
+        SetLayerCollision("Bones", other, false);
     // The player's sword only meets enemy swords and bodies.
     for (const char* other : {"Default", "PlayerWeapon", "Ragdoll", "UI"}) SetLayerCollision("PlayerWeapon", other, false);
     // Bodies and held swords touch nothing they do not act on; the ground is for falling parts.

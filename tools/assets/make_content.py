@@ -32,8 +32,9 @@ def bone_node(name, extra_children):
     _, parent, position, collider, mass = next(b for b in BONES if b[0] == name)
     node = {"name": name, "position": position, "children": []}
     if collider:
-        node["layer"] = "Ragdoll"
-        # Kinematic while animated; the ragdoll makes them dynamic on death.
+        # "Bones" touch nothing while animated; the ragdoll moves them to "Ragdoll" and makes
+        # them dynamic on death.
+        node["layer"] = "Bones"
         node["components"] = [
             {"type": "Rigidbody", "mass": mass, "isKinematic": True, "useGravity": False},
             collider,
