@@ -70,11 +70,7 @@ struct DuelScene {
         runtime.AddSystem(*timed);
         runtime.AddSystem(animation);
         runtime.AddSystem(particles);
-        Engine::RegisterGraphicsComponents();
-        Engine::RegisterPhysicsComponents();
-        Engine::RegisterAnimationComponents();
-        RegisterGameComponents();
-        ConfigureGameLayers();
+        PrepareGameTypes();
 
         Engine::GameObject::Create("Input").AddComponent<Controllers::InputController>();
         auto ground = nlohmann::json::parse(R"({"name": "Ground", "components": [

@@ -6,16 +6,6 @@
 #include "engine/core/Log.h"
 
 namespace Engine::Anim {
-namespace {
-const char* TypeName(ParameterType type) {
-    switch (type) {
-        case ParameterType::Bool: return "bool";
-        case ParameterType::Float: return "float";
-        case ParameterType::Trigger: return "trigger";
-    }
-    return "?";
-}
-}  // namespace
 
 std::unique_ptr<Animator> Animator::Create(std::shared_ptr<const AnimatorController> controller,
                                            std::shared_ptr<const Rig> rig) {
@@ -102,7 +92,7 @@ int Animator::FindParameter(std::string_view name, ParameterType type, const cha
         if (parameters[i].Name != name) continue;
         if (parameters[i].Type == type) return static_cast<int>(i);
         WarnOnce(name, "Animator (controller '" + _controller->Name + "'): parameter '" + std::string(name) +
-                           "' is a " + TypeName(parameters[i].Type) + ", not a " + TypeName(type) + "; " + call +
+                           "' is a " + ToString(parameters[i].Type) + ", not a " + ToString(type) + "; " + call +
                            " is ignored.");
         return -1;
     }

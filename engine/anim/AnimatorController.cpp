@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 namespace Engine::Anim {
-namespace {
-const char* TypeName(ParameterType type) {
+
+const char* ToString(ParameterType type) {
     switch (type) {
         case ParameterType::Bool: return "bool";
         case ParameterType::Float: return "float";
@@ -15,6 +15,8 @@ const char* TypeName(ParameterType type) {
     }
     return "?";
 }
+
+namespace {
 
 ParameterType TypeFor(ConditionMode mode) {
     switch (mode) {
@@ -80,7 +82,7 @@ std::string AnimatorController::Validate() const {
             const ParameterType wanted = TypeFor(condition.Mode);
             if (parameter->Type != wanted)
                 return fmt::format("{}: parameter '{}' is a {}, but the condition needs a {}", label, condition.Parameter,
-                                   TypeName(parameter->Type), TypeName(wanted));
+                                   ToString(parameter->Type), ToString(wanted));
             if (!std::isfinite(condition.Threshold))
                 return fmt::format("{}: condition on '{}' has a threshold that is not a finite number", label,
                                    condition.Parameter);

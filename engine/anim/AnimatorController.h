@@ -17,6 +17,9 @@ namespace Engine::Anim {
 inline constexpr std::string_view AnyState = "Any";
 
 enum class ParameterType { Bool, Float, Trigger };
+// "bool", "float" or "trigger", for messages.
+const char* ToString(ParameterType type);
+
 
 struct AnimatorParameter {
     std::string Name;

@@ -185,6 +185,10 @@ private:
     uint32_t _slot = 0;                // index in the system's lookup table (body user data)
     Rigidbody* _rigidbody = nullptr;   // driving Rigidbody, when the body was built with one
     std::vector<Collider*> _ignored;   // colliders this one does not touch (kept mutual)
+    // The object's world pose at the last sync of its body, to notice moves of a dynamic body's
+    // object or of its parents.
+    Vector3 _syncedPosition{0.0f};
+    Quaternion _syncedRotation = IdentityRotation();
 };
 
 class BoxCollider : public Collider {

@@ -32,6 +32,8 @@ Physics::WorldDef MakeWorldDef(const PhysicsSettings& settings) {
     return def;
 }
 
+constexpr size_t PrefetchAhead = 8;  // entries; a few hundred nanoseconds of work ahead
+
 std::string PlaceholderLayerName(int index) { return fmt::format("(layer {})", index); }
 
 // The world pose by composing local poses up the hierarchy: the same point mapping as the
@@ -141,7 +143,11 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
     // 1. Objects to bodies. No entry is added or removed here.
     const bool forces = _forcesPending;
     _forcesPending = false;
-    for (BodyEntry& entry : _entries) {
+    const size_t count = _entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        // The objects are scattered on the heap; ask for the next ones' transforms early.
+        if (i + PrefetchAhead < count) __builtin_prefetch(&_entries[i + PrefetchAhead].Object->GetTransform());
+        BodyEntry& entry = _entries[i];
         if (entry.Body.IsNone()) continue;
         const GameObject& object = *entry.Object;
         if (object.Layer() != entry.Layer) UpdateLayer(entry);
@@ -153,13 +159,14 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
             _world.SetTransform(entry.Body, BodyOrigin(position, rotation, entry.Offset), rotation);
             continue;
         }
-        if (position != entry.SyncedPosition || rotation != entry.SyncedRotation) {
+        Collider& collider = *entry.Owner;
+        if (position != collider._syncedPosition || rotation != collider._syncedRotation) {
             // Game code or a moving parent moved the object: teleport.
             _world.SetTransform(entry.Body, BodyOrigin(position, rotation, entry.Offset), rotation);
-            entry.SyncedPosition = position;
-            entry.SyncedRotation = rotation;
+            collider._syncedPosition = position;
+            collider._syncedRotation = rotation;
         }
-        if (Rigidbody* body = entry.Owner->_rigidbody; forces && body && body->_pendingForce != Vector3(0.0f)) {
+        if (Rigidbody* body = collider._rigidbody; forces && body && body->_pendingForce != Vector3(0.0f)) {
             _world.ApplyImpulse(entry.Body, body->_pendingForce * fixedDeltaTime);
             body->_pendingForce = Vector3(0.0f);
         }
@@ -180,8 +187,10 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
                      rotation);
         _pulled.push_back(i);
     }
-    for (const uint32_t i : _pulled)
-        WorldPose(_entries[i].Object->GetTransform(), _entries[i].SyncedPosition, _entries[i].SyncedRotation);
+    for (const uint32_t i : _pulled) {
+        Collider& collider = *_entries[i].Owner;
+        WorldPose(_entries[i].Object->GetTransform(), collider._syncedPosition, collider._syncedRotation);
+    }
     _pulled.clear();
 
     // 4. A copy, so that handlers may change anything in the world while it is walked.
@@ -287,9 +296,9 @@ void PhysicsSystem::BuildBody(Collider& collider) {
     // needs no compound; every sync applies the offset.
     entry.Offset = def.Shape.Center;
     def.Shape.Center = Vector3(0.0f);
-    WorldPose(transform, entry.SyncedPosition, entry.SyncedRotation);
-    def.Position = entry.SyncedPosition + entry.SyncedRotation * entry.Offset;
-    def.Rotation = entry.SyncedRotation;
+    WorldPose(transform, collider._syncedPosition, collider._syncedRotation);
+    def.Position = BodyOrigin(collider._syncedPosition, collider._syncedRotation, entry.Offset);
+    def.Rotation = collider._syncedRotation;
     entry.Layer = object.Layer();
     if (Physics::LayerTable::IsValidIndex(entry.Layer)) {
         def.Layer = entry.Layer;
@@ -367,9 +376,10 @@ void PhysicsSystem::RebuildBody(Collider& collider) {
 }
 
 void PhysicsSystem::PlaceAtObject(BodyEntry& entry) {
-    WorldPose(entry.Object->GetTransform(), entry.SyncedPosition, entry.SyncedRotation);
-    _world.SetTransform(entry.Body, BodyOrigin(entry.SyncedPosition, entry.SyncedRotation, entry.Offset),
-                        entry.SyncedRotation);
+    Collider& collider = *entry.Owner;
+    WorldPose(entry.Object->GetTransform(), collider._syncedPosition, collider._syncedRotation);
+    _world.SetTransform(entry.Body, BodyOrigin(collider._syncedPosition, collider._syncedRotation, entry.Offset),
+                        collider._syncedRotation);
 }
 
 void PhysicsSystem::UpdateLayer(BodyEntry& entry) {

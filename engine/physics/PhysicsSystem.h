@@ -105,8 +105,6 @@ private:
         GameObject* Object = nullptr;
         Physics::BodyId Body;                     // none while the collider is inert
         Vector3 Offset{0.0f};                     // body origin (the shape's centre), object space
-        Vector3 SyncedPosition{0.0f};             // object's world pose at the last sync of a dynamic body
-        Quaternion SyncedRotation = IdentityRotation();
         int Layer = 0;                            // object layer the body was last given
         bool Dynamic = false;                     // simulated: a non-kinematic Rigidbody drives it
     };

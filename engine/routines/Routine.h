@@ -16,12 +16,24 @@
 #include <exception>
 #include <functional>
 #include <source_location>
+#include <string>
 #include <string_view>
 #include <utility>
 
 namespace Engine {
 
 class Routine;
+
+// The message of a stored exception ("unknown error" for one that is not a std::exception).
+inline std::string DescribeFailure(const std::exception_ptr& failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "unknown error";
+}
 
 enum class WaitKind : unsigned char {
     NextFrame,     // resume in the next frame's routine phase

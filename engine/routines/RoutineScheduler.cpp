@@ -97,14 +97,8 @@ void RoutineScheduler::Advance(uint32_t index) {
         }
         if (!yielded) {
             if (std::exception_ptr failure = task.Top().Failure()) {
-                std::string what = "unknown error";
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception& e) {
-                    what = e.what();
-                } catch (...) {
-                }
-                Log::Exception("Routine " + std::string(task.Top().Kind()) + " failed and was ended: " + what);
+                Log::Exception("Routine " + std::string(task.Top().Kind()) + " failed and was ended: " +
+                               DescribeFailure(failure));
                 Release(index);
                 return;
             }

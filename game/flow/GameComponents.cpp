@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/AnimationSystem.h"
 #include "engine/assets/ObjectTemplate.h"
+#include "engine/graphics/GraphicsTemplates.h"
 #include "engine/core/Layers.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/ParticleEffect.h"
@@ -195,6 +197,14 @@ void RegisterGameComponents() {
             }
         });
     });
+}
+
+void PrepareGameTypes() {
+    Engine::RegisterGraphicsComponents();
+    Engine::RegisterPhysicsComponents();
+    Engine::RegisterAnimationComponents();
+    RegisterGameComponents();
+    ConfigureGameLayers();
 }
 
 }  // namespace Game::Scripts

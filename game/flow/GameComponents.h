@@ -6,5 +6,8 @@ namespace Game::Scripts {
 
 void RegisterGameComponents();
 void ConfigureGameLayers();
+// Everything a level needs before it is built: the engine's component types (graphics, physics,
+// animation), the game's, and the layer collisions. Needs the runtime's physics system.
+void PrepareGameTypes();
 
 }  // namespace Game::Scripts

@@ -53,11 +53,7 @@ void GameSession::Report(const std::string& line) const {
 
 bool GameSession::Start(std::string& error) {
     Engine::Random::Seed(_settings.Seed);
-    Engine::RegisterGraphicsComponents();
-    Engine::RegisterPhysicsComponents();
-    Engine::RegisterAnimationComponents();
-    RegisterGameComponents();
-    ConfigureGameLayers();
+    PrepareGameTypes();
 
     auto list = Engine::Resources::LoadJson("Levels/LevelList");
     if (!list || !list->contains("levels") || !(*list)["levels"].is_array() || (*list)["levels"].empty()) {

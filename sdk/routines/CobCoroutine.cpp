@@ -27,14 +27,8 @@ Engine::Routine CobCoroutine::Wrapper(std::shared_ptr<CobCoroutine> self) {
         if (!self->_routine.MoveNext()) {
             if (std::exception_ptr failure = self->_routine.Failure()) {
                 // A failing routine counts as ended, so that its key is released and can be used again.
-                std::string what = "unknown error";
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception& e) {
-                    what = e.what();
-                } catch (...) {
-                }
-                Engine::Log::Exception("Keyed routine \"" + self->Key + "\" failed and was ended: " + what);
+                Engine::Log::Exception("Keyed routine \"" + self->Key + "\" failed and was ended: " +
+                                       Engine::DescribeFailure(failure));
             }
             self->_running = false;
             break;

@@ -24,6 +24,19 @@ namespace Plugins::SolStats {
 using Solvane::Plugins::SolStats::Models::BaseStat;
 using Solvane::Plugins::SolStats::Models::StatTable;
 
+namespace Detail {
+// Runs a read or write of a stat; a missing key or a wrong type is logged, then rethrown.
+template <class F>
+auto Guarded(const CobaltLog::CobLog& log, const std::string& statKey, F&& access) {
+    try {
+        return access();
+    } catch (...) {
+        log.Error(statKey + " does NOT exist in DefaultPlayerStats.");
+        throw;
+    }
+}
+}  // namespace Detail
+
 class PlayerStats {
 public:
     static constexpr float SaveIntervalSeconds = 15.0f;
@@ -34,21 +47,11 @@ public:
 
     template <class T>
     [[nodiscard]] static T Get(const std::string& statKey) {
-        try {
-            return Lookup(statKey).Get<T>();
-        } catch (...) {
-            Log().Error(statKey + " does NOT exist in DefaultPlayerStats.");
-            throw;
-        }
+        return Detail::Guarded(Log(), statKey, [&] { return Lookup(statKey).Get<T>(); });
     }
     template <class T>
     static bool Set(const std::string& statKey, const T& value) {
-        try {
-            return Lookup(statKey).Set<T>(value);
-        } catch (...) {
-            Log().Error(statKey + " does NOT exist in DefaultPlayerStats.");
-            throw;
-        }
+        return Detail::Guarded(Log(), statKey, [&] { return Lookup(statKey).Set<T>(value); });
     }
     template <class T>
     [[nodiscard]] static T GetMin(const std::string& statKey);
@@ -83,21 +86,11 @@ public:
     static void Initialize(std::shared_ptr<StatTable> stats) { s_stats = std::move(stats); }
     template <class T>
     [[nodiscard]] static T Get(const std::string& statKey) {
-        try {
-            return Lookup(statKey).Get<T>();
-        } catch (...) {
-            Log().Error(statKey + " does NOT exist in DefaultPlayerStats.");
-            throw;
-        }
+        return Detail::Guarded(Log(), statKey, [&] { return Lookup(statKey).Get<T>(); });
     }
     template <class T>
     static bool Set(const std::string& statKey, const T& value) {
-        try {
-            return Lookup(statKey).Set<T>(value);
-        } catch (...) {
-            Log().Error(statKey + " does NOT exist in DefaultPlayerStats.");
-            throw;
-        }
+        return Detail::Guarded(Log(), statKey, [&] { return Lookup(statKey).Set<T>(value); });
     }
     template <class T>
     [[nodiscard]] static T GetMin(const std::string& statKey);

@@ -21,11 +21,7 @@ class RagdollTest : public ::testing::Test {
 protected:
     void SetUp() override {
         runtime.AddSystem(animation);
-        Engine::RegisterGraphicsComponents();
-        Engine::RegisterPhysicsComponents();
-        Engine::RegisterAnimationComponents();
-        RegisterGameComponents();
-        ConfigureGameLayers();
+        PrepareGameTypes();
     }
     void TearDown() override {
         CobaltCoroutine::CoroutineController::Reset();

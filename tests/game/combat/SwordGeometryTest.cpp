@@ -37,11 +37,7 @@ class SwordGeometryTest : public ::testing::TestWithParam<Setup> {
 protected:
     void SetUp() override {
         runtime.AddSystem(animation);
-        Engine::RegisterGraphicsComponents();
-        Engine::RegisterPhysicsComponents();
-        Engine::RegisterAnimationComponents();
-        RegisterGameComponents();
-        ConfigureGameLayers();
+        PrepareGameTypes();
         const auto [distance, direction, sword] = GetParam();
         controller = &Engine::GameObject::Create("Combat").AddComponent<CombatController>();
         player = Engine::Instantiate("Characters/Player")->GetComponent<PlayerBehaviour>();

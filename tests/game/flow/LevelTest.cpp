@@ -31,11 +31,7 @@ protected:
     void SetUp() override {
         runtime.AddSystem(input);
         runtime.AddSystem(animation);
-        Engine::RegisterGraphicsComponents();
-        Engine::RegisterPhysicsComponents();
-        Engine::RegisterAnimationComponents();
-        RegisterGameComponents();
-        ConfigureGameLayers();
+        PrepareGameTypes();
         Engine::GameObject::Create("Input").AddComponent<InputController>();
         completed = LevelBehaviour::Completed.Subscribe([this](bool success) { results.push_back(success); });
     }
