@@ -47,8 +47,9 @@ int RunHeadless(const Options& options) {
         std::fprintf(stderr, "parry: %s\n", error.c_str());
         return 1;
     }
-    if (!options.Autoplay && !options.Levels)
-        std::printf("Headless without --autoplay: nobody swipes, so duels are lost when their parry window ends.\n");
+    if (!options.Autoplay)
+        std::printf("Headless without --autoplay: nobody taps or swipes, so the first stage waits until the level "
+                    "times out. Add --autoplay to let the autoplay player play.\n");
     int framesInLevel = 0;
     int levelsSeen = session.Results().Levels;
     while (!session.Done()) {
