@@ -35,75 +35,7 @@ auto Guarded(const CobaltLog::CobLog& log, const std::string& statKey, F&& acces
         throw;
     }
 }
-}  // namespace Detail
 
-class PlayerStats {
-public:
-    static constexpr float SaveIntervalSeconds = 15.0f;
-
-    // Adopts `stats` (the caller keeps the same table, whose entries are replaced as values load).
-    static void Initialize(std::shared_ptr<StatTable> stats);
-    [[nodiscard]] static bool HasStat(const std::string& statKey);
-
-    template <class T>
-    [[nodiscard]] static T Get(const std::string& statKey) {
-        return Detail::Guarded(Log(), statKey, [&] { return Lookup(statKey).Get<T>(); });
-    }
-    template <class T>
-    static bool Set(const std::string& statKey, const T& value) {
-        return Detail::Guarded(Log(), statKey, [&] { return Lookup(statKey).Set<T>(value); });
-    }
-    template <class T>
-    [[nodiscard]] static T GetMin(const std::string& statKey);
-    template <class T>
-    [[nodiscard]] static T GetMax(const std::string& statKey);
-
-    static void PopulateFromPreferences(const std::string& statKey);
-    static void SaveToPreferences(const std::string& statKey, std::type_index type);
-    // Writes every dirty stat, clears its flag, and saves the preference store if anything was written.
-    static void SaveDirtyStats();
-    static void OnAppQuit() { SaveDirtyStats(); }
-    static void OnPauseStateChanged(bool isPaused) {
-        if (isPaused) SaveDirtyStats();
-    }
-
-    [[nodiscard]] static const CobaltLog::CobLog& Log();
-    [[nodiscard]] static std::shared_ptr<StatTable> Table() { return s_stats; }
-    // Forgets the table (process shutdown, test isolation).
-    static void Reset() { s_stats.reset(); }
-
-private:
-    static BaseStat& Lookup(const std::string& statKey);
-    static Engine::Routine SavePlayerStatsCoroutine(float interval);
-    static std::string FormatDate(int64_t ticks, const std::string& key, bool& ok);
-
-    static inline std::shared_ptr<StatTable> s_stats;
-};
-
-// The in-memory twin: the same reads and writes on a table, nothing loaded or saved.
-class TempStats {
-public:
-    static void Initialize(std::shared_ptr<StatTable> stats) { s_stats = std::move(stats); }
-    template <class T>
-    [[nodiscard]] static T Get(const std::string& statKey) {
-        return Detail::Guarded(Log(), statKey, [&] { return Lookup(statKey).Get<T>(); });
-    }
-    template <class T>
-    static bool Set(const std::string& statKey, const T& value) {
-        return Detail::Guarded(Log(), statKey, [&] { return Lookup(statKey).Set<T>(value); });
-    }
-    template <class T>
-    [[nodiscard]] static T GetMin(const std::string& statKey);
-    template <class T>
-    [[nodiscard]] static T GetMax(const std::string& statKey);
-    [[nodiscard]] static const CobaltLog::CobLog& Log();
-
-private:
-    static BaseStat& Lookup(const std::string& statKey);
-    static inline std::shared_ptr<StatTable> s_stats;
-};
-
-namespace Detail {
 template <class T>
 std::string StatTypeName() {
     using namespace Solvane::Plugins::SolStats::Models;
@@ -128,21 +60,73 @@ T Bound(BaseStat& stat, bool max) {
 }
 }  // namespace Detail
 
-template <class T>
-T PlayerStats::GetMin(const std::string& statKey) {
-    return Detail::Bound<T>(Lookup(statKey), false);
-}
-template <class T>
-T PlayerStats::GetMax(const std::string& statKey) {
-    return Detail::Bound<T>(Lookup(statKey), true);
-}
-template <class T>
-T TempStats::GetMin(const std::string& statKey) {
-    return Detail::Bound<T>(Lookup(statKey), false);
-}
-template <class T>
-T TempStats::GetMax(const std::string& statKey) {
-    return Detail::Bound<T>(Lookup(statKey), true);
-}
+// Reads and writes of a stat table, shared by the persistent store and its in-memory twin.
+// `Store` supplies Lookup(key) and Log(). A missing key or a wrong type is logged, then rethrown.
+template <class Store>
+class StatAccess {
+public:
+    template <class T>
+    [[nodiscard]] static T Get(const std::string& statKey) {
+        return Detail::Guarded(Store::Log(), statKey, [&] { return Store::Lookup(statKey).template Get<T>(); });
+    }
+    template <class T>
+    static bool Set(const std::string& statKey, const T& value) {
+        return Detail::Guarded(Store::Log(), statKey, [&] { return Store::Lookup(statKey).template Set<T>(value); });
+    }
+    template <class T>
+    [[nodiscard]] static T GetMin(const std::string& statKey) {
+        return Detail::Bound<T>(Store::Lookup(statKey), false);
+    }
+    template <class T>
+    [[nodiscard]] static T GetMax(const std::string& statKey) {
+        return Detail::Bound<T>(Store::Lookup(statKey), true);
+    }
+};
+
+class PlayerStats : public StatAccess<PlayerStats> {
+public:
+    static constexpr float SaveIntervalSeconds = 15.0f;
+
+    // Adopts `stats` (the caller keeps the same table, whose entries are replaced as values load).
+    static void Initialize(std::shared_ptr<StatTable> stats);
+    [[nodiscard]] static bool HasStat(const std::string& statKey);
+
+
+    static void PopulateFromPreferences(const std::string& statKey);
+    static void SaveToPreferences(const std::string& statKey, std::type_index type);
+    // Writes every dirty stat, clears its flag, and saves the preference store if anything was written.
+    static void SaveDirtyStats();
+    static void OnAppQuit() { SaveDirtyStats(); }
+    static void OnPauseStateChanged(bool isPaused) {
+        if (isPaused) SaveDirtyStats();
+    }
+
+    [[nodiscard]] static const CobaltLog::CobLog& Log();
+    [[nodiscard]] static std::shared_ptr<StatTable> Table() { return s_stats; }
+    // Forgets the table (process shutdown, test isolation).
+    static void Reset() { s_stats.reset(); }
+
+private:
+    friend class StatAccess<PlayerStats>;
+    static BaseStat& Lookup(const std::string& statKey);
+    static Engine::Routine SavePlayerStatsCoroutine(float interval);
+    static std::string FormatDate(int64_t ticks, const std::string& key, bool& ok);
+
+    static inline std::shared_ptr<StatTable> s_stats;
+};
+
+// The in-memory twin: the same reads and writes on a table, nothing loaded or saved.
+class TempStats : public StatAccess<TempStats> {
+public:
+    static void Initialize(std::shared_ptr<StatTable> stats) { s_stats = std::move(stats); }
+    [[nodiscard]] static const CobaltLog::CobLog& Log();
+
+private:
+    friend class StatAccess<TempStats>;
+    static BaseStat& Lookup(const std::string& statKey);
+    static inline std::shared_ptr<StatTable> s_stats;
+};
+
+
 
 }  // namespace Plugins::SolStats
