@@ -71,3 +71,21 @@ TEST(Event, ReentrantRaiseSeesHandlersAddedBeforeIt) {
     event.Raise(0);
     EXPECT_EQ(journal, (std::vector<std::string>{"outer0", "outer1", "added1"}));
 }
+
+TEST(Event, HandlersMaySubscribeManyOthersWhileTheRaiseGoesOn) {
+    std::vector<std::string> journal;
+    Listener after{&journal, "after"};
+    Event<int> event;
+    struct Grower {
+        Event<int>* Target;
+        Listener* Extra;
+        void On(int) {
+            for (int i = 0; i < 64; ++i) Target->Subscribe(Extra, &Listener::On);  // moves the handler list
+        }
+    } grower{&event, &after};
+    event.Subscribe(&grower, &Grower::On);
+    event.Subscribe(&after, &Listener::On);
+    event.Raise(1);
+    EXPECT_EQ(journal, std::vector<std::string>{"after1"}) << "the ones added during the raise wait for the next";
+    EXPECT_EQ(event.HandlerCount(), 66u);
+}
