@@ -92,9 +92,12 @@ public:
         for (size_t i = 0; i < count; ++i) {
             const Entry& entry = _entries[i];
             if (entry.RemovedAt < start) continue;
-            // A handler that subscribes may grow (and move) the list: the thunk reads the method
-            // bytes before it calls the handler, and nothing of `entry` is touched after that.
-            entry.Call(entry.Target, entry.Method, args...);
+            // Copied out first: a handler that subscribes may grow (and move) the list.
+            CallFn call = entry.Call;
+            void* target = entry.Target;
+            unsigned char method[MethodBytes];
+            std::memcpy(method, entry.Method, MethodBytes);
+            call(target, method, args...);
         }
         if (--_raiseDepth == 0 && _hasRemoved) Compact();
     }
