@@ -6,9 +6,9 @@
 
 namespace Engine {
 
-void AnimationSystem::AfterUpdate(float deltaTime) {
+void AnimationSystem::PrepareFixedStep(float fixedDeltaTime) {
     if (_running) {
-        Log::Warning("AnimationSystem: AfterUpdate called again from inside a clip event handler; the call is "
+        Log::Warning("AnimationSystem: PrepareFixedStep called again from inside a clip event handler; the call is "
                      "ignored.");
         return;
     }
@@ -21,7 +21,7 @@ void AnimationSystem::AfterUpdate(float deltaTime) {
         if (&animator->GetGameObject().OwningScene() == &scene) _batch.emplace_back(animator);
     for (const Ref<AnimatorComponent>& ref : _batch)
         if (AnimatorComponent* animator = ref.Get(); animator && animator->IsActiveAndEnabled())
-            animator->Step(deltaTime);
+            animator->Step(fixedDeltaTime);
     for (const Ref<AnimatorComponent>& ref : _batch)
         if (AnimatorComponent* animator = ref.Get()) animator->RaisePendingEvents();
     _batch.clear();  // releases the references, keeps the capacity

@@ -5,14 +5,16 @@
 //   runtime.AddSystem(animation);            // not owned; remove it before it dies
 //   Engine::RegisterAnimationComponents();   // once, before templates with animators are built
 //
-// The frame loop calls AfterUpdate after the routines phase (see Runtime.h), so parameters set
-// by components' OnUpdate and by routines in a frame take effect in that same frame, and pose
-// writes land before the end-of-frame waits and rendering. AfterUpdate:
+// Animation advances on the fixed step, just before physics (PrepareFixedStep, see Runtime.h):
+// the swords are posed for every physics step, so a long frame catches up step by step and the
+// contacts that decide a duel do not depend on the frame rate. Parameters set by OnUpdate and
+// routines take effect at the next fixed step. PrepareFixedStep:
 //   1. updates every enabled AnimatorComponent on an active object of the current runtime's
-//      scene, in the order they were enabled, by the frame delta (game time) x its timeline scale;
+//      scene, in the order they were enabled, by the fixed step (game time) x its timeline scale;
 //   2. then raises the ClipEvent of each of them for the clip events its update crossed, in the
 //      same order. Handlers may therefore change any animator (or destroy it) safely; an animator
 //      enabled by a handler is first updated next frame.
+// A frame without a fixed step (a frame rate above the step rate) leaves the poses as they are.
 // No heap allocation per frame once warm.
 
 #include <vector>
@@ -25,7 +27,7 @@ namespace Engine {
 
 class AnimationSystem : public FrameSystem {
 public:
-    void AfterUpdate(float deltaTime) override;
+    void PrepareFixedStep(float fixedDeltaTime) override;
 
 private:
     std::vector<Ref<AnimatorComponent>> _batch;  // this frame's animators; kept for its capacity

@@ -138,12 +138,12 @@ float AnimatorComponent::ClockScale() const {
     return timeline ? timeline->TimeScale() : 1.0f;
 }
 
-void AnimatorComponent::Step(float frameDelta) {
+void AnimatorComponent::Step(float stepDelta) {
     _pendingEvents.clear();
     // The animator's own flag (reachable through Raw) stops it as well, pose writes included.
     if (!_animator || !_animator->Enabled()) return;
     if (!_bound) RebindBones();
-    _animator->Update(frameDelta * ClockScale());
+    _animator->Update(stepDelta * ClockScale());
     WritePose();
     for (const Anim::AnimationEvent& event : _animator->Events()) _pendingEvents.push_back(event.Name);
 }

@@ -7,11 +7,11 @@
 //   animator.ClipEvent.Subscribe(this, &Fighter::OnClipEvent);  // "AttackAnimationFinishedEvent"
 //   animator.SetTrigger("HitLeft");
 //
-// - Stepping: the AnimationSystem (a FrameSystem) updates every enabled animator once per frame,
-//   after the routines phase. Disabling the component (SetEnabled(false)) or deactivating its
+// - Stepping: the AnimationSystem (a FrameSystem) updates every enabled animator once per fixed
+//   step, before the physics step. Disabling the component (SetEnabled(false)) or deactivating its
 //   object stops it: no advance, no pose written, no events. The bones then keep whatever is
 //   set on them, so a ragdoll can take over.
-// - Time: frame delta (game time, after the engine's time scale) x TimeScale() of the nearest
+// - Time: the fixed step (game time, after the engine's time scale) x TimeScale() of the nearest
 //   Clock::TimelineComponent on this object or an ancestor (none: x 1). A fighter's own timeline
 //   and the global clock "Root" above it therefore both slow its animation.
 // - Bones: on the first update after Load, each rig bone is bound to the first descendant of this
@@ -19,7 +19,7 @@
 //   warning naming them. Each update writes the pose's local position and rotation to the bound
 //   objects (never their scale). Bone objects destroyed later are skipped.
 // - Events: ClipEvent is raised once per clip event the last update crossed, after every
-//   animator of the frame has been updated (never inside an update), so handlers may set
+//   animator of the step has been updated (never inside an update), so handlers may set
 //   parameters, disable animators or destroy objects.
 
 #include <cstddef>
@@ -99,8 +99,8 @@ private:
     // Every animator that is enabled on an active object, in the order they became so.
     static std::vector<AnimatorComponent*>& LiveAnimators();
 
-    // One frame: advance by `frameDelta` x the timeline scale, write the pose, queue events.
-    void Step(float frameDelta);
+    // One fixed step: advance by `stepDelta` x the timeline scale, write the pose, queue events.
+    void Step(float stepDelta);
     // Raises ClipEvent for the events queued by Step; dropped if the component was disabled or
     // destroyed since (by a handler of another animator's event).
     void RaisePendingEvents();

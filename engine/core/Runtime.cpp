@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/core/Time.h"
+#include "engine/debugdraw/DebugDraw.h"
 
 namespace Engine {
 
@@ -52,6 +53,7 @@ void Runtime::Frame(float realDeltaSeconds) {
         ++steps;
         Time::s_inFixedStep = true;
         _scene.FixedUpdateAll();
+        for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->PrepareFixedStep(static_cast<float>(fixed));
         for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->FixedStep(static_cast<float>(fixed));
         Time::s_inFixedStep = false;
     }
@@ -68,6 +70,8 @@ void Runtime::Frame(float realDeltaSeconds) {
     _scene.EndOfFrame(Time::s_gameTime);
 
     for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->Render();
+    // This frame's one-frame debug shapes have been drawn; timed ones count down in game time.
+    DebugDraw::BeginFrame(scaled);
 }
 
 void Runtime::RunFrames(int count, float deltaSeconds) {

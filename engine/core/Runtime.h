@@ -5,12 +5,15 @@
 //   1. time: advance real and game time (game time by delta x time scale)
 //   2. systems' PollInput (input devices or scripted input)
 //   3. fixed steps (as many as the scaled time allows): components' OnFixedUpdate, then the
-//      systems' FixedStep (physics step, contact delivery)
+//      systems' PrepareFixedStep (animation poses the bones for this step), then their
+//      FixedStep (physics step, contact delivery). Whatever decides a duel (animated swords,
+//      contacts) therefore advances in the same steps at any frame rate.
 //   4. OnStart of components that have not started, then OnUpdate of every live component
 //   5. routines: next-frame waits, timed waits that are due, predicate waits
-//   6. systems' AfterUpdate (animation, tweens)
+//   6. systems' AfterUpdate (particles, tweens)
 //   7. end of frame: end-of-frame waits, destruction of objects that are due, memory release
-//   8. systems' Render
+//   8. systems' Render, then a new debug-draw frame (the one-frame shapes just drawn are
+//      dropped, timed ones count down)
 // One Runtime is current at a time (the most recently constructed one that still lives).
 
 #include <vector>
@@ -25,6 +28,8 @@ class FrameSystem {
 public:
     virtual ~FrameSystem() = default;
     virtual void PollInput() {}
+    // Every system's PrepareFixedStep runs before any system's FixedStep of the same step.
+    virtual void PrepareFixedStep(float /*fixedDeltaTime*/) {}
     virtual void FixedStep(float /*fixedDeltaTime*/) {}
     virtual void AfterUpdate(float /*deltaTime*/) {}
     virtual void EndOfFrame() {}

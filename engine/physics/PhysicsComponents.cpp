@@ -200,6 +200,12 @@ void Collider::SetCenter(Vector3 center) {
     ShapeChanged();
 }
 
+void Collider::SetContinuous(bool continuous) {
+    if (_continuous == continuous) return;
+    _continuous = continuous;
+    ShapeChanged();
+}
+
 void Collider::ShapeChanged() {
     if (_system && !Body().IsNone()) _system->RebuildBody(*this);
 }

@@ -154,6 +154,11 @@ public:
     [[nodiscard]] Vector3 Center() const { return _center; }
     void SetCenter(Vector3 center);
 
+    // A kinematic collider that sweeps its motion between steps (a sword), so that it cannot pass
+    // through another collider unseen however fast it moves. Template field "continuous".
+    [[nodiscard]] bool Continuous() const { return _continuous; }
+    void SetContinuous(bool continuous);
+
     // The body in the PhysicsSystem's world (none while inert), for direct world queries; its
     // origin is the shape's centre.
     [[nodiscard]] Physics::BodyId Body() const;
@@ -180,6 +185,7 @@ private:
     void ForgetIgnored();
 
     Vector3 _center{0.0f};
+    bool _continuous = false;
     PhysicsSystem* _system = nullptr;  // set while registered
     uint32_t _entry = 0;               // index of its body entry in the system (creation order)
     uint32_t _slot = 0;                // index in the system's lookup table (body user data)

@@ -58,6 +58,7 @@ bool AddConstraintNames(std::string_view names, RigidbodyConstraints& out, std::
 void ConfigureCollider(Collider& collider, const json& fields, TemplateContext& context) {
     collider.SetCenter(context.Vec3(fields, "center", collider.Center()));
     if (!context.Bool(fields, "enabled", true)) collider.SetEnabled(false);
+    collider.SetContinuous(context.Bool(fields, "continuous", collider.Continuous()));
 }
 
 }  // namespace

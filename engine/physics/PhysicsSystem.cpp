@@ -312,11 +312,13 @@ void PhysicsSystem::BuildBody(Collider& collider) {
     if (rigidbody) {
         def.Mass = rigidbody->_mass;
         def.Kinematic = rigidbody->_isKinematic;
+        def.Continuous = collider._continuous && rigidbody->_isKinematic;
         def.Gravity = rigidbody->_useGravity;
         def.Constraints = ToFreeze(rigidbody->_constraints);
     } else {
         def.Mass = 0.0f;  // never simulated: it follows its object
         def.Kinematic = true;
+        def.Continuous = collider._continuous;
         def.Gravity = false;
     }
     const Physics::BodyId body = _world.CreateBody(def);

@@ -101,6 +101,9 @@ struct BodyDef {
     int Layer = 0;            // index into the world's LayerTable (0 = "Default")
     uint64_t UserData = 0;    // caller's handle, returned by World::UserData (a component id or pointer)
     bool Enabled = true;      // collider on: a disabled collider neither collides nor reports contacts
+    // Kinematic only: the motion between two steps is swept, so a thin fast blade (a sword swing,
+    // several centimetres per step) reports the contact it would otherwise pass through.
+    bool Continuous = false;
 
     float Friction = 0.5f;        // typical 0.2 (ice) .. 1 (rubber)
     float Restitution = 0.0f;     // bounciness 0 .. 1

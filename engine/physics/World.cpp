@@ -3,6 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/physics/BulletMath.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <btBulletDynamicsCommon.h>
 #include <fmt/format.h>
 
@@ -24,6 +27,12 @@ struct World::BodySlot {
     int Layer = 0;
     uint64_t UserData = 0;
     bool Kinematic = false;
+    bool Continuous = false;
+    // A kinematic body's pose before the move of the current step, and the step it was taken in:
+    // what a sweep starts from. Valid only when the body was also posed in the step before.
+    btTransform PreviousTransform = btTransform::getIdentity();
+    uint64_t PosedInStep = 0;
+    bool SweepFromPrevious = false;
     bool Enabled = true;
     bool Gravity = true;
     Freeze Constraints = Freeze::None;
@@ -168,6 +177,110 @@ void World::Step(float fixedDelta) {
     _world->stepSimulation(fixedDelta, 0, fixedDelta);
     _boundsStale = false;
     GatherContacts();
+    SweepContinuousBodies();
+    ++_stepCount;
+}
+
+namespace {
+
+// Collects the slots of the broadphase proxies overlapping a box.
+struct CandidateCollector : btBroadphaseAabbCallback {
+    std::vector<int>* Slots = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        Slots->push_back(object->getUserIndex());
+        return true;
+    }
+};
+
+// The convex pieces of a shape in its body's frame: the shape itself, or a compound's children.
+template <class Visit>
+void ForEachConvexPart(const btCollisionShape& shape, Visit visit) {
+    if (shape.isCompound()) {
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+            if (compound.getChildShape(i)->isConvex())
+                visit(*static_cast<const btConvexShape*>(compound.getChildShape(i)), compound.getChildTransform(i));
+    } else if (shape.isConvex()) {
+        visit(static_cast<const btConvexShape&>(shape), btTransform::getIdentity());
+    }
+}
+
+}  // namespace
+
+// Only pairs that are not touching already, that collide by layer and are not ignored: exactly
+// the pairs the discrete step would have reported had it seen them meet. The swept pair is marked
+// touching, so a pair still overlapping at the next step does not begin twice.
+void World::SweepContinuousBodies() {
+    for (const uint32_t index : _continuous) {
+        BodySlot& body = _bodies[index];
+        if (!body.Live || !body.Enabled || !body.Kinematic || !body.SweepFromPrevious || body.PosedInStep != _stepCount)
+            continue;
+        const btTransform& from = body.PreviousTransform;
+        const btTransform& to = body.Rigid->getWorldTransform();
+        btVector3 minFrom, maxFrom, minTo, maxTo;
+        body.Shape->getAabb(from, minFrom, maxFrom);
+        body.Shape->getAabb(to, minTo, maxTo);
+        minFrom.setMin(minTo);
+        maxFrom.setMax(maxTo);
+        _sweepCandidates.clear();
+        CandidateCollector collector;
+        collector.Slots = &_sweepCandidates;
+        _broadphase->aabbTest(minFrom, maxFrom, collector);
+        const btBroadphaseProxy* proxy = body.Rigid->getBroadphaseHandle();
+        for (const int otherSlot : _sweepCandidates) {
+            if (otherSlot < 0 || uint32_t(otherSlot) == index || size_t(otherSlot) >= _bodies.size())
+                continue;
+            BodySlot& other = _bodies[size_t(otherSlot)];
+            const btBroadphaseProxy* otherProxy = other.Rigid ? other.Rigid->getBroadphaseHandle() : nullptr;
+            if (!other.Live || !other.Enabled || proxy == nullptr || otherProxy == nullptr)
+                continue;
+            if ((proxy->m_collisionFilterGroup & otherProxy->m_collisionFilterMask) == 0 ||
+                (otherProxy->m_collisionFilterGroup & proxy->m_collisionFilterMask) == 0)
+                continue;
+            if (std::find(body.Ignored.begin(), body.Ignored.end(), uint32_t(otherSlot)) != body.Ignored.end())
+                continue;
+            const uint64_t key = PairKey(index, uint32_t(otherSlot));
+            const auto at = std::lower_bound(_touching.begin(), _touching.end(), key);
+            if (at != _touching.end() && *at == key)
+                continue;
+            const bool otherMoved = other.Kinematic && other.SweepFromPrevious && other.PosedInStep == _stepCount;
+            const btTransform& otherTo = other.Rigid->getWorldTransform();
+            const btTransform& otherFrom = otherMoved ? other.PreviousTransform : otherTo;
+
+            bool hit = false;
+            btConvexCast::CastResult first;
+            first.m_fraction = btScalar(2);
+            ForEachConvexPart(*body.Shape, [&](const btConvexShape& part, const btTransform& local) {
+                ForEachConvexPart(*other.Shape, [&](const btConvexShape& otherPart, const btTransform& otherLocal) {
+                    btVoronoiSimplexSolver simplex;
+                    btGjkEpaPenetrationDepthSolver penetration;
+                    btContinuousConvexCollision cast(&part, &otherPart, &simplex, &penetration);
+                    btConvexCast::CastResult result;
+                    if (cast.calcTimeOfImpact(from * local, to * local, otherFrom * otherLocal, otherTo * otherLocal,
+                                              result) &&
+                        result.m_fraction < first.m_fraction) {
+                        first = result;
+                        hit = true;
+                    }
+                });
+            });
+            if (!hit)
+                continue;
+            Contact contact;
+            const auto lower = uint32_t(key >> 32);
+            contact.BodyA = IdOfSlot(int(lower));
+            contact.BodyB = IdOfSlot(int(uint32_t(key)));
+            // The cast's normal points from the other body towards the swept one.
+            const btVector3 normalToSwept = first.m_normal.length2() > 0 ? first.m_normal.normalized() : btVector3(0, 1, 0);
+            const bool sweptIsA = lower == index;
+            contact.PointOnA = ToGlm(first.m_hitPoint);
+            contact.PointOnB = ToGlm(first.m_hitPoint);
+            contact.Normal = ToGlm(sweptIsA ? normalToSwept : -normalToSwept);
+            _contacts.push_back(contact);
+            _touching.insert(at, key);
+        }
+    }
 }
 
 // A pair begins touching when one of its manifolds holds a point at or below zero distance, and
@@ -334,6 +447,9 @@ BodyId World::CreateBody(const BodyDef& def) {
     body.Layer = def.Layer;
     body.UserData = def.UserData;
     body.Kinematic = def.Kinematic;
+    body.Continuous = def.Continuous;
+    body.SweepFromPrevious = false;
+    body.PosedInStep = UINT64_MAX;  // a reused slot must not sweep from its previous body's pose
     body.Enabled = def.Enabled;
     body.Gravity = def.Gravity;
     body.Constraints = def.Constraints;
@@ -364,6 +480,8 @@ BodyId World::CreateBody(const BodyDef& def) {
 
     body.Live = true;
     ++_liveBodies;
+    if (body.Continuous)
+        _continuous.push_back(index);
     AddToWorld(body);
     return BodyId{index, body.Generation};
 }
@@ -381,6 +499,7 @@ void World::DestroyBody(BodyId id) {
     }
     _world->removeRigidBody(body->Rigid.get());
     ForgetTouchingPairsOf(id.Index);
+    std::erase(_continuous, id.Index);
 
     body->Rigid.reset();
     body->Shape.reset();
@@ -408,6 +527,13 @@ void World::SetTransform(BodyId id, Vector3 position, Quaternion rotation) {
         return;
     btRigidBody& rigid = *body->Rigid;
     const btTransform transform = ToBt(position, rotation);
+    if (body->Kinematic && body->PosedInStep != _stepCount) {
+        // The first move of this step: the pose it leaves is where a sweep starts, provided the
+        // body was posed in the step before too (not a teleport after a pause or a deactivation).
+        body->SweepFromPrevious = _stepCount > 0 && body->PosedInStep == _stepCount - 1;
+        body->PreviousTransform = rigid.getWorldTransform();
+        body->PosedInStep = _stepCount;
+    }
     rigid.setWorldTransform(transform);
     if (body->Kinematic) {
         // The step derives the kinematic velocity from the previous pose (the interpolation transform).

@@ -7,7 +7,11 @@
 // SetTransform before the step. Bodies and joints are owned by the world and addressed by ids.
 //
 // Kinematic bodies (animated swords and bodies) report contacts with each other and with static
-// bodies; no collision response is applied between them, only to dynamic bodies.
+// bodies; no collision response is applied between them, only to dynamic bodies. A continuous
+// kinematic body (BodyDef::Continuous) also reports the bodies it passed through between two
+// steps: its motion from the pose of the last step to this one is swept against the other body's
+// motion over the same step (conservative advancement), and the pair begins touching at the first
+// time of impact.
 //
 // Cost: Step and SetTransform do not allocate once warm. Creating a body, switching it kinematic,
 // toggling its collider or changing its layer re-adds it to Bullet's broadphase, which allocates:
@@ -137,6 +141,8 @@ private:
     void DestroyJointAt(uint32_t index);
     void ForgetTouchingPairsOf(uint32_t index);
     void GatherContacts();
+    // Adds the contact begins of continuous bodies that passed through others during the step.
+    void SweepContinuousBodies();
 
     std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
     std::unique_ptr<btCollisionDispatcher> _dispatcher;
@@ -159,6 +165,9 @@ private:
     std::vector<uint64_t> _nextTouching;
     std::vector<PairRecord> _records;
     std::vector<Contact> _contacts;
+    std::vector<uint32_t> _continuous;  // slots of live continuous bodies
+    std::vector<int> _sweepCandidates;  // scratch: slots near a swept body
+    uint64_t _stepCount = 0;            // steps taken; poses are stamped with it
 
     // A moved body's broadphase box is refreshed by the next step; rays in between refresh first.
     mutable bool _boundsStale = false;

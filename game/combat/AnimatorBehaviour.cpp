@@ -44,7 +44,11 @@ void AnimatorBehaviour::PlayHitAnimation(CombatDirection dir) {
 
 void AnimatorBehaviour::PlayParryAnimation(CombatDirection dir) {
     _playingParry = true;
-    if (Engine::AnimatorComponent* animator = FetchAnimator()) animator->SetTrigger(TriggerName(_PARRY_ANIMATION_PREFIX, dir));
+    if (Engine::AnimatorComponent* animator = FetchAnimator()) {
+        // A stop left over from an earlier guard (two clashes in one duel) must not end this one.
+        animator->ResetTrigger("StopParry");
+        animator->SetTrigger(TriggerName(_PARRY_ANIMATION_PREFIX, dir));
+    }
 }
 
 void AnimatorBehaviour::StopParryAnimation() {

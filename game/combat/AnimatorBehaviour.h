@@ -33,9 +33,13 @@ public:
     Engine::Routine ParryThenCounterAttack(std::function<void()> counterAttackCallback);
     void PlayCounterAttackAnimation(std::function<void()> counterAttackCallback);
 
-    // Called by the clips' animation events.
+    // Called by the clips' animation events. The parry clips fire ParryAnimationFinishedEvent
+    // when their guard is over, long after any swing it could meet has passed.
     void AttackAnimationFinishedEvent() { _playingAttack = false; }
-    void ParryAnimationFinishedEvent() {}
+    void ParryAnimationFinishedEvent() { ParryFinished.Raise(); }
+    // The guard of a parry is over; the player uses it so that a duel never waits for a clash
+    // that cannot come any more.
+    Engine::Event<> ParryFinished;
 
     [[nodiscard]] bool PlayingParry() const { return _playingParry; }
     [[nodiscard]] bool PlayingAttack() const { return _playingAttack; }

@@ -30,7 +30,7 @@ void CharacterBehaviour::Initialize(CombatController* combatController) {
     _combatController = Engine::Ref<CombatController>(combatController);
 }
 
-void CharacterBehaviour::OnUpdate() {
+void CharacterBehaviour::OnFixedUpdate() {
     if (TargetTransform()) {
         const Engine::Vector3 target = TargetTransform()->Position();
         const Engine::Vector3 own = GetTransform().Position();

@@ -53,7 +53,10 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnUpdate() override;
+    // Walking and turning run on the fixed step (Time::DeltaTime is then the step), so fighters
+    // stop at the same distance from each other, and their swords meet the same way, at any
+    // frame rate. A long frame catches up step by step.
+    void OnFixedUpdate() override;
     void RotateTowardsTarget();
 
     State _state = State::Idle;

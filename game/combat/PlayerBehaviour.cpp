@@ -6,7 +6,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/combat/AnimatorBehaviour.h"
 #include "game/combat/CombatController.h"
+#include "game/combat/EnemyBehaviour.h"
 #include "game/combat/WeaponBehaviour.h"
 #include "game/input/InputController.h"
 
@@ -19,11 +21,35 @@ void PlayerBehaviour::SetSelfWeapon(WeaponBehaviour* weapon) { _selfWeapon = Eng
 void PlayerBehaviour::Initialize(CombatController* combatController) {
     CharacterBehaviour::Initialize(combatController);
     if (combatController) combatController->NewCombatStarted.Subscribe(this, &PlayerBehaviour::OnNewCombatStarted);
+    if (AnimatorBehaviour* animator = SelfAnimatorBehaviour())
+        animator->ParryFinished.Subscribe(this, &PlayerBehaviour::OnParryFinished);
+}
+
+// A right parry whose guard ended without meeting the swing (the blades passed each other): the
+// counter-attack waits for a clash that cannot come any more, so the end of the guard counts as
+// the clash and the duel goes on.
+void PlayerBehaviour::OnParryFinished() {
+    AnimatorBehaviour* animator = SelfAnimatorBehaviour();
+    WeaponBehaviour* weapon = SelfWeapon();
+    const std::shared_ptr<Combat> combat = _activeCombat;
+    if (!animator || !weapon || !combat || combat->CombatFinished() || !animator->PlayingParry()) return;
+    if (!weapon->ColliderEnabled()) return;  // a wrong parry: the enemy's swing decides
+    auto* enemy = dynamic_cast<EnemyBehaviour*>(combat->Attacker());
+    if (!enemy) return;
+    // As after a real clash, the two swords report no later contact: the clash happened once.
+    const int weaponLayer = Engine::Layers::IndexOf("Weapon").value_or(-1);
+    if (Engine::Collider* own = weapon->GetComponent<Engine::Collider>())
+        for (Engine::Collider* other : enemy->GetGameObject().GetComponentsInChildren<Engine::Collider>(true))
+            if (other->GetGameObject().Layer() == weaponLayer) Engine::Physics::IgnoreCollision(*own, *other);
+    GuardEndedWithoutClash.Raise(this);
+    weapon->Clash(*enemy, weapon->GetTransform().Position());
 }
 
 void PlayerBehaviour::OnDestroy() {
     if (CombatController* controller = _combatController.Get())
         controller->NewCombatStarted.Unsubscribe(this, &PlayerBehaviour::OnNewCombatStarted);
+    if (AnimatorBehaviour* animator = SelfAnimatorBehaviour())
+        animator->ParryFinished.Unsubscribe(this, &PlayerBehaviour::OnParryFinished);
     UnsubToInput();
     if (_activeCombat) _activeCombat->CombatEnd.Unsubscribe(this, &PlayerBehaviour::OnCombatEnd);
 }

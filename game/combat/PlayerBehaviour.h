@@ -23,6 +23,9 @@ public:
     Engine::Event<bool> CombatEnded;
     // An enemy sword reached the player after a lost duel (for feedback such as haptics).
     static inline Engine::Event<PlayerBehaviour*> Slain;
+    // A right parry's guard ended without meeting the swing; the end of the guard counted as the
+    // clash (see OnParryFinished). Rare: for diagnostics and tests.
+    static inline Engine::Event<PlayerBehaviour*> GuardEndedWithoutClash;
 
     void Initialize(CombatController* combatController) override;
     void MoveTo() override;
@@ -43,12 +46,13 @@ public:
     static std::optional<CombatDirection> SwipeDirection(Engine::Vector3 from, Engine::Vector3 to);
 
 protected:
-    void OnUpdate() override { CharacterBehaviour::OnUpdate(); }
+    void OnFixedUpdate() override { CharacterBehaviour::OnFixedUpdate(); }
     void OnDestroy() override;
     void OnContact(const Engine::ContactInfo& contact) override;
 
 private:
     void OnNewCombatStarted(std::shared_ptr<Combat> combat);
+    void OnParryFinished();
     void OnCombatEnd(std::shared_ptr<Combat> combat);
     void OnInputPressOccured(Engine::Vector3 pos);
     void OnInputPressCanceled(Engine::Vector3 cancelPos);

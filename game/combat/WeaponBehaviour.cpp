@@ -61,6 +61,14 @@ void WeaponBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform*
     SpawnEffect(s_bloodExplosion, "BloodExplosionRoundAnimated", pos, parent);
 }
 
+void WeaponBehaviour::Clash(EnemyBehaviour& enemy, Engine::Vector3 point) {
+    if (AnimatorBehaviour* animator = enemy.SelfAnimatorBehaviour()) animator->PlayGetParriedAnimation();
+    if (PlayerBehaviour* player = _selfPlayer.Get())
+        if (AnimatorBehaviour* animator = player->SelfAnimatorBehaviour()) animator->StopParryAnimation();
+    PlaySwordCollisionParticle(point);
+    Clashed.Raise(point);
+}
+
 void WeaponBehaviour::OnContact(const Engine::ContactInfo& contact) {
     Engine::GameObject* other = contact.OtherObject;
     if (!other) return;
@@ -70,11 +78,7 @@ void WeaponBehaviour::OnContact(const Engine::ContactInfo& contact) {
     if (other->Layer() == Engine::Layers::IndexOf("Weapon").value_or(-1)) {
         if (Engine::Collider* self = _selfCollider.Get(); self && contact.OtherCollider)
             Engine::Physics::IgnoreCollision(*self, *contact.OtherCollider);
-        if (AnimatorBehaviour* animator = enemy->SelfAnimatorBehaviour()) animator->PlayGetParriedAnimation();
-        if (PlayerBehaviour* player = _selfPlayer.Get())
-            if (AnimatorBehaviour* animator = player->SelfAnimatorBehaviour()) animator->StopParryAnimation();
-        PlaySwordCollisionParticle(contact.Point);
-        Clashed.Raise(contact.Point);
+        Clash(*enemy, contact.Point);
     }
     if (other->Layer() == Engine::Layers::IndexOf("Character").value_or(-1)) {
         PlayBloodExplosion(contact.Point, &other->GetTransform());

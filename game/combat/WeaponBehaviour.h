@@ -41,6 +41,9 @@ public:
     static void SetCollisionParticle();
     static void SetBloodExplosion();
     void TrackPosition();
+    // A clash with `enemy`'s sword at `point`: sparks, the enemy recoils, the parry ends. Called
+    // by the contact of the two swords, and by the player when its guard ends without one.
+    void Clash(EnemyBehaviour& enemy, Engine::Vector3 point);
 
     // The kill impulse for a cut travelling along `direction`.
     [[nodiscard]] Engine::Vector3 HitImpulse(Engine::Vector3 direction) const;
@@ -49,7 +52,8 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnUpdate() override { TrackPosition(); }
+    // The sword is posed by the animation on the fixed step, so its travel is measured there too.
+    void OnFixedUpdate() override { TrackPosition(); }
     void OnContact(const Engine::ContactInfo& contact) override;
 
 private:

@@ -86,7 +86,7 @@ def sword(name, layer, blade_length, blade_width, color, guard_color, extra_comp
         "components": [
             {"type": "Rigidbody", "mass": 1.2, "isKinematic": True, "useGravity": False},
             # Thicker than it looks, so that two fast blades cannot pass between physics steps.
-            {"type": "BoxCollider", "center": [0, 0, blade_center], "size": [0.12, 0.12, blade_length]},
+            {"type": "BoxCollider", "center": [0, 0, blade_center], "size": [0.12, 0.12, blade_length], "continuous": True},
             {"type": "MeshRenderer", "mesh": {"parts": [
                 {"primitive": "box", "size": [blade_width, 0.015, blade_length], "position": [0, 0, blade_center]},
                 {"primitive": "box", "size": [0.22, 0.04, 0.04], "position": [0, 0, 0.09]},

@@ -53,7 +53,8 @@ protected:
         return *bone;
     }
 
-    Runtime runtime;
+    // Animation advances on the fixed step: one step per frame keeps the frame counts exact.
+    Runtime runtime{RuntimeSettings{FrameDelta}};
     AnimationSystem animation;
 };
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+
 using namespace Engine;
 namespace DD = Engine::DebugDraw;
 
@@ -69,4 +75,31 @@ TEST_F(DebugDrawTest, ClearDropsTimedShapesButKeepsTheColour) {
     DD::Clear();
     EXPECT_TRUE(DD::Shapes().empty());
     EXPECT_EQ(DD::GetColor(), Color::Green());
+}
+
+namespace {
+// Draws a one-frame line every frame, as a gizmo-drawing component would, and notes how many
+// shapes a renderer would see at the end of that frame.
+class LineEveryFrame : public Component {
+public:
+    size_t MostShapesSeen = 0;
+
+protected:
+    void OnUpdate() override {
+        DD::Line({0, 0, 0}, {1, 0, 0});
+        MostShapesSeen = std::max(MostShapesSeen, DD::Shapes().size());
+    }
+};
+}  // namespace
+
+TEST_F(DebugDrawTest, TheFrameLoopStartsEachDebugDrawFrame) {
+    Runtime runtime;
+    auto& gizmos = GameObject::Create("Gizmos").AddComponent<LineEveryFrame>();
+    DD::Line({0, 0, 0}, {0, 0, 2}, Color::Red(), 0.5f);  // half a second of game time
+    runtime.RunFrames(20, 1.0f / 60.0f);                 // a third of a second
+    ASSERT_EQ(DD::Shapes().size(), 1u) << "the timed line is left; every one-frame line went after its frame";
+    EXPECT_EQ(DD::Shapes()[0].To, Vector3(0, 0, 2));
+    runtime.RunFrames(80, 1.0f / 60.0f);
+    EXPECT_TRUE(DD::Shapes().empty());
+    EXPECT_EQ(gizmos.MostShapesSeen, 2u) << "within a frame: its own line and the timed one, never older lines";
 }

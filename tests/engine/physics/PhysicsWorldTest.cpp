@@ -512,3 +512,56 @@ TEST(LayerTable, NamesIndicesMasksAndCollideMatrix) {
                              "LayerTable.Add: cannot add layer \"OneTooMany\", all 32 layers are taken; reuse an "
                              "existing layer."));
 }
+
+// A blade 4 cm thick swung 60 cm in one step passes through a crossing blade between two steps.
+// Swept, it reports the contact it passed through, once; unswept it misses; a body moved by a
+// teleport (not posed in the step before) is not swept across the gap.
+TEST_F(PhysicsWorld, ContinuousBladesReportTheBladesTheyPassedThroughBetweenSteps) {
+    struct Case {
+        const char* Name;
+        bool Continuous;
+        bool PosedEveryStep;
+        int ExpectedBegins;
+    };
+    const Case cases[] = {
+        {"swept", true, true, 1},
+        {"not swept", false, true, 0},
+        {"teleported after a gap", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        seen.clear();
+        BodyDef blade;
+        blade.Shape = ShapeDef::Box({0.02f, 0.5f, 0.02f});
+        blade.Mass = 1.0f;
+        blade.Kinematic = true;
+        blade.Continuous = c.Continuous;
+        blade.Position = {-0.3f, 1.0f, 0.0f};
+        const BodyId swung = world.CreateBody(blade);
+        BodyDef guard = blade;
+        guard.Continuous = false;
+        guard.Shape = ShapeDef::Box({0.02f, 0.02f, 0.5f});
+        guard.Position = {0.0f, 1.0f, 0.0f};
+        const BodyId held = world.CreateBody(guard);
+        for (int step = 0; step < 3; ++step) {
+            if (c.PosedEveryStep) world.SetTransform(swung, {-0.3f, 1.0f, 0.0f}, IdentityRotation());
+            Run(1);
+        }
+        world.SetTransform(swung, {0.3f, 1.0f, 0.0f}, IdentityRotation());  // through the guard in one step
+        Run(1);
+        for (int step = 0; step < 3; ++step) {
+            world.SetTransform(swung, {0.3f, 1.0f, 0.0f}, IdentityRotation());
+            Run(1);
+        }
+        EXPECT_EQ(CountFor(swung, held), c.ExpectedBegins);
+        if (c.ExpectedBegins == 1) {
+            const auto contact = std::find_if(seen.begin(), seen.end(), [&](const Contact& k) {
+                return k.BodyA == swung || k.BodyB == swung;
+            });
+            ASSERT_NE(contact, seen.end());
+            EXPECT_NEAR(contact->PointOnA.x, 0.0f, 0.05f) << "the point is where the blades met";
+        }
+        world.DestroyBody(swung);
+        world.DestroyBody(held);
+    }
+}

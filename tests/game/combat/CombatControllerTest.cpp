@@ -58,6 +58,7 @@ protected:
 TEST_F(CombatControllerTest, TwoEnemiesArrivingInOneFrameQueueAndTheEndSequenceRunsInOrder) {
     EnemyBehaviour& first = MakeEnemy("First", {0, 0, 2});
     EnemyBehaviour& second = MakeEnemy("Second", {1, 0, 1.5f});
+    runtime.Frame(Dt);  // the fighters start: they walk from the next fixed step on
     first.SetState(State::Moving);
     second.SetState(State::Moving);
 

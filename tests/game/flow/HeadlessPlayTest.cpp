@@ -36,9 +36,10 @@ struct Observer {
     int DuelsWonByPlayer = 0;
     int DuelsWonByEnemy = 0;
     int CounterAttacksWithoutClash = 0;
+    int GuardsWithoutClash = 0;
     bool ClashInThisDuel = false;
     std::vector<float> RootScaleAtEnd;
-    Engine::SubscriptionId clash = 0, cut = 0, slain = 0, confetti = 0;
+    Engine::SubscriptionId clash = 0, cut = 0, slain = 0, confetti = 0, guard = 0;
 
     Observer() {
         clash = WeaponBehaviour::Clashed.Subscribe([this](Engine::Vector3) {
@@ -48,12 +49,14 @@ struct Observer {
         cut = WeaponBehaviour::EnemyCut.Subscribe([this](EnemyBehaviour*) { ++Cuts; });
         slain = PlayerBehaviour::Slain.Subscribe([this](PlayerBehaviour*) { ++PlayerSlain; });
         confetti = ConfettiBehaviour::LaunchBegin.Subscribe([this] { ++ConfettiLaunches; });
+        guard = PlayerBehaviour::GuardEndedWithoutClash.Subscribe([this](PlayerBehaviour*) { ++GuardsWithoutClash; });
     }
     ~Observer() {
         WeaponBehaviour::Clashed.Unsubscribe(clash);
         WeaponBehaviour::EnemyCut.Unsubscribe(cut);
         PlayerBehaviour::Slain.Unsubscribe(slain);
         ConfettiBehaviour::LaunchBegin.Unsubscribe(confetti);
+        PlayerBehaviour::GuardEndedWithoutClash.Unsubscribe(guard);
     }
     // Subscribed to the level's controller: runs after the controller's own end sequence.
     void Watch(CombatController& controller) {
@@ -81,7 +84,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(_dir); }
 
     // Plays until `levels` results or `maxFrames`; watches every level's controller.
-    void Play(GameSession& session, Observer& observer, int maxFrames) {
+    void Play(GameSession& session, Observer& observer, int maxFrames, float dt = Dt) {
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
         Engine::Component* watched = nullptr;
@@ -90,10 +93,10 @@ protected:
                 watched = level->GetCombatController();
                 observer.Watch(*level->GetCombatController());
             }
-            session.Frame(Dt);
+            session.Frame(dt);
         }
         // The loser falls a moment after the result: keep the world running to see it.
-        for (int frame = 0; frame < 90; ++frame) session.Frame(Dt);
+        for (int frame = 0; frame < static_cast<int>(1.5f / dt); ++frame) session.Frame(dt);
     }
     std::filesystem::path _dir;
 };
@@ -168,4 +171,36 @@ TEST_F(HeadlessPlayTest, WithoutASwipeTheAttackerWinsWhenTheWindowExpires) {
     ASSERT_EQ(observer.RootScaleAtEnd.size(), 1u);
     EXPECT_FLOAT_EQ(observer.RootScaleAtEnd[0], 1.0f) << "slow motion is lifted in the end sequence";
     EXPECT_EQ(observer.PlayerSlain, 1);
+}
+
+// Contacts decide the duels at any frame rate: physics and the animation that moves the swords
+// advance on the fixed step, however long the frame.
+TEST_F(HeadlessPlayTest, PerfectAutoplayWinsAndAlwaysWrongLosesAtEveryFrameRate) {
+    for (int fps : {20, 30, 45, 60, 144}) {
+        const float dt = 1.0f / static_cast<float>(fps);
+        for (uint64_t seed : {1u, 2u}) {
+            SCOPED_TRACE("fps " + std::to_string(fps) + ", seed " + std::to_string(seed));
+            {
+                Observer observer;
+                GameSession session({_dir / ("win" + std::to_string(fps) + "-" + std::to_string(seed)), true, 1.0f, seed, 4});
+                Play(session, observer, static_cast<int>(60 * 8 / dt), dt);
+                ASSERT_TRUE(session.Done()) << "a level got stuck";
+                EXPECT_EQ(session.Results().Won, 4);
+                EXPECT_EQ(observer.DuelsWonByEnemy, 0);
+                EXPECT_EQ(observer.Cuts, observer.DuelsWonByPlayer);
+                EXPECT_EQ(observer.Clashes, observer.DuelsWonByPlayer);
+                EXPECT_EQ(observer.GuardsWithoutClash, 0) << "every clash was a real contact of the two swords";
+                EXPECT_EQ(observer.PlayerSlain, 0);
+            }
+            {
+                Observer observer;
+                GameSession session({_dir / ("lose" + std::to_string(fps) + "-" + std::to_string(seed)), true, 0.0f, seed, 2});
+                Play(session, observer, static_cast<int>(60 * 4 / dt), dt);
+                ASSERT_TRUE(session.Done()) << "a level got stuck";
+                EXPECT_EQ(session.Results().Lost, 2);
+                EXPECT_EQ(observer.DuelsWonByPlayer, 0);
+                EXPECT_EQ(observer.PlayerSlain, 2) << "the enemy's swing reached the player's body";
+            }
+        }
+    }
 }
