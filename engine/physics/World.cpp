@@ -208,7 +208,8 @@ void ForEachConvexPart(const btCollisionShape& shape, Visit visit) {
 
 }  // namespace
 
-// Only pairs that are not touching already, that collide by layer and are not ignored: exactly
+// Only pairs that touched neither before nor after the step, that collide by layer and are not
+// ignored: exactly
 // the pairs the discrete step would have reported had it seen them meet. The swept pair is marked
 // touching, so a pair still overlapping at the next step does not begin twice.
 void World::SweepContinuousBodies() {
@@ -243,6 +244,10 @@ void World::SweepContinuousBodies() {
             const uint64_t key = PairKey(index, uint32_t(otherSlot));
             const auto at = std::lower_bound(_touching.begin(), _touching.end(), key);
             if (at != _touching.end() && *at == key)
+                continue;
+            // Touching before this step (GatherContacts left last step's pairs in _nextTouching):
+            // a blade leaving an overlap has not begun a new contact.
+            if (std::binary_search(_nextTouching.begin(), _nextTouching.end(), key))
                 continue;
             const bool otherMoved = other.Kinematic && other.SweepFromPrevious && other.PosedInStep == _stepCount;
             const btTransform& otherTo = other.Rigid->getWorldTransform();
