@@ -27,6 +27,14 @@ SessionSettings SettingsFrom(const Options& options) {
     return settings;
 }
 
+// Says so when the run's progress never reached the store; before the summary, which stays the last line.
+bool ReportProgressKept(const GameSession& session) {
+    if (session.Results().ProgressKept) return true;
+    std::fprintf(stderr, "parry: %s\n", session.ProgressNotKeptMessage().c_str());
+    std::fflush(stderr);
+    return false;
+}
+
 void PrintSummary(const GameSession& session) {
     const auto& r = session.Results();
     std::printf("summary levels=%d won=%d lost=%d coins=%d player_level=%d\n", r.Levels, r.Won, r.Lost, r.Coins,
@@ -62,13 +70,15 @@ int RunHeadless(const Options& options) {
             std::fprintf(stderr, "parry: level \"%s\" did not end within %d frames; stopping.\n",
                          session.CurrentLevelName().c_str(), MaxFramesPerLevel);
             session.Save();
+            ReportProgressKept(session);
             PrintSummary(session);
             return 3;
         }
     }
     session.Save();
+    const bool kept = ReportProgressKept(session);
     PrintSummary(session);
-    return 0;
+    return kept ? 0 : ExitProgressNotKept;
 }
 
 }  // namespace App

@@ -4,6 +4,9 @@
 
 namespace App {
 
+// Exit status of a run whose progress could not be saved (README, "Command line").
+inline constexpr int ExitProgressNotKept = 4;
+
 // Plays with a fixed frame delta and no window; prints progress and the summary line last.
 int RunHeadless(const Options& options);
 // Plays in a window (or renders a screenshot); falls back with a clear message without a display.

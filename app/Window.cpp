@@ -81,6 +81,10 @@ int RunWindow(const Options& options) {
         }
     }
     session.Save();
+    if (!session.Results().ProgressKept) {
+        std::fprintf(stderr, "parry: %s\n", session.ProgressNotKeptMessage().c_str());
+        if (status == 0) status = ExitProgressNotKept;
+    }
     session.GetRuntime().RemoveSystem(*renderer);
     Engine::GameObject::DestroyImmediate(&view);
     renderer.reset();  // before its window

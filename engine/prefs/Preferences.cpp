@@ -7,10 +7,18 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <system_error>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -23,8 +31,11 @@ namespace {
 // moment (SIGKILL mid-save) never sees a torn transaction either way: a commit is one
 // commit frame appended to the WAL, and readers ignore frames after the last valid commit.
 // NORMAL would already give that; FULL adds an fsync of the WAL on every commit, so a saved
-// coin balance also survives a power cut or an OS crash on a phone. Saves are rare (every
-// 15 s of real time, on pause and on quit), so the one fsync per save is cheap.
+// coin balance also survives a power cut or an OS crash on a phone. Each save then folds the
+// WAL into the main file and truncates it (a TRUNCATE checkpoint, itself crash-safe: the WAL
+// stays valid until the main file is synced), so the saved values never live in the -wal
+// alone, where a lost or torn file, or a copy of the main file, would drop them. Saves are
+// rare (every 15 s of real time, on pause and on quit), so the extra fsyncs are cheap.
 constexpr const char* PragmaJournalMode = "PRAGMA journal_mode=WAL";
 constexpr const char* PragmaSynchronous = "PRAGMA synchronous=FULL";
 constexpr const char* PragmaQuickCheck = "PRAGMA quick_check";
@@ -47,6 +58,7 @@ constexpr const char* SqlRollback = "ROLLBACK";
 constexpr int BusyTimeoutMs = 2000;
 
 const char* const CompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+constexpr std::string_view LockSuffix = ".lock";
 
 // Finalizes on scope exit; for the one-shot statements of opening.
 struct ScopedStatement {
@@ -113,6 +125,47 @@ std::optional<fs::path> MoveAside(const fs::path& path, std::string& error) {
     return aside;
 }
 
+bool IsWritable(const fs::path& path) { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+// SQLite gives its companion files the main file's permissions when it creates them, so a
+// connection to a read-only store leaves read-only -wal and -shm files that fail every later
+// write, even once the store file itself is writable again. Such a companion gets the main
+// file's read and write bits back; false when that is not allowed (another owner).
+bool RepairCompanion(const fs::path& companion, const fs::path& main) {
+    std::error_code ec;
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                         fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+    const fs::perms wanted = (fs::status(main, ec).permissions() & rw) | fs::perms::owner_write;
+    fs::permissions(companion, wanted, fs::perm_options::add, ec);
+    return !ec && IsWritable(companion);
+}
+
+// Companion files that did not exist when it was made and appear later were made by this
+// process (a read-only connection creates -wal and -shm); RemoveCreated() deletes them again,
+// a -wal or -journal only when empty, so that nothing of a failed or read-only open stays
+// behind to break later writes. The store's lock keeps other copies of the game away meanwhile.
+class CompanionGuard {
+public:
+    explicit CompanionGuard(fs::path base) : _base(std::move(base)) {
+        std::error_code ec;
+        for (size_t i = 0; i < std::size(CompanionSuffixes); ++i)
+            _existed[i] = fs::exists(fs::symlink_status(WithSuffix(_base, CompanionSuffixes[i]), ec));
+    }
+    void RemoveCreated() const {
+        std::error_code ec;
+        for (size_t i = 0; i < std::size(CompanionSuffixes); ++i) {
+            const fs::path companion = WithSuffix(_base, CompanionSuffixes[i]);
+            if (_existed[i] || !fs::is_regular_file(fs::symlink_status(companion, ec))) continue;
+            const bool isIndex = std::string_view(CompanionSuffixes[i]) == "-shm";
+            if (isIndex || fs::file_size(companion, ec) == 0) fs::remove(companion, ec);
+        }
+    }
+
+private:
+    fs::path _base;
+    bool _existed[std::size(CompanionSuffixes)] = {};
+};
+
 std::string ColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     const int bytes = sqlite3_column_bytes(statement, column);
@@ -131,6 +184,31 @@ float ReadFloat(sqlite3_stmt* row) {
     const float exact = std::bit_cast<float>(static_cast<uint32_t>(bits));
     const bool same = exact == value || (std::isnan(exact) && std::isnan(value));
     return same ? exact : value;
+}
+
+// Store locks this process holds, one per lock file, shared by the stores of this process on
+// that file. Never destroyed: the process-wide store is closed while statics are torn down.
+struct HeldLock {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    pid_t Owner = 0;  // a forked child inherits the table but not the right to the lock
+    int Fd = -1;
+    int Users = 0;
+};
+
+std::vector<HeldLock>& HeldLocks() {
+    static auto* locks = new std::vector<HeldLock>();
+    return *locks;
+}
+
+// The holder named by the pid that it wrote into the lock file.
+std::string DescribeHolder(int fd) {
+    char text[32] = {};
+    const ssize_t bytes = pread(fd, text, sizeof text - 1, 0);
+    long pid = 0;
+    for (ssize_t i = 0; i < bytes && text[i] >= '0' && text[i] <= '9' && pid < 100000000; ++i)
+        pid = pid * 10 + (text[i] - '0');
+    return pid > 0 ? fmt::format("another copy of the game (process {})", pid) : "another copy of the game";
 }
 
 struct InstanceState {
@@ -162,6 +240,7 @@ Preferences::Preferences(fs::path path) : _path(std::move(path)) {
 Preferences::~Preferences() {
     if (_db && HasUnsavedChanges()) Save();
     CloseDatabase(true);
+    ReleaseLock();
 }
 
 void Preferences::OpenStore() {
@@ -179,44 +258,136 @@ void Preferences::OpenStore() {
     }
     if (folder.empty()) folder = ".";
 
-    OpenResult result = TryOpenReadWrite();
+    std::string lockDetail;
+    const LockOutcome lock = AcquireLock(lockDetail);
+    if (lock == LockOutcome::InUse) {
+        Log::Error(fmt::format(
+            "The preference store {} is in use by {}. Preferences are kept in memory only and will not be saved; "
+            "close the other copy, or give this one another data folder.",
+            _path.string(), _inUseBy));
+        return;
+    }
+
+    CompanionGuard companions(_path);
+    OpenResult result = lock != LockOutcome::Unavailable ? TryOpenReadWrite()
+                                                         : OpenResult{OpenOutcome::Unwritable, lockDetail};
+    std::vector<Row> salvaged;
     if (result.Outcome == OpenOutcome::Corrupt) {
         CloseDatabase(false);  // no checkpoint: the WAL moves aside untouched with the file
+        companions.RemoveCreated();  // only what was there moves aside, not what our try just made
         std::string moveError;
         const std::optional<fs::path> aside = MoveAside(_path, moveError);
+        salvaged = SalvageRows(aside ? *aside : _path);
+        const std::string kept =
+            salvaged.empty() ? std::string("no value could be read back, so the store starts empty")
+                             : fmt::format("the {} value(s) that read back cleanly were kept", salvaged.size());
         if (!aside) {
             Log::Error(fmt::format(
-                "The preference store {} is corrupt or unreadable ({}) and could not be moved aside ({}). "
+                "The preference store {} is corrupt or unreadable ({}) and could not be moved aside ({}); {}. "
                 "Preferences are kept in memory only and will not be saved; move the file away by hand.",
-                _path.string(), result.Detail, moveError));
+                _path.string(), result.Detail, moveError, kept));
+            AdoptSalvaged(std::move(salvaged));
             return;
         }
         Log::Error(fmt::format(
             "The preference store {} is corrupt or unreadable ({}). It was moved aside to {} (with its -wal and "
-            "-shm files, if any; nothing was deleted) and the store starts empty.",
-            _path.string(), result.Detail, aside->string()));
+            "-shm files, if any; nothing was deleted) and {}.",
+            _path.string(), result.Detail, aside->string(), kept));
+        companions = CompanionGuard(_path);
         result = TryOpenReadWrite();
     }
 
     switch (result.Outcome) {
-        case OpenOutcome::Ok: return;
+        case OpenOutcome::Ok: break;
         case OpenOutcome::Busy:
             CloseDatabase(false);
             Log::Error(fmt::format(
                 "The preference store {} is locked by another process ({}). Preferences are kept in memory only "
                 "and will not be saved; close the other program that uses it.",
                 _path.string(), result.Detail));
-            return;
+            break;
         case OpenOutcome::Corrupt:  // a fresh file in place of the moved one failed too
         case OpenOutcome::Unwritable:
             CloseDatabase(false);
             Log::Error(fmt::format(
                 "Cannot write the preference store {} ({}). Preferences are kept in memory only and will not be "
-                "saved; make the folder {} (and the file, if it exists) writable or choose another data folder.",
-                _path.string(), result.Detail, folder.string()));
+                "saved; make the folder {} and the files {}* in it writable or choose another data folder.",
+                _path.string(), result.Detail, folder.string(), _path.filename().string()));
             LoadReadOnly();
-            return;
+            break;
     }
+    if (!_db) companions.RemoveCreated();
+    AdoptSalvaged(std::move(salvaged));
+}
+
+Preferences::LockOutcome Preferences::AcquireLock(std::string& detail) {
+    const fs::path lockPath = WithSuffix(_path, LockSuffix);
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int createError = errno;
+    // A lock file that we may only read (another user's) still locks: flock needs no write access.
+    if (fd < 0 && (createError == EACCES || createError == EROFS))
+        fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        detail = fmt::format("cannot create its lock file {}: {}", lockPath.string(), std::strerror(createError));
+        return LockOutcome::Unavailable;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        detail = fmt::format("cannot read its lock file {}: {}", lockPath.string(), std::strerror(errno));
+        ::close(fd);
+        return LockOutcome::Unavailable;
+    }
+
+    std::vector<HeldLock>& held = HeldLocks();
+    const pid_t self = getpid();
+    // Entries inherited through fork() belong to the parent: closing our copy leaves its lock alone.
+    std::erase_if(held, [self](const HeldLock& lock) {
+        if (lock.Owner == self) return false;
+        ::close(lock.Fd);
+        return true;
+    });
+    _lockDevice = static_cast<uint64_t>(info.st_dev);
+    _lockInode = static_cast<uint64_t>(info.st_ino);
+    for (HeldLock& lock : held) {
+        if (lock.Device != _lockDevice || lock.Inode != _lockInode) continue;
+        ::close(fd);
+        ++lock.Users;
+        _lockHeld = true;
+        return LockOutcome::Held;
+    }
+
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) _inUseBy = DescribeHolder(fd);
+        ::close(fd);
+        if (error == EWOULDBLOCK) return LockOutcome::InUse;
+        // A file system without locks (some network shares): saving unguarded beats never saving.
+        Log::Warning(fmt::format(
+            "Cannot lock the preference store {} ({}: {}). It is used without a lock, so a second copy of the game "
+            "on the same data folder would not be refused; run one copy at a time.",
+            _path.string(), lockPath.string(), std::strerror(error)));
+        return LockOutcome::Unlocked;
+    }
+    // The pid only names the holder in the message of a refused copy; a read-only lock file keeps none.
+    const std::string pid = fmt::format("{}\n", self);
+    const bool named =
+        ftruncate(fd, 0) == 0 && pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+    (void)named;
+    held.push_back(HeldLock{_lockDevice, _lockInode, self, fd, 1});
+    _lockHeld = true;
+    return LockOutcome::Held;
+}
+
+void Preferences::ReleaseLock() noexcept {
+    if (!_lockHeld) return;
+    _lockHeld = false;
+    std::vector<HeldLock>& held = HeldLocks();
+    const auto it = std::find_if(held.begin(), held.end(), [this](const HeldLock& lock) {
+        return lock.Device == _lockDevice && lock.Inode == _lockInode && lock.Owner == getpid();
+    });
+    if (it == held.end() || --it->Users > 0) return;
+    ::close(it->Fd);  // closing the last descriptor of the open file drops the lock
+    held.erase(it);
 }
 
 Preferences::OpenResult Preferences::TryOpenReadWrite() {
@@ -236,6 +407,23 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
             default: return OpenOutcome::Unwritable;
         }
     };
+
+    // Checked before SQLite sees the files: even a read-only connection creates -wal and -shm.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(_path, ec))) {
+        if (!IsWritable(_path)) return OpenResult{OpenOutcome::Unwritable, "the file is read-only"};
+        for (const char* suffix : CompanionSuffixes) {
+            const fs::path companion = WithSuffix(_path, suffix);
+            if (!fs::exists(fs::symlink_status(companion, ec)) || IsWritable(companion)) continue;
+            if (!RepairCompanion(companion, _path))
+                return OpenResult{OpenOutcome::Unwritable,
+                                  fmt::format("the file {} beside it is read-only", companion.filename().string())};
+            Log::Warning(fmt::format(
+                "The file {} of the preference store was read-only, which fails every save; it was made writable "
+                "again like the store file.",
+                companion.string()));
+        }
+    }
 
     int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
@@ -293,7 +481,37 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
 
     OpenResult loaded = LoadRows();
     if (loaded.Outcome != OpenOutcome::Ok) return loaded;
+    Checkpoint();  // what an earlier run committed but did not fold in (it was killed) goes into the file now
     return {};
+}
+
+bool Preferences::DecodeRow(sqlite3_stmt* row, std::string& key, Entry& entry) {
+    key = ColumnText(row, 0);
+    entry = Entry{};
+    const int64_t kind = sqlite3_column_int64(row, 1);
+    bool valid = sqlite3_column_type(row, 0) == SQLITE_TEXT;
+    switch (kind) {
+        case static_cast<int>(PreferenceKind::Int):
+        case static_cast<int>(PreferenceKind::Int64):
+            entry.Kind = static_cast<PreferenceKind>(kind);
+            entry.Int = sqlite3_column_int64(row, 2);
+            valid = valid && sqlite3_column_type(row, 2) == SQLITE_INTEGER &&
+                    (entry.Kind == PreferenceKind::Int64 || (entry.Int >= std::numeric_limits<int32_t>::min() &&
+                                                             entry.Int <= std::numeric_limits<int32_t>::max()));
+            break;
+        case static_cast<int>(PreferenceKind::Float):
+            entry.Kind = PreferenceKind::Float;
+            entry.Float = ReadFloat(row);
+            valid = valid && sqlite3_column_type(row, 3) != SQLITE_TEXT && sqlite3_column_type(row, 3) != SQLITE_BLOB;
+            break;
+        case static_cast<int>(PreferenceKind::String):
+            entry.Kind = PreferenceKind::String;
+            entry.String = ColumnText(row, 4);
+            valid = valid && sqlite3_column_type(row, 4) == SQLITE_TEXT;
+            break;
+        default: valid = false; break;
+    }
+    return valid;
 }
 
 Preferences::OpenResult Preferences::LoadRows() {
@@ -301,35 +519,11 @@ Preferences::OpenResult Preferences::LoadRows() {
     ScopedStatement select;
     int rc = sqlite3_prepare_v2(_db, SqlSelectAll, -1, &select.Statement, nullptr);
     sqlite3_stmt* const row = select.Statement;
+    std::string key;
+    Entry entry;
     while (rc == SQLITE_OK && (rc = sqlite3_step(row)) == SQLITE_ROW) {
         rc = SQLITE_OK;
-        const std::string key = ColumnText(row, 0);
-        const int64_t kind = sqlite3_column_int64(row, 1);
-        Entry entry;
-        bool valid = true;
-        switch (kind) {
-            case static_cast<int>(PreferenceKind::Int):
-            case static_cast<int>(PreferenceKind::Int64):
-                entry.Kind = static_cast<PreferenceKind>(kind);
-                entry.Int = sqlite3_column_int64(row, 2);
-                valid = sqlite3_column_type(row, 2) == SQLITE_INTEGER &&
-                        (entry.Kind == PreferenceKind::Int64 ||
-                         (entry.Int >= std::numeric_limits<int32_t>::min() &&
-                          entry.Int <= std::numeric_limits<int32_t>::max()));
-                break;
-            case static_cast<int>(PreferenceKind::Float):
-                entry.Kind = PreferenceKind::Float;
-                entry.Float = ReadFloat(row);
-                valid = sqlite3_column_type(row, 3) != SQLITE_TEXT && sqlite3_column_type(row, 3) != SQLITE_BLOB;
-                break;
-            case static_cast<int>(PreferenceKind::String):
-                entry.Kind = PreferenceKind::String;
-                entry.String = ColumnText(row, 4);
-                valid = sqlite3_column_type(row, 4) == SQLITE_TEXT;
-                break;
-            default: valid = false; break;
-        }
-        if (!valid || sqlite3_column_type(row, 0) != SQLITE_TEXT) {
+        if (!DecodeRow(row, key, entry)) {
             Log::Warning(fmt::format("Ignored the preference entry {} in {}: its stored value does not match its kind.",
                                      key, _path.string()));
             continue;
@@ -349,9 +543,57 @@ Preferences::OpenResult Preferences::LoadRows() {
     return {};
 }
 
+// Reads the table in key order until the first damaged page, then backwards from the last key
+// until the damage again, so only the rows on damaged pages are lost. A row counts when it
+// decodes as a valid entry; a guarded stat's value that the damage garbled still fails its
+// tamper check when the stats load it.
+std::vector<Preferences::Row> Preferences::SalvageRows(const fs::path& file) {
+    std::vector<Row> rows;
+    const CompanionGuard companions(file);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        std::unordered_set<std::string> seen;
+        bool complete = false;
+        for (const char* order : {"ASC", "DESC"}) {
+            if (complete) break;
+            ScopedStatement select;
+            const std::string sql = fmt::format("{} ORDER BY key {}", SqlSelectAll, order);
+            int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &select.Statement, nullptr);
+            std::string key;
+            Entry entry;
+            while (rc == SQLITE_OK && (rc = sqlite3_step(select.Statement)) == SQLITE_ROW) {
+                rc = SQLITE_OK;
+                if (!DecodeRow(select.Statement, key, entry)) continue;
+                if (seen.contains(key)) break;  // met the rows read the other way
+                entry.Dirty = true;
+                seen.insert(key);
+                rows.emplace_back(key, std::move(entry));
+            }
+            complete = rc == SQLITE_DONE;
+        }
+    }
+    sqlite3_close_v2(db);
+    companions.RemoveCreated();
+    return rows;
+}
+
+void Preferences::AdoptSalvaged(std::vector<Row> rows) {
+    if (rows.empty()) return;
+    for (auto& [key, entry] : rows) {
+        auto [it, added] = _entries.try_emplace(std::move(key), std::move(entry));
+        if (!added) continue;
+        it->second.Present = true;
+        it->second.Dirty = true;
+        ++_count;
+        ++_dirtyCount;
+    }
+    if (_db) Save();
+}
+
 // A store that cannot be written may still be readable: keep the player's values for this run.
 // A WAL-mode file in a read-only folder cannot be opened normally (SQLite needs to create its
 // -shm index), so the last try reads it as immutable: the main file as of its last checkpoint.
+// Whatever either try creates beside the file, OpenStore removes again.
 void Preferences::LoadReadOnly() {
     std::error_code ec;
     if (!fs::is_regular_file(_path, ec)) return;
@@ -391,6 +633,21 @@ void Preferences::CloseDatabase(bool checkpoint) noexcept {
     _db = nullptr;
 }
 
+void Preferences::Checkpoint() {
+    const int rc = sqlite3_wal_checkpoint_v2(_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        _checkpointWarned = false;
+        return;
+    }
+    if (_checkpointWarned) return;
+    _checkpointWarned = true;
+    Log::Warning(fmt::format(
+        "The preference store {} could not fold its write-ahead log into the store file ({}). The saved values are "
+        "safe while {}-wal stays beside it, so do not delete that file; the next save tries again. Check the free "
+        "disk space.",
+        _path.string(), sqlite3_errmsg(_db), _path.filename().string()));
+}
+
 bool Preferences::Execute(sqlite3_stmt* statement) {
     const int rc = sqlite3_step(statement);
     sqlite3_reset(statement);
@@ -428,18 +685,23 @@ bool Preferences::Save() {
     }
     if (ok) ok = Execute(_commit);
     if (!ok) {
-        const std::string detail = sqlite3_errmsg(_db);
+        std::string detail = sqlite3_errmsg(_db);
         if (sqlite3_get_autocommit(_db) == 0) Execute(_rollback);
-        Log::Error(fmt::format(
-            "Could not save preferences to {} ({}). The changes stay in memory and the next save tries again; "
-            "check the free disk space and the folder's permissions.",
-            _path.string(), detail));
+        // Retries that fail the same way (every 15 s on a full disk, again on closing) add nothing.
+        if (detail != _failedSaveDetail)
+            Log::Error(fmt::format(
+                "Could not save preferences to {} ({}). The changes stay in memory and the next save tries again; "
+                "check the free disk space and the folder's permissions.",
+                _path.string(), detail));
+        _failedSaveDetail = std::move(detail);
         return false;
     }
+    _failedSaveDetail.clear();
     std::erase_if(_entries, [](const auto& item) { return !item.second.Present; });
     for (auto& [key, entry] : _entries) entry.Dirty = false;
     _dirtyCount = 0;
     _clearAllPending = false;
+    Checkpoint();
     return true;
 }
 

@@ -3,9 +3,17 @@
 // string entries under string keys, kept across launches in one SQLite file.
 //
 // Reads and writes work on an in-memory table; Save() writes the keys changed or deleted
-// since the last save in one transaction, so a process killed at any moment leaves every
-// key at its old or its new value. A store that cannot be written keeps working in memory
-// (Save() reports false); a corrupt file is moved aside and the store starts empty.
+// since the last save in one transaction and folds it into the main file at once, so a
+// process killed at any moment leaves every key at its old or its new value, and losing the
+// -wal file afterwards loses nothing. A store that cannot be written keeps working in memory
+// (Save() reports false); a corrupt file is moved aside and the values that still read back
+// cleanly are carried over into a fresh store.
+//
+// One process at a time: a store holds an exclusive lock on "<file>.lock" beside its file for
+// its whole life (the OS drops it when the process dies). A store opened while another
+// process holds that lock stays in memory and reports who holds it (InUseBy()), so a second
+// copy of the game can refuse to run instead of overwriting the first one's progress. Stores
+// of one process on the same file share the lock.
 //
 // Game and SDK code reach the store statically through Open()/Instance()/Close(); tests
 // may also construct their own stores. Main thread only.
@@ -58,8 +66,8 @@ public:
 
     // Writes every key changed or deleted since the last successful save in one transaction.
     // False for an in-memory store and when the write failed (disk full, ...); the changes then
-    // stay pending and the next Save() tries again. True on a file-backed store with nothing
-    // to write.
+    // stay pending and the next Save() tries again. A failure is logged, but not again while
+    // the following tries fail the same way. True on a file-backed store with nothing to write.
     bool Save();
 
     [[nodiscard]] size_t Count() const { return _count; }
@@ -68,6 +76,9 @@ public:
     [[nodiscard]] bool HasUnsavedChanges() const { return _clearAllPending || _dirtyCount > 0; }
     // True while the store is backed by its file; false for an in-memory store.
     [[nodiscard]] bool IsPersistent() const { return _db != nullptr; }
+    // Who holds the store's lock ("another copy of the game (process 1234)") when another
+    // process had it at opening; empty otherwise.
+    [[nodiscard]] const std::string& InUseBy() const { return _inUseBy; }
     [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
 
     // Process-wide store. Open() saves and closes the current one, then opens `path`.
@@ -97,6 +108,10 @@ private:
         OpenOutcome Outcome = OpenOutcome::Ok;
         std::string Detail;
     };
+    // Unavailable: no lock file can be made (the folder is not writable); Unlocked: the file
+    // system has no locks.
+    enum class LockOutcome { Held, Unlocked, InUse, Unavailable };
+    using Row = std::pair<std::string, Entry>;
 
     Preferences() = default;  // in-memory store behind Instance() before Open()
 
@@ -104,6 +119,13 @@ private:
     OpenResult TryOpenReadWrite();
     OpenResult LoadRows();
     void LoadReadOnly();
+    LockOutcome AcquireLock(std::string& detail);
+    void ReleaseLock() noexcept;
+    // Rows of a damaged store file that still read back cleanly.
+    static std::vector<Row> SalvageRows(const std::filesystem::path& file);
+    static bool DecodeRow(sqlite3_stmt* row, std::string& key, Entry& entry);
+    void AdoptSalvaged(std::vector<Row> rows);
+    void Checkpoint();
     void CloseDatabase(bool checkpoint) noexcept;
     void FinalizeStatements() noexcept;
     bool Execute(sqlite3_stmt* statement);
@@ -117,6 +139,13 @@ private:
     size_t _count = 0;       // present entries
     size_t _dirtyCount = 0;  // entries with Dirty set
     bool _clearAllPending = false;  // DeleteAll() not yet saved
+    bool _checkpointWarned = false;  // a failed fold of the WAL is logged once until one succeeds
+    std::string _failedSaveDetail;   // why the last save failed; empty after a successful one
+
+    std::string _inUseBy;
+    bool _lockHeld = false;
+    uint64_t _lockDevice = 0;  // identity of the lock file, to share it within the process
+    uint64_t _lockInode = 0;
 
     sqlite3* _db = nullptr;
     sqlite3_stmt* _begin = nullptr;

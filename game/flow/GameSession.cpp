@@ -63,10 +63,19 @@ bool GameSession::Start(std::string& error) {
     for (const auto& name : (*list)["levels"])
         if (name.is_string()) _levelNames.push_back(name.get<std::string>());
 
-    Engine::Preferences& prefs = Engine::Preferences::Open(_settings.DataDir / "prefs.db");
+    Engine::Preferences& prefs = Engine::Preferences::Open(StorePath());
+    if (!prefs.InUseBy().empty()) {
+        // Two copies on one store would each overwrite the other's progress with their own.
+        error = fmt::format("the data folder {} is in use by {}; close that copy, or pass another --data-dir to "
+                            "play a separate game",
+                            _settings.DataDir.string(), prefs.InUseBy());
+        Engine::Preferences::Close();
+        return false;
+    }
     if (!prefs.IsPersistent())
-        Report("warning: the preference store at " + (_settings.DataDir / "prefs.db").string() +
+        Report("warning: the preference store at " + StorePath().string() +
                " cannot be written; progress of this run will not be kept (choose another --data-dir)");
+    _results.ProgressKept = prefs.IsPersistent();
     PlayerData::ResetDeclarations();
     Plugins::SolStats::PlayerStats::Initialize(PlayerData::Stats());
 
@@ -142,6 +151,22 @@ void GameSession::Save() {
     Plugins::SolStats::PlayerStats::SaveDirtyStats();
     _results.Coins = PlayerData::Instance().CurrencyAmount();
     _results.PlayerLevel = PlayerData::Instance().PlayerLevel();
+    if (!Engine::Preferences::IsOpen()) {
+        _results.ProgressKept = false;
+        return;
+    }
+    Engine::Preferences& prefs = Engine::Preferences::Instance();
+    // Stats already written to the store's table stay pending there after a failed save.
+    if (prefs.HasUnsavedChanges()) prefs.Save();
+    _results.ProgressKept = prefs.IsPersistent() && !prefs.HasUnsavedChanges();
+}
+
+std::string GameSession::ProgressNotKeptMessage() const {
+    return fmt::format(
+        "the progress of this run was NOT kept: the preference store {} could not be written (see the errors "
+        "above), so the level and coins reached are lost. Make the data folder writable, free some disk space or "
+        "pass another --data-dir.",
+        StorePath().string());
 }
 
 void GameSession::Frame(float deltaSeconds) {

@@ -39,6 +39,10 @@ struct SessionResults {
     int Lost = 0;
     int Coins = 0;
     int PlayerLevel = 1;
+    // False while the values above are not all in the preference store: it could not be
+    // written (a data folder that cannot be created or written, a full disk) or the last
+    // save failed.
+    bool ProgressKept = false;
 };
 
 class GameSession {
@@ -49,7 +53,7 @@ public:
     GameSession& operator=(const GameSession&) = delete;
 
     // Opens the store, loads the level list and the first level. False with `error` naming
-    // the problem and the fix.
+    // the problem and the fix, also when another copy of the game uses the same data folder.
     bool Start(std::string& error);
     void Frame(float deltaSeconds);
     [[nodiscard]] bool Done() const { return _done; }
@@ -58,8 +62,13 @@ public:
     [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const;
     [[nodiscard]] Helpers::AutoplayPlayer* Autoplay() const;
     [[nodiscard]] std::string CurrentLevelName() const;
-    // Saves the changed player values (pause, quit).
+    // Saves the changed player values (pause, quit), retrying what an earlier save could not
+    // write, and updates the results, ProgressKept included.
     void Save();
+    // The preference store's file.
+    [[nodiscard]] std::filesystem::path StorePath() const { return _settings.DataDir / "prefs.db"; }
+    // What to tell the player at the end of a run whose progress was not kept.
+    [[nodiscard]] std::string ProgressNotKeptMessage() const;
 
     // A line of progress for a person watching ("level 1 Meadow: won in 12.3 s").
     std::function<void(const std::string&)> OnProgress;

@@ -148,7 +148,8 @@ std::optional<int64_t> Load(const Engine::Preferences& prefs, const std::string&
         return value;
 
     Engine::Log::Error(fmt::format(
-        "Stored value of key {} failed its integrity check; it was edited outside the game. Reading the default.",
+        "Stored value of key {} failed its integrity check: the save file was damaged, or edited outside the game. "
+        "Reading the default.",
         key));
     return std::nullopt;
 }

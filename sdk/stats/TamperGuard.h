@@ -7,9 +7,11 @@
 // The hash key is the install secret, 128 random bits created on the first store and kept
 // as 32 hex digits under InstallSecretKey, mixed with a constant compiled into the game.
 // A value edited outside the game (or copied from another key or another install) no longer
-// matches its check: the load logs an error naming the key and reads as none, so the caller
-// takes its default. Stats never use '#', so keys holding it are refused and the reserved
-// names cannot collide with a stat.
+// matches its check, and neither does one a damaged disk changed by a single bit: the load
+// cannot tell the two apart, logs an error naming the key that says so, and reads as none,
+// so the caller takes its default. A store salvaged after damage keeps secret and checks
+// beside the values, so whatever was carried over intact still passes. Stats never use '#',
+// so keys holding it are refused and the reserved names cannot collide with a stat.
 //
 // This deters editing the save file; anyone who reads the game binary can still forge
 // checks. Value and check are written by the same Save() transaction, so a crash never

@@ -6,14 +6,21 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <limits>
 #include <variant>
 
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/helpers/ChildProcess.h"
 
 namespace fs = std::filesystem;
 using Engine::LogCapture;
@@ -242,32 +249,60 @@ TEST_F(PreferencesTest, SaveWritesOnlyTheKeysThatChanged) {
     EXPECT_EQ(reopened.GetInt("changed"), 2);
 }
 
-TEST_F(PreferencesTest, CorruptFileIsMovedAsideWithItsCompanionsAndTheStoreStartsEmpty) {
+// B-tree leaf pages of a store file with default 4096-byte pages: page number (from 1) and cell count.
+std::vector<std::pair<size_t, size_t>> LeafPages(const std::string& file) {
+    constexpr size_t PageSize = 4096;
+    constexpr char IndexLeaf = 0x0a;  // a WITHOUT ROWID table is stored as an index b-tree
+    std::vector<std::pair<size_t, size_t>> leaves;
+    for (size_t page = 2; page * PageSize <= file.size(); ++page) {
+        const size_t header = (page - 1) * PageSize;
+        if (file[header] != IndexLeaf) continue;
+        const auto byte = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(file[header + at])); };
+        leaves.emplace_back(page, byte(3) << 8 | byte(4));
+    }
+    return leaves;
+}
+
+TEST_F(PreferencesTest, CorruptFileIsMovedAsideAndEveryValueThatStillReadsBackIsKept) {
     const fs::path store = _folder / "prefs.db";
-    std::string validStore;
+    constexpr size_t Rows = 400;
+    const auto valueOf = [](size_t i) { return "value " + std::to_string(i) + std::string(90, 'x'); };
     {
         Preferences prefs(store);
-        for (int i = 0; i < 400; ++i) prefs.SetString("key" + std::to_string(i), std::string(100, 'x'));
+        for (size_t i = 0; i < Rows; ++i) prefs.SetString("key" + std::to_string(i), valueOf(i));
         ASSERT_TRUE(prefs.Save());
     }
-    validStore = ReadFile(store);
-    ASSERT_GT(validStore.size(), 3 * 4096u);
+    const std::string validStore = ReadFile(store);
+    const auto leaves = LeafPages(validStore);
+    ASSERT_GT(leaves.size(), 4u);
     fs::remove(store);
 
-    std::string damagedPage = validStore;
-    for (size_t i = 4096; i < 4096 + 64; ++i) damagedPage[i] = static_cast<char>(0xA5);
+    // Page 2 is the table's root: no row can be reached without it.
+    std::string damagedRoot = validStore;
+    for (size_t i = 4096; i < 4096 + 64; ++i) damagedRoot[i] = static_cast<char>(0xA5);
+    // One flipped bit: the page type of a leaf in the middle, or the offset of one of its cells.
+    const auto [leaf, leafCells] = leaves[leaves.size() / 2];
+    const size_t leafStart = (leaf - 1) * 4096;
+    std::string flippedPageType = validStore;
+    flippedPageType[leafStart] ^= 0x01;
+    // Beyond the page: the integrity check fails, though a read masks the offset into the page.
+    std::string flippedCellOffset = validStore;
+    flippedCellOffset[leafStart + 8 + 2 * 3] ^= static_cast<char>(0x80);
 
     struct Case {
         const char* Name;
         std::string Main;
         std::string Wal;  // empty: no companion files
         std::string Detail;  // empty: SQLite's wording, not checked
+        size_t Kept;
     };
     const Case cases[] = {
-        {"not a database", std::string(8192, 'g'), "", "file is not a database"},
+        {"not a database", std::string(8192, 'g'), "", "file is not a database", 0},
         {"not a database, with -wal and -shm", "SQLite format 2 and then garbage", std::string(1000, 'w'),
-         "file is not a database"},
-        {"damaged b-tree page", damagedPage, "", ""},
+         "file is not a database", 0},
+        {"damaged root page", damagedRoot, "", "", 0},
+        {"a bit flipped in the type of one page", flippedPageType, "", "", Rows - leafCells},
+        {"a bit flipped in the offset of one row", flippedCellOffset, "", "", Rows},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -282,7 +317,10 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideWithItsCompanionsAndTheStoreStart
         {
             Preferences prefs(store);
             EXPECT_TRUE(prefs.IsPersistent());
-            EXPECT_EQ(prefs.Count(), 0u);
+            EXPECT_EQ(prefs.Count(), c.Kept);
+            for (const std::string& key : prefs.Keys())
+                ASSERT_EQ(prefs.GetString(key), valueOf(std::stoul(key.substr(3)))) << key;
+            EXPECT_FALSE(prefs.HasUnsavedChanges()) << "the kept values are saved into the fresh store at once";
             prefs.SetInt("fresh", 1);
             EXPECT_TRUE(prefs.Save());
         }
@@ -299,6 +337,8 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideWithItsCompanionsAndTheStoreStart
         if (!c.Wal.empty()) {
             ASSERT_EQ(aside.size(), 3u);
             EXPECT_EQ(ReadFile(aside[2]), c.Wal);
+        } else {
+            EXPECT_EQ(aside.size(), 1u) << "reading what could be kept leaves no files beside the moved store";
         }
         const std::string name = aside[0].filename().string();
         EXPECT_EQ(name.rfind("prefs.db.corrupt-", 0), 0u) << name;
@@ -307,9 +347,11 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideWithItsCompanionsAndTheStoreStart
         ASSERT_EQ(log.Count(LogSeverity::Error), 1u);
         const std::string text = log.Texts(LogSeverity::Error)[0];
         const std::string head = "The preference store " + store.string() + " is corrupt or unreadable (";
+        const std::string kept = c.Kept == 0 ? std::string("no value could be read back, so the store starts empty")
+                                             : "the " + std::to_string(c.Kept) + " value(s) that read back cleanly "
+                                                                                 "were kept";
         const std::string tail = "). It was moved aside to " + aside[0].string() +
-                                 " (with its -wal and -shm files, if any; nothing was deleted) and the store starts "
-                                 "empty.";
+                                 " (with its -wal and -shm files, if any; nothing was deleted) and " + kept + ".";
         if (!c.Detail.empty()) {
             EXPECT_EQ(text, head + c.Detail + tail);
         }
@@ -317,21 +359,23 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideWithItsCompanionsAndTheStoreStart
         EXPECT_TRUE(text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
             << text;
 
-        // The fresh store opens cleanly.
+        // The fresh store opens cleanly, with what was kept.
         LogCapture reopenLog;
         Preferences reopened(store);
         EXPECT_EQ(reopened.GetInt("fresh"), 1);
+        EXPECT_EQ(reopened.Count(), c.Kept + 1);
         EXPECT_TRUE(reopenLog.Entries().empty());
     }
 }
 
-// What a store at `path` does in a process that may not write its folder: logged errors,
-// whether it is backed by the file, the stored "coins", and what Save() reports.
+// What a store at `path` does in a process that may not write its folder: logged errors and
+// warnings, whether it is backed by the file, the stored "coins", and what Save() reports.
 std::string ProbeStore(const fs::path& path) {
     LogCapture log;
     Preferences prefs(path);
     std::string report;
     for (const std::string& text : log.Texts(LogSeverity::Error)) report += "error: " + text + "\n";
+    for (const std::string& text : log.Texts(LogSeverity::Warning)) report += "warning: " + text + "\n";
     const int coins = prefs.GetInt("coins", -1);
     prefs.SetInt("coins", 3);
     report += "persistent=" + std::to_string(prefs.IsPersistent()) + " coins=" + std::to_string(coins) +
@@ -339,27 +383,26 @@ std::string ProbeStore(const fs::path& path) {
     return report;
 }
 
-// Runs ProbeStore in a child process without root's power to write through permission bits.
+constexpr uid_t Nobody = 65534;
+
+// Runs `body` in a child process without root's power to write through permission bits.
+std::string RunUnprivileged(const std::function<std::string()>& body) {
+    return TestHelpers::RunForked([&]() -> std::string {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
+            return "could not drop privileges";
+        return body();
+    });
+}
+
 std::string ProbeStoreUnprivileged(const fs::path& path) {
-    int fds[2];
-    if (pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        const std::string report = ProbeStore(path);
-        const bool written = write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-        _exit(written ? 0 : 4);
-    }
-    close(fds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " (child status " + std::to_string(status) + ")";
-    return report;
+    return RunUnprivileged([&] { return ProbeStore(path); });
+}
+
+std::vector<std::string> FileNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST_F(PreferencesTest, UnwritableLocationKeepsWorkingInMemoryAndSaveReportsFalse) {
@@ -385,17 +428,19 @@ TEST_F(PreferencesTest, UnwritableLocationKeepsWorkingInMemoryAndSaveReportsFals
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(_folder, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                                  fs::perms::others_exec, fs::perm_options::add);
-    const std::string fix = inMemory + "make the folder " + readOnly.string() +
-                            " (and the file, if it exists) writable or choose another data folder.\n";
+    const auto fix = [&](const char* name) {
+        return inMemory + "make the folder " + readOnly.string() + " and the files " + name +
+               "* in it writable or choose another data folder.\n";
+    };
     EXPECT_EQ(ProbeStoreUnprivileged(readOnly / "new.db"),
               "error: Cannot write the preference store " + (readOnly / "new.db").string() +
-                  " (unable to open database file)" + fix + "persistent=0 coins=-1 readback=3 save=0");
+                  " (cannot create its lock file " + (readOnly / "new.db.lock").string() + ": Permission denied)" +
+                  fix("new.db") + "persistent=0 coins=-1 readback=3 save=0");
     // The earlier values stay readable for this run.
     EXPECT_EQ(ProbeStoreUnprivileged(readOnly / "existing.db"),
               "error: Cannot write the preference store " + (readOnly / "existing.db").string() +
-                  " (the file is read-only)" + fix + "persistent=0 coins=42 readback=3 save=0");
-    EXPECT_FALSE(fs::exists(readOnly / "new.db"));
-    EXPECT_FALSE(fs::exists(readOnly / "existing.db-wal"));
+                  " (the file is read-only)" + fix("existing.db") + "persistent=0 coins=42 readback=3 save=0");
+    EXPECT_EQ(FileNames(readOnly), (std::vector<std::string>{"existing.db", "existing.db.lock"}));
 }
 
 TEST_F(PreferencesTest, ProcessWideInstanceOpensReplacesAndSavesOnClose) {
@@ -424,4 +469,204 @@ TEST_F(PreferencesTest, ProcessWideInstanceOpensReplacesAndSavesOnClose) {
 
     EXPECT_EQ(Preferences(first).GetInt("where"), 1);
     EXPECT_EQ(Preferences(second).GetInt("where"), 2);
+}
+
+namespace {
+fs::path HolderProgram() { return fs::path(PARRY_TEST_HELPERS_DIR) / "prefs_holder"; }
+}  // namespace
+
+TEST_F(PreferencesTest, AStoreHeldByAnotherProcessIsRefusedAndItsValuesStay) {
+    ASSERT_TRUE(fs::exists(HolderProgram())) << "helper not built: " << HolderProgram();
+    const fs::path store = _folder / "prefs.db";
+    const auto holderText = [](pid_t pid) { return "another copy of the game (process " + std::to_string(pid) + ")"; };
+
+    {
+        // The first copy reached level 304; the second one, started on the same folder, must not
+        // replace it with its own 190.
+        TestHelpers::Child first({HolderProgram(), store, "PlayerLevel", "304"});
+        ASSERT_EQ(first.ReadLine(), "held");
+        ASSERT_EQ(first.ReadLine(), "saved");
+        {
+            LogCapture log;
+            Preferences second(store);
+            EXPECT_FALSE(second.IsPersistent());
+            EXPECT_EQ(second.InUseBy(), holderText(first.Pid()));
+            second.SetInt("PlayerLevel", 190);
+            EXPECT_FALSE(second.Save());
+            EXPECT_EQ(log.Texts(LogSeverity::Error),
+                      std::vector<std::string>{"The preference store " + store.string() + " is in use by " +
+                                               holderText(first.Pid()) +
+                                               ". Preferences are kept in memory only and will not be saved; close "
+                                               "the other copy, or give this one another data folder."});
+        }
+        EXPECT_EQ(first.Kill(), 128 + SIGKILL);  // the OS drops the lock of a process that dies
+    }
+
+    std::optional<Preferences> held(std::in_place, store);
+    ASSERT_TRUE(held->IsPersistent());
+    EXPECT_EQ(held->GetInt("PlayerLevel"), 304);
+    {
+        Preferences sameProcess(store);  // stores of one process share the lock
+        EXPECT_TRUE(sameProcess.IsPersistent());
+    }
+    // Still held after the second store of this process closed: by a program, and by a forked copy of this test.
+    TestHelpers::Child program({HolderProgram(), store});
+    EXPECT_EQ(program.ReadLine(), "in use by " + holderText(getpid()));
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(TestHelpers::RunForked([&] {
+                  Preferences forked(store);
+                  return forked.InUseBy();
+              }),
+              holderText(getpid()));
+
+    // Closing the last store of this process releases the lock.
+    held.reset();
+    TestHelpers::Child next({HolderProgram(), store});
+    EXPECT_EQ(next.ReadLine(), "held");
+}
+
+TEST_F(PreferencesTest, AProcessKilledRightAfterItsSaveLosesNothingWhenItsWalIsLostOrTorn) {
+    ASSERT_TRUE(fs::exists(HolderProgram())) << "helper not built: " << HolderProgram();
+    const fs::path store = _folder / "prefs.db";
+    const fs::path wal = store.string() + "-wal";
+    const fs::path copy = _folder / "copy" / "prefs.db";
+    struct Case {
+        const char* Name;
+        std::function<fs::path()> Damage;  // returns the store to open afterwards
+    };
+    const Case cases[] = {
+        {"the -wal deleted",
+         [&] {
+             fs::remove(wal);
+             fs::remove(store.string() + "-shm");
+             return store;
+         }},
+        {"the -wal torn", [&] {
+             WriteFile(wal, std::string(3000, 'w'));
+             return store;
+         }},
+        {"the main file copied alone (a backup, a sync to another phone)", [&] {
+             fs::create_directories(copy.parent_path());
+             fs::copy_file(store, copy);
+             return copy;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::error_code ec;
+        for (const auto& item : fs::directory_iterator(_folder)) fs::remove_all(item.path(), ec);
+        {
+            // A first session, killed: no closing checkpoint ever runs.
+            TestHelpers::Child session({HolderProgram(), store, "PlayerLevel", "304"});
+            ASSERT_EQ(session.ReadLine(), "held");
+            ASSERT_EQ(session.ReadLine(), "saved");
+            ASSERT_EQ(session.Kill(), 128 + SIGKILL);
+        }
+        const fs::path reopenedPath = c.Damage();
+        LogCapture log;
+        Preferences reopened(reopenedPath);
+        EXPECT_TRUE(reopened.IsPersistent());
+        EXPECT_EQ(reopened.GetInt("PlayerLevel", -1), 304);
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries().front().Text;
+    }
+}
+
+TEST_F(PreferencesTest, AReadOnlyStoreLeavesNothingBehindThatFailsSavesOnceItIsWritableAgain) {
+    // The player's own folder and store; the tests run as root, the probes as an ordinary user.
+    const fs::path folder = _folder / "mine";
+    const fs::path store = folder / "prefs.db";
+    fs::permissions(_folder, fs::perms::others_exec, fs::perm_options::add);
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms readWrite = readOnly | fs::perms::owner_write;
+    const std::string unwritable = "error: Cannot write the preference store " + store.string() +
+                                   " (the file is read-only). Preferences are kept in memory only and will not be "
+                                   "saved; make the folder " + folder.string() +
+                                   " and the files prefs.db* in it writable or choose another data folder.\n";
+    const auto repaired = [&](const char* suffix) {
+        return "warning: The file " + store.string() + suffix +
+               " of the preference store was read-only, which fails every save; it was made writable again like "
+               "the store file.\n";
+    };
+
+    struct Case {
+        const char* Name;
+        bool EarlierBuildLeftovers;  // read-only -wal and -shm, as a plain read-only SQLite open leaves them
+    };
+    for (const Case c : {Case{"opened read-only by this build", false},
+                         Case{"read-only -wal and -shm left by an earlier build", true}}) {
+        SCOPED_TRACE(c.Name);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directory(folder);
+        ASSERT_EQ(chown(folder.c_str(), Nobody, Nobody), 0);
+        ASSERT_EQ(ProbeStoreUnprivileged(store), "persistent=1 coins=-1 readback=3 save=1");
+        fs::permissions(store, readOnly);
+
+        if (c.EarlierBuildLeftovers) {
+            EXPECT_EQ(RunUnprivileged([&] {
+                          sqlite3* db = nullptr;
+                          sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+                          const int rc = sqlite3_exec(db, "SELECT * FROM prefs", nullptr, nullptr, nullptr);
+                          sqlite3_close(db);
+                          return std::to_string(rc);
+                      }),
+                      "0");
+            ASSERT_EQ(fs::status(store.string() + "-shm").permissions() & fs::perms::owner_write, fs::perms::none);
+        } else {
+            EXPECT_EQ(ProbeStoreUnprivileged(store), unwritable + "persistent=0 coins=3 readback=3 save=0");
+            EXPECT_EQ(FileNames(folder), (std::vector<std::string>{"prefs.db", "prefs.db.lock"}));
+        }
+
+        fs::permissions(store, readWrite);  // what the message asked the player to do
+        const std::string warnings = c.EarlierBuildLeftovers ? repaired("-wal") + repaired("-shm") : "";
+        EXPECT_EQ(ProbeStoreUnprivileged(store), warnings + "persistent=1 coins=3 readback=3 save=1");
+        EXPECT_EQ(ProbeStoreUnprivileged(store), "persistent=1 coins=3 readback=3 save=1");
+    }
+}
+
+TEST_F(PreferencesTest, AFullDiskFailsTheSaveKeepsTheChangesAndTheNextSaveWritesThemOnceThereIsRoom) {
+    // A real full disk: a small tmpfs, mounted in a mount namespace of a child process only.
+    const fs::path disk = _folder / "disk";
+    fs::create_directory(disk);
+    const std::string report = TestHelpers::RunForked([&]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+            return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        const fs::path store = disk / "prefs.db";
+        std::string result;
+        {
+            Preferences prefs(store);
+            prefs.SetInt("PlayerLevel", 304);
+            result += "first save=" + std::to_string(prefs.Save());
+
+            const fs::path filler = disk / "filler";
+            {
+                std::ofstream out(filler, std::ios::binary);
+                const std::string block(4096, 'f');
+                while (out.write(block.data(), block.size()) && out.flush()) {
+                }
+            }
+            LogCapture log;
+            prefs.SetInt("PlayerLevel", 305);
+            prefs.SetString("settings", std::string(20000, 's'));
+            result += " full save=" + std::to_string(prefs.Save()) +
+                      " pending=" + std::to_string(prefs.HasUnsavedChanges()) + " level=" +
+                      std::to_string(prefs.GetInt("PlayerLevel"));
+            for (const std::string& text : log.Texts(LogSeverity::Error)) result += "\nerror: " + text;
+
+            fs::remove(filler);
+            result += "\nsave with room=" + std::to_string(prefs.Save());
+        }
+        Preferences reopened(store);
+        result += " stored level=" + std::to_string(reopened.GetInt("PlayerLevel")) +
+                  " settings=" + std::to_string(reopened.GetString("settings").size());
+        return result;
+    });
+    if (report.rfind("cannot mount", 0) == 0) GTEST_SKIP() << report << " (needs root)";
+    const fs::path store = disk / "prefs.db";
+    EXPECT_EQ(report, "first save=1 full save=0 pending=1 level=305\n"
+                      "error: Could not save preferences to " + store.string() +
+                          " (database or disk is full). The changes stay in memory and the next save tries again; "
+                          "check the free disk space and the folder's permissions.\n"
+                          "save with room=1 stored level=305 settings=20000");
 }

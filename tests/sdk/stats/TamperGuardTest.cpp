@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 namespace fs = std::filesystem;
@@ -47,7 +49,25 @@ protected:
 
     static std::string TamperedText(const std::string& key) {
         return "Stored value of key " + key +
-               " failed its integrity check; it was edited outside the game. Reading the default.";
+               " failed its integrity check: the save file was damaged, or edited outside the game. Reading the "
+               "default.";
+    }
+
+    // The four game stats behind the guard, saved and closed.
+    void StoreGameStats() const {
+        Preferences prefs(_store);
+        TamperGuard::StoreInt(prefs, "CurrencyAmount", 1250);
+        TamperGuard::StoreInt(prefs, "PlayerLevel", 304);
+        TamperGuard::StoreBool(prefs, "FirstLevelCompleted", true);
+        TamperGuard::StoreBool(prefs, "Vibration", false);
+        ASSERT_TRUE(prefs.Save());
+    }
+    std::string ReadStore() const {
+        std::ifstream in(_store, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void WriteStore(const std::string& bytes) const {
+        std::ofstream(_store, std::ios::binary | std::ios::trunc) << bytes;
     }
 
     fs::path _folder;
@@ -197,4 +217,82 @@ TEST_F(TamperGuardTest, KeysWithTheReservedCharacterAreRefused) {
     EXPECT_EQ(log.Texts(LogSeverity::Error),
               std::vector<std::string>{"The stat key Coins#check contains '#', which the stats store reserves for "
                                        "integrity data; rename the stat."});
+}
+
+TEST_F(TamperGuardTest, OneFlippedBitOnDiskIsReportedAsDamageOrAnEditNotAsCheating) {
+    constexpr int64_t Coins = 0x0123456789abcdef;  // eight distinctive bytes in the file
+    {
+        Preferences prefs(_store);
+        TamperGuard::StoreInt(prefs, "CurrencyAmount", Coins);
+        ASSERT_TRUE(prefs.Save());
+    }
+    std::string bytes = ReadStore();
+    const std::string pattern = "\x01\x23\x45\x67\x89\xab\xcd\xef";
+    const size_t at = bytes.find(pattern);
+    ASSERT_NE(at, std::string::npos) << "the saved value is in the store file itself";
+    bytes[at + 7] ^= 0x01;
+    WriteStore(bytes);
+
+    LogCapture log;
+    Preferences prefs(_store);
+    ASSERT_TRUE(prefs.IsPersistent());
+    EXPECT_EQ(prefs.GetInt64("CurrencyAmount"), Coins ^ 1) << "the file itself still reads as a valid store";
+    EXPECT_EQ(TamperGuard::LoadInt(prefs, "CurrencyAmount"), std::nullopt);
+    EXPECT_EQ(log.Texts(LogSeverity::Error), std::vector<std::string>{TamperedText("CurrencyAmount")});
+}
+
+TEST_F(TamperGuardTest, ValuesSalvagedFromADamagedStoreStillPassTheirCheck) {
+    // The record of one row gets a header longer than the row: that row no longer reads.
+    const std::vector<std::string> keys = {std::string(TamperGuard::InstallSecretKey),
+                                           "CurrencyAmount",
+                                           "CurrencyAmount#check",
+                                           "FirstLevelCompleted",
+                                           "FirstLevelCompleted#check",
+                                           "PlayerLevel",
+                                           "PlayerLevel#check",
+                                           "Vibration",
+                                           "Vibration#check"};  // the order of the rows on the page
+    struct Case {
+        const char* DamagedRow;
+        std::vector<std::string> TamperErrors;
+    };
+    const Case cases[] = {
+        {"Vibration", {}},  // lost: reads as missing, so the game writes its default silently
+        {"PlayerLevel#check", {TamperedText("PlayerLevel")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.DamagedRow);
+        for (const auto& item : fs::directory_iterator(_folder)) fs::remove(item.path());
+        StoreGameStats();
+        std::string bytes = ReadStore();
+        ASSERT_EQ(bytes.size(), 2 * 4096u) << "one page of schema, one of rows";
+        ASSERT_EQ(bytes[4096], 0x0a) << "page 2 is the table's only (leaf) page";
+        ASSERT_EQ(static_cast<size_t>(static_cast<unsigned char>(bytes[4096 + 4])), keys.size());
+        const size_t rank = static_cast<size_t>(std::find(keys.begin(), keys.end(), c.DamagedRow) - keys.begin());
+        const size_t pointer = 4096 + 8 + 2 * rank;
+        const size_t cell = 4096 + (static_cast<size_t>(static_cast<unsigned char>(bytes[pointer])) << 8 |
+                                    static_cast<unsigned char>(bytes[pointer + 1]));
+        bytes[cell + 1] = 0x7e;  // cell: payload size, then the record's header size
+        WriteStore(bytes);
+
+        LogCapture log;
+        Preferences prefs(_store);
+        ASSERT_TRUE(prefs.IsPersistent());
+        EXPECT_EQ(prefs.Count(), keys.size() - 1);
+        EXPECT_FALSE(prefs.HasKey(c.DamagedRow));
+        const std::vector<std::string> opening = log.Texts(LogSeverity::Error);
+        ASSERT_EQ(opening.size(), 1u);
+        EXPECT_NE(opening[0].find("the 8 value(s) that read back cleanly were kept"), std::string::npos) << opening[0];
+
+        const std::string damaged = c.DamagedRow;
+        EXPECT_EQ(TamperGuard::LoadInt(prefs, "CurrencyAmount"), 1250);
+        EXPECT_EQ(TamperGuard::LoadBool(prefs, "FirstLevelCompleted"), true);
+        EXPECT_EQ(TamperGuard::LoadInt(prefs, "PlayerLevel"),
+                  damaged == "PlayerLevel#check" ? std::nullopt : std::optional<int64_t>(304));
+        EXPECT_EQ(TamperGuard::LoadBool(prefs, "Vibration"),
+                  damaged == "Vibration" ? std::nullopt : std::optional<bool>(false));
+        std::vector<std::string> expected = opening;
+        expected.insert(expected.end(), c.TamperErrors.begin(), c.TamperErrors.end());
+        EXPECT_EQ(log.Texts(LogSeverity::Error), expected);
+    }
 }
