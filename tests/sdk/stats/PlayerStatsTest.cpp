@@ -132,8 +132,8 @@ TEST_F(PlayerStatsTest, WrongTypeOrMissingKeyLogsAndFails) {
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0], "[PlayerStats] : CurrencyAmount does NOT exist in DefaultPlayerStats.");
     EXPECT_EQ(errors[1], "[PlayerStats] : Nope does NOT exist in DefaultPlayerStats.");
-    EXPECT_NE(errors[2].find("Coroutine ALREADY exists! Key: Plugins::SolStats::PlayerStats::SavePlayerStatsCoroutine"),
-              std::string::npos);
+    EXPECT_NE(errors[2].find("Coroutine ALREADY exists! Key: "), std::string::npos) << errors[2];
+    EXPECT_NE(errors[2].find("Plugins::SolStats::PlayerStats::SavePlayerStatsCoroutine("), std::string::npos) << errors[2];
 }
 
 TEST_F(PlayerStatsTest, AValueEditedOutsideTheGameIsLoggedAndReadAsItsDefault) {
