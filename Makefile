@@ -17,10 +17,13 @@ run: build
 	else echo "No display found: playing headless with the autoplay player."; ./build/parry --headless --autoplay --levels 4; fi
 
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, every test.
+# intercept_tls_get_addr=0: g++ 12's leak checker can crash at exit reading the dynamic TLS of a
+# GL driver that was unloaded (after the renderer tests; whether it does depends on the binary's
+# layout). Stacks, globals, static TLS and the heap are still scanned.
 test: deps
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARRY_SANITIZE=ON -DPARRY_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build build-test -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir build-test -j $(JOBS) --output-on-failure
 
 bench: build

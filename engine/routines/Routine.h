@@ -11,6 +11,10 @@
 // The scheduler (RoutineScheduler) advances a routine, reads the instruction it yielded and
 // resumes it when that wait is over. A routine may also be advanced by hand with MoveNext(),
 // which is how a wrapper routine forwards the waits of the routine it wraps.
+//
+// A nested routine that fails (throws) hands its exception to the routine that yielded it:
+// the exception is rethrown at that `co_yield`, so the parent may catch it and go on, or fail
+// in turn, up to the outermost routine.
 
 #include <coroutine>
 #include <exception>
@@ -66,23 +70,29 @@ public:
     // Runs the routine up to its next yield. False when it has ended (or there is none).
     // An exception thrown by the routine ends it and is kept in Failure().
     bool MoveNext();
+    // As MoveNext, but `failure` (when set) is rethrown inside the routine at the yield it is
+    // suspended on: how a nested routine's failure reaches a routine advanced by hand. Only
+    // for a routine that has yielded at least once.
+    bool MoveNext(std::exception_ptr failure);
     [[nodiscard]] bool Done() const { return !_handle || _handle.done(); }
     // The coroutine itself; stays valid when this Routine object is moved.
     [[nodiscard]] Handle RawHandle() const { return _handle; }
     // Resumes `handle` up to its next yield; false when it has ended. Unlike MoveNext, it does
     // not touch the Routine object afterwards, so the object may move during the step.
-    static bool Resume(Handle handle) {
-        if (!handle || handle.done()) return false;
-        handle.resume();
-        return !handle.done();
-    }
+    // A set `failure` is rethrown at the yield the routine is suspended on (see MoveNext).
+    static bool Resume(Handle handle, std::exception_ptr failure = nullptr);
     explicit operator bool() const { return static_cast<bool>(_handle); }
 
     // The instruction the routine yielded last (valid after MoveNext() returned true).
     [[nodiscard]] struct Wait& Current();
-    // Identifies the function that defines the routine: equal for every routine made by the
-    // same routine function, distinct across functions, empty for no routine.
+    // The signature of the function that defines the routine, as the compiler spells it (for
+    // messages); empty for no routine. Two lambdas of one function share it: use Definition()
+    // as well to tell routine definitions apart.
     [[nodiscard]] std::string_view Kind() const;
+    // Where the routine's function is defined (the compiler's position for its body; GCC gives
+    // the closing brace). Equal for every routine made by one definition, distinct across
+    // definitions; line 0 and empty names for no routine.
+    [[nodiscard]] std::source_location Definition() const;
     [[nodiscard]] std::exception_ptr Failure() const;
 
 private:
@@ -111,37 +121,54 @@ struct Wait {
 
 struct Routine::promise_type {
     // The default argument is evaluated where the coroutine is defined, which gives each
-    // routine function its own identity without any registration.
-    explicit promise_type(std::source_location where = std::source_location::current())
-        : KindName(where.function_name()) {}
+    // routine definition its own identity without any registration.
+    explicit promise_type(std::source_location where = std::source_location::current()) : Where(where) {}
+
+    // Every yield resumes here; a failure handed in by Resume is thrown from this point.
+    struct ResumePoint {
+        promise_type& Promise;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<>) const noexcept {}
+        void await_resume() const {
+            if (Promise.ResumeFailure) std::rethrow_exception(std::exchange(Promise.ResumeFailure, nullptr));
+        }
+    };
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
-    std::suspend_always yield_value(Wait wait) noexcept {
+    ResumePoint yield_value(Wait wait) noexcept {
         Current = std::move(wait);
-        return {};
+        return {*this};
     }
-    std::suspend_always yield_value(Routine&& inner) noexcept {
+    ResumePoint yield_value(Routine&& inner) noexcept {
         Current = Wait::For(std::move(inner));
-        return {};
+        return {*this};
     }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { Error = std::current_exception(); }
 
     Wait Current;
-    std::string_view KindName;
+    std::source_location Where;
     std::exception_ptr Error;
+    std::exception_ptr ResumeFailure;  // rethrown at the next resumption
 };
 
-inline bool Routine::MoveNext() {
-    if (!_handle || _handle.done()) return false;
-    _handle.resume();
-    return !_handle.done();
+inline bool Routine::Resume(Handle handle, std::exception_ptr failure) {
+    if (!handle || handle.done()) return false;
+    handle.promise().ResumeFailure = std::move(failure);
+    handle.resume();
+    return !handle.done();
 }
 
+inline bool Routine::MoveNext() { return Resume(_handle); }
+inline bool Routine::MoveNext(std::exception_ptr failure) { return Resume(_handle, std::move(failure)); }
+
 inline Wait& Routine::Current() { return _handle.promise().Current; }
-inline std::string_view Routine::Kind() const { return _handle ? _handle.promise().KindName : std::string_view{}; }
+inline std::string_view Routine::Kind() const {
+    return _handle ? std::string_view(_handle.promise().Where.function_name()) : std::string_view{};
+}
+inline std::source_location Routine::Definition() const { return _handle ? _handle.promise().Where : std::source_location{}; }
 inline std::exception_ptr Routine::Failure() const { return _handle ? _handle.promise().Error : nullptr; }
 
 }  // namespace Engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -86,27 +87,30 @@ void RoutineScheduler::Release(uint32_t index) {
 
 void RoutineScheduler::Advance(uint32_t index) {
     _tasks[index].InStep = true;
+    std::exception_ptr nestedFailure;  // thrown in the parent at the yield that waited on the failed routine
     for (;;) {
         // No reference into _tasks is held across a step: the routine may start others, which
         // can grow (and move) the task list, so the step runs on the coroutine handle alone.
-        const bool yielded = Routine::Resume(_tasks[index].Top().RawHandle());
+        const bool yielded = Routine::Resume(_tasks[index].Top().RawHandle(), std::exchange(nestedFailure, nullptr));
         Task& task = _tasks[index];
         if (task.StopRequested) {
             Release(index);
             return;
         }
         if (!yielded) {
-            if (std::exception_ptr failure = task.Top().Failure()) {
-                Log::Exception("Routine " + std::string(task.Top().Kind()) + " failed and was ended: " +
-                               DescribeFailure(failure));
-                Release(index);
-                return;
-            }
+            std::exception_ptr failure = task.Top().Failure();
             if (task.Nested.empty()) {
+                if (failure)
+                    Log::Exception("Routine " + std::string(task.Top().Kind()) + " failed and was ended: " +
+                                   DescribeFailure(failure));
                 Release(index);
                 return;
             }
-            task.Nested.pop_back();  // the parent resumes in the same frame
+            // The parent resumes in the same frame; a failure goes with it. The ended frame is
+            // moved out before it is destroyed, since its destructors may start routines.
+            Routine ended = std::move(task.Nested.back());
+            task.Nested.pop_back();
+            nestedFailure = std::move(failure);
             continue;
         }
         Wait& wait = task.Top().Current();

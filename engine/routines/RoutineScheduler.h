@@ -26,7 +26,9 @@ public:
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
     // Runs `routine` at once up to its first yield and keeps it until it ends or is stopped.
-    // Returns the none handle when the routine ended during its first step.
+    // Returns the none handle when the routine ended during its first step. A nested routine
+    // that throws is ended and its exception rethrown in its parent at the yield that waited
+    // on it; an exception that leaves the outermost routine ends the task and is logged.
     RoutineHandle Start(Routine routine);
     // Stops a running routine; it takes no further step. Safe on ended or none handles,
     // and from inside the routine itself (it is then released after its step returns).

@@ -2,6 +2,7 @@
 // The handle of one keyed routine. Owned by the controller's registry while live and by its
 // running wrapper routine until that ends.
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@ public:
 
     [[nodiscard]] bool Running() const { return _running; }
     [[nodiscard]] bool Stopped() const { return _stopped; }
+    // The exception that ended the wrapped routine (its own, or one of a routine it waited on
+    // that it did not catch); none when it ended normally or was stopped. Such an end is
+    // reported like any other: Callback(false), then Finished.
+    [[nodiscard]] std::exception_ptr Failure() const { return _failure; }
 
     // Marks it running and hands the wrapper to the worker, which runs the wrapper's first
     // step (a one-frame wait) at once.
@@ -36,6 +41,7 @@ private:
     Engine::Routine _routine;
     bool _running = false;
     bool _stopped = false;
+    std::exception_ptr _failure;
 };
 
 }  // namespace CobaltCoroutine

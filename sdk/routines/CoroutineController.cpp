@@ -43,16 +43,13 @@ void CoroutineController::Reset() {
 }
 
 std::string CoroutineController::GenerateKey(const Engine::Routine& routine) {
-    const std::string_view kind = routine.Kind();
-    if (kind.empty()) return {};
-    // "Engine::Routine Game::Stage::ArrivalCheck(float)" -> "Game::Stage::ArrivalCheck". Lambdas keep
-    // their whole signature, which names the enclosing function and makes them distinct.
-    if (kind.find("lambda") != std::string_view::npos) return std::string(kind);
-    const size_t open = kind.find('(');
-    if (open == std::string_view::npos) return std::string(kind);
-    const size_t space = kind.rfind(' ', open);
-    const size_t begin = space == std::string_view::npos ? 0 : space + 1;
-    return std::string(kind.substr(begin, open - begin));
+    // The only routine without a defining function is the none routine.
+    if (!routine) return {};
+    // The signature alone tells overloads apart but not two lambdas of one function, and
+    // internal-linkage functions of two files may share it; the position of the definition
+    // settles both, and names the routine's source in the "ALREADY exists" error.
+    const std::source_location where = routine.Definition();
+    return fmt::format("{} at {}:{}:{}", routine.Kind(), where.file_name(), where.line(), where.column());
 }
 
 void CoroutineController::StartCoroutine(Engine::Routine routine, bool overrideIfExists,

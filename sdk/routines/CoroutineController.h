@@ -57,7 +57,10 @@ public:
     static void DoAfterFixedStep(std::function<void()> actionToInvoke, Key key = std::nullopt,
                                  bool ignoreTimeScale = true);
 
-    // Equal for routines of the same routine function, distinct across functions, empty for none.
+    // The defining function's signature and the position of its definition
+    // ("Engine::Routine Game::Stage::ArrivalCheck(float) at game/flow/Stage.cpp:88:1"): equal for
+    // every routine of one routine function or lambda, distinct across definitions (overloads
+    // and the lambdas of one function included), empty for the none routine.
     static std::string GenerateKey(const Engine::Routine& routine);
 
     // Forgets every registration and subscriber (process shutdown, test isolation).

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 #include "engine/prefs/Preferences.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/stats/TamperGuard.h"
@@ -46,9 +48,14 @@ const CobLog& TempStats::Log() {
     return log;
 }
 
+StatTable& PlayerStats::RequireTable() {
+    if (!s_stats)
+        throw std::logic_error("PlayerStats used before Initialize; call PlayerStats::Initialize with the stat table first");
+    return *s_stats;
+}
+
 BaseStat& PlayerStats::Lookup(const std::string& statKey) {
-    if (!s_stats) throw std::logic_error("PlayerStats used before Initialize");
-    std::shared_ptr<BaseStat> stat = s_stats->Find(statKey);
+    std::shared_ptr<BaseStat> stat = RequireTable().Find(statKey);
     if (!stat) throw std::out_of_range("no stat " + statKey);
     return *stat;
 }
@@ -88,6 +95,7 @@ Engine::Routine PlayerStats::SavePlayerStatsCoroutine(float interval) {
 void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
     Log().Debug("Populating " + statKey);
     Engine::Preferences& prefs = Engine::Preferences::Instance();
+    Lookup(statKey);  // fails before Initialize and for a key the table does not hold
     std::shared_ptr<BaseStat> old = s_stats->Find(statKey);
     const std::type_index type = old->GetStatType();
     const char* where = "PopulateFromPreferences";
@@ -183,9 +191,8 @@ void PlayerStats::SaveToPreferences(const std::string& statKey, std::type_index 
 }
 
 void PlayerStats::SaveDirtyStats() {
-    if (!s_stats) return;
     bool wrote = false;
-    for (const auto& [key, stat] : s_stats->Entries()) {
+    for (const auto& [key, stat] : RequireTable().Entries()) {
         if (!stat->IsDirty()) continue;
         SaveToPreferences(key, stat->GetStatType());
         stat->ClearDirty();
@@ -193,6 +200,30 @@ void PlayerStats::SaveDirtyStats() {
         wrote = true;
     }
     if (wrote) Engine::Preferences::Instance().Save();
+}
+
+// Integers and booleans go through the guard, as SaveToPreferences writes them; a value that
+// fails its check has been logged there and reads like a missing one.
+int64_t PlayerStats::LoadInt64Value(const std::string& statKey) {
+    return Guard::LoadInt(Engine::Preferences::Instance(), statKey).value_or(0);
+}
+
+int32_t PlayerStats::LoadInt32Value(const std::string& statKey) {
+    const int64_t value = LoadInt64Value(statKey);
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw StatTypeError(fmt::format("Invalid cast: the preference {} holds {}, beyond Int32; read it as Int64",
+                                        statKey, value));
+    return static_cast<int32_t>(value);
+}
+
+float PlayerStats::LoadFloatValue(const std::string& statKey) { return Engine::Preferences::Instance().GetFloat(statKey); }
+
+std::string PlayerStats::LoadStringValue(const std::string& statKey) {
+    return Engine::Preferences::Instance().GetString(statKey);
+}
+
+bool PlayerStats::LoadBoolValue(const std::string& statKey) {
+    return Guard::LoadBool(Engine::Preferences::Instance(), statKey).value_or(false);
 }
 
 }  // namespace Plugins::SolStats

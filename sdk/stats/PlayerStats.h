@@ -6,8 +6,10 @@
 // Integer, long, date and boolean values are stored behind the tamper guard, so a value edited
 // outside the game is logged and read as its default.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 
 #include "engine/routines/Routine.h"
@@ -27,7 +29,7 @@ using Solvane::Plugins::SolStats::Models::StatTable;
 namespace Detail {
 // Runs a read or write of a stat; a missing key or a wrong type is logged, then rethrown.
 template <class F>
-auto Guarded(const CobaltLog::CobLog& log, const std::string& statKey, F&& access) {
+decltype(auto) Guarded(const CobaltLog::CobLog& log, const std::string& statKey, F&& access) {
     try {
         return access();
     } catch (...) {
@@ -65,12 +67,16 @@ T Bound(BaseStat& stat, bool max) {
 template <class Store>
 class StatAccess {
 public:
+    // A copy of a scalar stat's value; the live list, dictionary or model of a structured one
+    // (Get<ObservableList<int>>, Get<ObservableDict<K, V>>, Get<IObservableModel>).
     template <class T>
-    [[nodiscard]] static T Get(const std::string& statKey) {
-        return Detail::Guarded(Store::Log(), statKey, [&] { return Store::Lookup(statKey).template Get<T>(); });
+    [[nodiscard]] static decltype(auto) Get(const std::string& statKey) {
+        return Detail::Guarded(Store::Log(), statKey,
+                               [&]() -> decltype(auto) { return Store::Lookup(statKey).template Get<T>(); });
     }
+    // Set<IObservableModel> takes the model as a shared pointer and keeps that object.
     template <class T>
-    static bool Set(const std::string& statKey, const T& value) {
+    static bool Set(const std::string& statKey, const Solvane::Plugins::SolStats::Models::StatArgument<T>& value) {
         return Detail::Guarded(Store::Log(), statKey, [&] { return Store::Lookup(statKey).template Set<T>(value); });
     }
     template <class T>
@@ -91,10 +97,17 @@ public:
     static void Initialize(std::shared_ptr<StatTable> stats);
     [[nodiscard]] static bool HasStat(const std::string& statKey);
 
-
     static void PopulateFromPreferences(const std::string& statKey);
+    // The preference value under `statKey` read as T: Int32, Single, String, Boolean or Int64,
+    // the integers and booleans through the tamper guard as the store writes them. A missing
+    // entry reads as 0, 0.0, "" or false, and so does one that fails its integrity check (that
+    // one is logged). Any other T, or an Int32 read of a stored value beyond Int32, fails with
+    // StatTypeError. It reads the preference store only, so it works before Initialize too.
+    template <class T>
+    [[nodiscard]] static T LoadValueFromPreferences(const std::string& statKey);
     static void SaveToPreferences(const std::string& statKey, std::type_index type);
-    // Writes every dirty stat, clears its flag, and saves the preference store if anything was written.
+    // Writes every dirty stat, clears its flag, and saves the preference store if anything was
+    // written. Like every operation on the table, it fails before Initialize.
     static void SaveDirtyStats();
     static void OnAppQuit() { SaveDirtyStats(); }
     static void OnPauseStateChanged(bool isPaused) {
@@ -109,7 +122,13 @@ public:
 private:
     friend class StatAccess<PlayerStats>;
     static BaseStat& Lookup(const std::string& statKey);
+    static StatTable& RequireTable();
     static Engine::Routine SavePlayerStatsCoroutine(float interval);
+    static int64_t LoadInt64Value(const std::string& statKey);
+    static int32_t LoadInt32Value(const std::string& statKey);
+    static float LoadFloatValue(const std::string& statKey);
+    static std::string LoadStringValue(const std::string& statKey);
+    static bool LoadBoolValue(const std::string& statKey);
     static std::string FormatDate(int64_t ticks, const std::string& key, bool& ok);
 
     static inline std::shared_ptr<StatTable> s_stats;
@@ -127,6 +146,17 @@ private:
     static inline std::shared_ptr<StatTable> s_stats;
 };
 
-
+template <class T>
+T PlayerStats::LoadValueFromPreferences(const std::string& statKey) {
+    if constexpr (std::is_same_v<T, int32_t>) return LoadInt32Value(statKey);
+    else if constexpr (std::is_same_v<T, float>) return LoadFloatValue(statKey);
+    else if constexpr (std::is_same_v<T, std::string>) return LoadStringValue(statKey);
+    else if constexpr (std::is_same_v<T, bool>) return LoadBoolValue(statKey);
+    else if constexpr (std::is_same_v<T, int64_t>) return LoadInt64Value(statKey);
+    else
+        throw Solvane::Plugins::SolStats::Models::StatTypeError(
+            "Invalid cast: the preference " + statKey + " cannot be read as " + Detail::StatTypeName<T>() +
+            "; read it as Int32, Single, String, Boolean or Int64");
+}
 
 }  // namespace Plugins::SolStats

@@ -31,6 +31,26 @@ struct DateTime {
     friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
+// The stat kind of each value type: `Type` is the stat class; `Argument`, where present, is
+// what Set takes instead of the value type itself.
+template <class T>
+struct StatFor;
+
+namespace Detail {
+template <class T>
+struct ArgumentOf {
+    using Type = T;
+};
+template <class T>
+    requires requires { typename StatFor<T>::Argument; }
+struct ArgumentOf<T> {
+    using Type = typename StatFor<T>::Argument;
+};
+}  // namespace Detail
+
+template <class T>
+using StatArgument = typename Detail::ArgumentOf<T>::Type;
+
 class BaseStat {
 public:
     virtual ~BaseStat() = default;
@@ -53,10 +73,12 @@ public:
             throw StatTypeError("Invalid cast: stat of type " + TypeName() + " used with another type");
     }
 
+    // The value as T: a copy for the scalar kinds, the live collection for lists and
+    // dictionaries, the live model for objects (see StatFor).
     template <class T>
-    [[nodiscard]] T Get() const;
+    [[nodiscard]] decltype(auto) Get();
     template <class T>
-    bool Set(const T& value);
+    bool Set(const StatArgument<T>& value);
 
 protected:
     // The base set only marks the stat dirty.
@@ -156,8 +178,6 @@ public:
         : std::runtime_error("Given Type: " + typeName + " is NOT numerical") {}
 };
 
-template <class T>
-struct StatFor;
 template <>
 struct StatFor<bool> {
     using Type = BoolStat;
@@ -183,16 +203,22 @@ struct StatFor<std::string> {
     using Type = StringStat;
 };
 
+// Structured kinds hand out their live value through Value() and take a new one through
+// Assign(); the scalar kinds copy Current and take SetValue().
 template <class T>
-T BaseStat::Get() const {
+decltype(auto) BaseStat::Get() {
     ValidateType(typeid(T));
-    return static_cast<const typename StatFor<T>::Type&>(*this).Current;
+    auto& stat = static_cast<typename StatFor<T>::Type&>(*this);
+    if constexpr (requires { stat.Value(); }) return stat.Value();
+    else return T(stat.Current);
 }
 
 template <class T>
-bool BaseStat::Set(const T& value) {
+bool BaseStat::Set(const StatArgument<T>& value) {
     ValidateType(typeid(T));
-    return static_cast<typename StatFor<T>::Type&>(*this).SetValue(value);
+    auto& stat = static_cast<typename StatFor<T>::Type&>(*this);
+    if constexpr (requires { stat.Assign(value); }) return stat.Assign(value);
+    else return stat.SetValue(value);
 }
 
 // The table of stats, in declaration order; entries are replaced in place as values load.

@@ -43,6 +43,22 @@ Routine Throws() {
     throw std::runtime_error("boom");
 }
 
+// Waits on `inner`; catches its failure when `catches`, and notes what happened.
+Routine Waits(Routine inner, bool catches, std::vector<std::string>& journal, std::string name) {
+    if (catches) {
+        try {
+            co_yield std::move(inner);
+        } catch (const std::exception& e) {
+            journal.push_back(name + " caught " + e.what());
+        }
+    } else {
+        co_yield std::move(inner);
+    }
+    journal.push_back(name + " went on");
+    co_yield Wait::NextFrame();
+    journal.push_back(name + " done");
+}
+
 Routine StopsItself(RoutineScheduler& scheduler, RoutineHandle& self, int& steps) {
     for (;;) {
         ++steps;
@@ -145,10 +161,48 @@ TEST(RoutineScheduler, ARoutineMayStartManyOthersDuringItsStep) {
     EXPECT_EQ(runtime.Routines().RunningCount(), 0u);
 }
 
-TEST(RoutineScheduler, KindIdentifiesTheRoutineFunction) {
+TEST(RoutineScheduler, ANestedFailureIsRethrownInTheParentAtItsYield) {
+    Runtime runtime;
+    LogCapture log;
     std::vector<std::string> journal;
+    // outer catches what middle lets through.
+    runtime.Routines().Start(Waits(Waits(Throws(), false, journal, "middle"), true, journal, "outer"));
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal, (std::vector<std::string>{"outer caught boom", "outer went on"}))
+        << "middle fails at its yield and takes no further step; outer resumes in the same frame";
+    EXPECT_EQ(runtime.Routines().RunningCount(), 1u);
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal.back(), "outer done");
+    EXPECT_EQ(runtime.Routines().RunningCount(), 0u);
+    EXPECT_EQ(log.Count(LogSeverity::Exception), 0u) << "a caught failure is no error";
+}
+
+TEST(RoutineScheduler, ANestedFailureNobodyCatchesEndsTheTaskOnce) {
+    Runtime runtime;
+    LogCapture log;
+    std::vector<std::string> journal;
+    auto handle = runtime.Routines().Start(Waits(Waits(Throws(), false, journal, "middle"), false, journal, "outer"));
+    runtime.Frame(Dt);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(runtime.Routines().IsRunning(handle));
+    ASSERT_EQ(log.Count(LogSeverity::Exception), 1u);
+    const std::string text = log.Texts(LogSeverity::Exception)[0];
+    EXPECT_NE(text.find("Waits("), std::string::npos) << "names the outermost routine: " << text;
+    EXPECT_NE(text.find("boom"), std::string::npos) << text;
+}
+
+TEST(RoutineScheduler, KindAndDefinitionIdentifyTheRoutineDefinition) {
+    std::vector<std::string> journal;
+    auto first = []() -> Routine { co_return; };
+    auto second = []() -> Routine { co_return; };
     Routine a = Steps(journal), b = Steps(journal), c = Inner(journal);
     EXPECT_EQ(a.Kind(), b.Kind());
     EXPECT_NE(a.Kind(), c.Kind());
+    EXPECT_EQ(a.Definition().line(), b.Definition().line());
+    EXPECT_NE(a.Definition().line(), c.Definition().line());
+    auto where = [](const Routine& r) { return std::pair(r.Definition().line(), r.Definition().column()); };
+    EXPECT_EQ(where(first()), where(first()));
+    EXPECT_NE(where(first()), where(second())) << "two lambdas of one function";
     EXPECT_TRUE(Routine().Kind().empty());
+    EXPECT_EQ(Routine().Definition().line(), 0u);
 }

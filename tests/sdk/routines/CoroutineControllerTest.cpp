@@ -29,7 +29,17 @@ struct Counter {
         journal.push_back("once");
         co_return;
     }
+    // An overload of Once: a different routine.
+    Routine Once(std::vector<std::string>& journal, std::string name) {
+        journal.push_back(name);
+        co_return;
+    }
 };
+
+Routine Fails(std::string message) {
+    co_yield Wait::NextFrame();
+    throw std::runtime_error(message);
+}
 
 class CoroutineControllerTest : public ::testing::Test {
 protected:
@@ -70,13 +80,42 @@ TEST_F(CoroutineControllerTest, SecondUnkeyedStartOfTheSameKindIsRefusedWithTheE
     bool secondFinished = false;
     CoroutineController::StartCoroutine(counter.Tick(journal, "b", 1.0f), false, [&](bool) { secondFinished = true; });
     const std::string key = CoroutineController::GenerateKey(counter.Tick(journal, "x", 1.0f));
-    EXPECT_EQ(key, "{anonymous}::Counter::Tick");
+    EXPECT_NE(key.find("{anonymous}::Counter::Tick("), std::string::npos) << key;
+    EXPECT_NE(key.find("CoroutineControllerTest.cpp:"), std::string::npos) << "the key names where the routine is defined";
     EXPECT_EQ(log.Texts(LogSeverity::Error),
-              std::vector<std::string>{"[CoroutineController] : Coroutine ALREADY exists! Key: {anonymous}::Counter::Tick\nHint: You "
+              std::vector<std::string>{"[CoroutineController] : Coroutine ALREADY exists! Key: " + key + "\nHint: You "
                                        "can override it or if you want multiple instances then give this coroutine a key!"});
     runtime.RunFrames(3);
     EXPECT_EQ(journal, std::vector<std::string>{"a0"});
     EXPECT_FALSE(secondFinished);
+}
+
+TEST_F(CoroutineControllerTest, KeysTellRoutineDefinitionsApartButNotCallsOfOne) {
+    auto first = [](std::vector<std::string>& j) -> Routine {
+        j.push_back("first");
+        co_return;
+    };
+    auto second = [](std::vector<std::string>& j) -> Routine {
+        j.push_back("second");
+        co_return;
+    };
+    auto key = [](const Routine& routine) { return CoroutineController::GenerateKey(routine); };
+    EXPECT_EQ(key(counter.Tick(journal, "a", 1.0f)), key(counter.Tick(journal, "b", 2.0f))) << "one method, any arguments";
+    EXPECT_EQ(key(first(journal)), key(first(journal))) << "one lambda, called twice";
+    EXPECT_NE(key(counter.Once(journal)), key(counter.Once(journal, "x"))) << "overloads";
+    EXPECT_NE(key(first(journal)), key(second(journal))) << "two lambdas of one function";
+    EXPECT_NE(key(counter.Once(journal)), key(counter.Tick(journal, "a", 1.0f)));
+    EXPECT_EQ(key(Routine()), "");
+
+    // Unkeyed starts of the overloads and of both lambdas all run side by side.
+    CoroutineController::StartCoroutine(counter.Once(journal));
+    CoroutineController::StartCoroutine(counter.Once(journal, "overload"));
+    CoroutineController::StartCoroutine(first(journal));
+    CoroutineController::StartCoroutine(second(journal));
+    EXPECT_EQ(CoroutineController::Coroutines().size(), 4u);
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal, (std::vector<std::string>{"once", "overload", "first", "second"}));
+    EXPECT_TRUE(log.Texts(LogSeverity::Error).empty());
 }
 
 TEST_F(CoroutineControllerTest, OverrideStopsTheFirstWhoseCallbackComesWhenItsWaitEnds) {
@@ -179,6 +218,87 @@ TEST_F(CoroutineControllerTest, AFailingRoutineReleasesItsKey) {
     EXPECT_TRUE(finished);
     EXPECT_FALSE(CoroutineController::Coroutines().contains("k"));
     EXPECT_EQ(log.Count(LogSeverity::Exception), 1u);
+}
+
+TEST_F(CoroutineControllerTest, AFailureInsideANestedRoutineEndsTheWrappedRoutine) {
+    auto parent = [](std::vector<std::string>& j) -> Routine {
+        j.push_back("parent");
+        co_yield Fails("nested broke");
+        j.push_back("parent went on");  // never: the failure is rethrown at the yield
+    };
+    auto grandparent = [](Routine inner, std::vector<std::string>& j) -> Routine {
+        co_yield std::move(inner);
+        j.push_back("grandparent went on");
+    };
+    std::vector<bool> callbacks;
+    std::vector<bool> finishedEvents;
+    CoroutineController::CoroutineFinished().Subscribe(
+        [&](const std::shared_ptr<CobCoroutine>&, bool stopped) { finishedEvents.push_back(stopped); });
+    std::shared_ptr<CobCoroutine> handle;
+    CoroutineController::CoroutineStarted().Subscribe([&](const std::shared_ptr<CobCoroutine>& h) { handle = h; });
+    CoroutineController::StartCoroutine(grandparent(parent(journal), journal), "k", false, [&](bool stopped) { callbacks.push_back(stopped); });
+    runtime.RunFrames(4);
+    EXPECT_EQ(journal, std::vector<std::string>{"parent"});
+    EXPECT_EQ(callbacks, std::vector<bool>{false});
+    EXPECT_EQ(finishedEvents, std::vector<bool>{false});
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("k"));
+    EXPECT_FALSE(CoroutineController::Coroutines().contains("k"));
+    EXPECT_TRUE(CoroutineWorker::Instance().ActiveCoroutines.empty());
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(Engine::DescribeFailure(handle->Failure()), "nested broke");
+    ASSERT_EQ(log.Count(LogSeverity::Exception), 1u);
+    EXPECT_NE(log.Texts(LogSeverity::Exception)[0].find("\"k\" failed and was ended: nested broke"), std::string::npos);
+
+    // The key is free again.
+    CoroutineController::StartCoroutine(counter.Once(journal), "k");
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal.back(), "once");
+}
+
+TEST_F(CoroutineControllerTest, TheWrappedRoutineMayCatchTheFailureOfARoutineItWaitedOn) {
+    auto catcher = [](std::vector<std::string>& j) -> Routine {
+        try {
+            co_yield Fails("nested broke");
+        } catch (const std::runtime_error& e) {
+            j.push_back(std::string("caught ") + e.what());
+        }
+        co_yield Wait::NextFrame();
+        j.push_back("went on");
+    };
+    std::vector<bool> callbacks;
+    std::shared_ptr<CobCoroutine> handle;
+    CoroutineController::CoroutineStarted().Subscribe([&](const std::shared_ptr<CobCoroutine>& h) { handle = h; });
+    CoroutineController::StartCoroutine(catcher(journal), "k", false, [&](bool stopped) { callbacks.push_back(stopped); });
+    runtime.Frame(Dt);  // the wrapped routine starts and the nested one waits a frame
+    runtime.Frame(Dt);  // the nested one throws; the wrapped routine catches it and waits a frame
+    EXPECT_EQ(journal, std::vector<std::string>{"caught nested broke"});
+    EXPECT_TRUE(CoroutineController::IsCoroutineRunning("k"));
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal, (std::vector<std::string>{"caught nested broke", "went on"}));
+    EXPECT_EQ(callbacks, std::vector<bool>{false});
+    ASSERT_TRUE(handle);
+    EXPECT_FALSE(handle->Failure()) << "a caught failure does not fail the routine";
+    EXPECT_EQ(log.Count(LogSeverity::Exception), 0u);
+}
+
+TEST_F(CoroutineControllerTest, StoppedWhileWaitingOnARoutineThatThenFails) {
+    auto parent = [](std::vector<std::string>& j) -> Routine {
+        try {
+            co_yield Fails("nested broke");
+        } catch (...) {
+            j.push_back("caught");  // never: a stopped routine takes no further step
+        }
+    };
+    std::vector<bool> callbacks;
+    CoroutineController::StartCoroutine(parent(journal), "k", false, [&](bool stopped) { callbacks.push_back(stopped); });
+    runtime.Frame(Dt);
+    CoroutineController::StopCoroutine("k");
+    runtime.Frame(Dt);
+    EXPECT_EQ(callbacks, std::vector<bool>{true});
+    EXPECT_TRUE(journal.empty());
+    ASSERT_EQ(log.Count(LogSeverity::Exception), 1u) << "the failure is reported, not swallowed";
+    EXPECT_NE(log.Texts(LogSeverity::Exception)[0].find("was stopped; the routine it waited on failed: nested broke"),
+              std::string::npos);
 }
 
 TEST_F(CoroutineControllerTest, LoggerLevelFiltersDebugAndInfo) {

@@ -19,9 +19,23 @@ using namespace Solvane::Plugins::SolStats::Models;
 using Engine::LogSeverity;
 using Engine::Preferences;
 using Game::Scripts::Models::PlayerData;
+using Plugins::Utility::IObservableModel;
+using Plugins::Utility::ObservableDict;
+using Plugins::Utility::ObservableList;
 
 namespace {
 constexpr float Dt = 1.0f / 60.0f;
+
+struct Profile : IObservableModel {
+    std::string name;
+    int level = 1;
+    void SetLevel(int value) {
+        if (value == level) return;
+        level = value;
+        PropertyChanged.Raise();
+    }
+    ENGINE_JSON_RECORD(Profile, name, level)
+};
 
 class PlayerStatsTest : public ::testing::Test {
 protected:
@@ -132,8 +146,8 @@ TEST_F(PlayerStatsTest, WrongTypeOrMissingKeyLogsAndFails) {
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0], "[PlayerStats] : CurrencyAmount does NOT exist in DefaultPlayerStats.");
     EXPECT_EQ(errors[1], "[PlayerStats] : Nope does NOT exist in DefaultPlayerStats.");
-    EXPECT_NE(errors[2].find("Coroutine ALREADY exists! Key: Plugins::SolStats::PlayerStats::SavePlayerStatsCoroutine"),
-              std::string::npos);
+    EXPECT_NE(errors[2].find("Coroutine ALREADY exists! Key: "), std::string::npos) << errors[2];
+    EXPECT_NE(errors[2].find("Plugins::SolStats::PlayerStats::SavePlayerStatsCoroutine("), std::string::npos) << errors[2];
 }
 
 TEST_F(PlayerStatsTest, AValueEditedOutsideTheGameIsLoggedAndReadAsItsDefault) {
@@ -171,6 +185,117 @@ TEST_F(PlayerStatsTest, ListStatFromABareArrayIsStoredAsAListRecord) {
     auto reloaded = std::make_shared<ListStat<int>>("");
     PlayerStats::Initialize(std::make_shared<StatTable>(StatTable{{"Unlocked", reloaded}}));
     EXPECT_EQ(reloaded->List().Count(), 3u);
+}
+
+TEST_F(PlayerStatsTest, LoadValueFromPreferencesReadsEachKindAsTheStoreWroteIt) {
+    auto table = std::make_shared<StatTable>(StatTable{
+        {"Gems", std::make_shared<IntStat>(0, 100, 42)},
+        {"Speed", std::make_shared<FloatStat>(0.0f, 10.0f, 2.5f)},
+        {"Name", std::make_shared<StringStat>("Ayla")},
+        {"Sound", std::make_shared<BoolStat>(true)},
+        {"Score", std::make_shared<LongStat>(0, INT64_MAX, 5'000'000'000LL)},
+        {"Since", std::make_shared<DateStat>(DateTime{1234})},
+    });
+    PlayerStats::Initialize(table);
+    PlayerStats::SaveDirtyStats();
+    Restart();  // read from the file, before any Initialize of the new process
+    EXPECT_EQ(PlayerStats::LoadValueFromPreferences<int32_t>("Gems"), 42);
+    EXPECT_FLOAT_EQ(PlayerStats::LoadValueFromPreferences<float>("Speed"), 2.5f);
+    EXPECT_EQ(PlayerStats::LoadValueFromPreferences<std::string>("Name"), "Ayla");
+    EXPECT_TRUE(PlayerStats::LoadValueFromPreferences<bool>("Sound"));
+    EXPECT_EQ(PlayerStats::LoadValueFromPreferences<int64_t>("Score"), 5'000'000'000LL);
+
+    // A missing entry reads as the type's zero.
+    EXPECT_EQ(PlayerStats::LoadValueFromPreferences<int32_t>("Missing"), 0);
+    EXPECT_EQ(PlayerStats::LoadValueFromPreferences<float>("Missing"), 0.0f);
+    EXPECT_EQ(PlayerStats::LoadValueFromPreferences<std::string>("Missing"), "");
+    EXPECT_FALSE(PlayerStats::LoadValueFromPreferences<bool>("Missing"));
+    EXPECT_EQ(PlayerStats::LoadValueFromPreferences<int64_t>("Missing"), 0);
+
+    // Other types, and an Int32 read that would cut the stored value, are invalid casts.
+    EXPECT_THROW((void)PlayerStats::LoadValueFromPreferences<DateTime>("Since"), StatTypeError);
+    EXPECT_THROW((void)PlayerStats::LoadValueFromPreferences<double>("Speed"), StatTypeError);
+    EXPECT_THROW((void)PlayerStats::LoadValueFromPreferences<int32_t>("Score"), StatTypeError);
+
+    // An edited value fails its check: logged, and read as if missing.
+    Preferences::Instance().SetInt64("Gems", 99);
+    Engine::LogCapture log;
+    EXPECT_EQ(PlayerStats::LoadValueFromPreferences<int32_t>("Gems"), 0);
+    EXPECT_EQ(log.Count(LogSeverity::Error), 1u);
+}
+
+TEST_F(PlayerStatsTest, ListAndDictionaryStatsAreReadLiveThroughGet) {
+    auto list = std::make_shared<ListStat<int>>("[1]");
+    auto dict = std::make_shared<DictStat<std::string, int>>("");
+    PlayerStats::Initialize(std::make_shared<StatTable>(StatTable{{"Unlocked", list}, {"Kills", dict}}));
+    _runtime->Frame(Dt);  // the first save
+
+    ObservableList<int>& unlocked = PlayerStats::Get<ObservableList<int>>("Unlocked");
+    EXPECT_EQ(&unlocked, &list->List()) << "the stat's own list, not a copy";
+    unlocked.Add(2);
+    EXPECT_TRUE(list->IsDirty());
+    EXPECT_EQ(list->Current, "{\"_list\":[1,2]}");
+
+    PlayerStats::Get<ObservableDict<std::string, int>>("Kills").Set("orc", 3);
+    EXPECT_TRUE(dict->IsDirty());
+    PlayerStats::SaveDirtyStats();
+    EXPECT_EQ(Preferences::Instance().GetString("Kills"), "{\"_keys\":[\"orc\"],\"_values\":[3]}");
+
+    // Set takes the items of another list; the same items change nothing.
+    ObservableList<int> replacement;
+    replacement.Assign({7, 8});
+    EXPECT_TRUE(PlayerStats::Set<ObservableList<int>>("Unlocked", replacement));
+    EXPECT_EQ(unlocked.Items(), (std::vector<int>{7, 8}));
+    EXPECT_TRUE(list->IsDirty());
+    PlayerStats::SaveDirtyStats();
+    EXPECT_FALSE(PlayerStats::Set<ObservableList<int>>("Unlocked", replacement));
+    EXPECT_FALSE(list->IsDirty());
+
+    CobaltLog::CobLog::IsDebugModeOn = true;
+    Engine::LogCapture log;
+    EXPECT_THROW((void)PlayerStats::Get<ObservableList<int64_t>>("Unlocked"), StatTypeError);
+    EXPECT_THROW((void)PlayerStats::Get<std::string>("Unlocked"), StatTypeError) << "the text is not its value type";
+    CobaltLog::CobLog::IsDebugModeOn = false;
+    EXPECT_EQ(log.Count(LogSeverity::Error), 2u);
+}
+
+TEST_F(PlayerStatsTest, ObjectStatIsReadWrittenAndPersistedAsItsModel) {
+    auto stat = std::make_shared<ObjectStat<Profile>>();
+    PlayerStats::Initialize(std::make_shared<StatTable>(StatTable{{"Profile", stat}}));
+    EXPECT_EQ(Preferences::Instance().GetString("Profile"), "{\"name\":\"\",\"level\":1}") << "the default is written";
+
+    std::shared_ptr<IObservableModel> model = PlayerStats::Get<IObservableModel>("Profile");
+    EXPECT_EQ(model, stat->ObjectModel()) << "the live model";
+    auto chosen = std::make_shared<Profile>();
+    chosen->name = "Ayla";
+    EXPECT_TRUE(PlayerStats::Set<IObservableModel>("Profile", chosen));
+    EXPECT_FALSE(PlayerStats::Set<IObservableModel>("Profile", chosen)) << "the object it already holds";
+    chosen->SetLevel(4);
+    PlayerStats::SaveDirtyStats();
+
+    Restart();
+    auto reloaded = std::make_shared<ObjectStat<Profile>>();
+    PlayerStats::Initialize(std::make_shared<StatTable>(StatTable{{"Profile", reloaded}}));
+    EXPECT_EQ(reloaded->ObjectModel()->name, "Ayla");
+    EXPECT_EQ(reloaded->ObjectModel()->level, 4);
+    EXPECT_FALSE(reloaded->IsDirty()) << "a loaded value is not a change";
+}
+
+TEST_F(PlayerStatsTest, EveryOperationOnTheTableFailsBeforeInitialize) {
+    EXPECT_THROW(PlayerStats::SaveDirtyStats(), std::logic_error);
+    EXPECT_THROW(PlayerStats::OnAppQuit(), std::logic_error);
+    EXPECT_THROW(PlayerStats::OnPauseStateChanged(true), std::logic_error);
+    EXPECT_NO_THROW(PlayerStats::OnPauseStateChanged(false)) << "a resume saves nothing";
+    EXPECT_THROW(PlayerStats::PopulateFromPreferences("Gems"), std::logic_error);
+    EXPECT_THROW(PlayerStats::SaveToPreferences("Gems", typeid(int32_t)), std::logic_error);
+    EXPECT_THROW((void)PlayerStats::Get<int32_t>("Gems"), std::logic_error);
+    try {
+        PlayerStats::SaveDirtyStats();
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("call PlayerStats::Initialize"), std::string::npos) << e.what();
+    }
+    PlayerStats::Initialize(std::make_shared<StatTable>(StatTable{{"Gems", std::make_shared<IntStat>(0, 10)}}));
+    EXPECT_THROW(PlayerStats::PopulateFromPreferences("Nope"), std::out_of_range) << "a key the table does not hold";
 }
 
 TEST(TempStats, ReadsAndWritesWithoutPersistence) {

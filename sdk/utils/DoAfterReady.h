@@ -1,0 +1,64 @@
+#pragma once
+// "Do after ready": run an action at once when a condition already holds, otherwise once, at
+// the first raise of the event that announces it. Every DoAfterInitialized-style operation
+// (initialization, activation, connectivity) is built on it:
+//
+//   void CobFacebookController::DoAfterActivated(std::function<void()> action) {
+//       CobaltUtils::DoAfterReady(Activated, _isActivated, std::move(action));
+//   }
+//   // Only a raise that reports a connection counts:
+//   CobaltUtils::DoAfterReady(StatusChanged, HasConnection, std::move(action),
+//                             [](bool hasConnection) { return hasConnection; });
+//
+// Each call gets a handler of its own, so deferred actions run in the order they were queued.
+// The handler unsubscribes itself before it runs the action: an action that raises the same
+// event again (events re-enter) still runs only once.
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "engine/events/Event.h"
+
+namespace CobaltUtils {
+
+// Runs `action` now when `ready`; otherwise subscribes a one-shot handler to `becameReady` that
+// runs it at the first raise for which `raiseMakesReady` holds, then is gone. `raiseMakesReady`
+// takes the event's arguments or none (to read a flag: `[this] { return IsInitialized; }`).
+// Returns the handler's id, 0 when the action ran at once (or there was none): a subscriber that
+// goes away before the event can cancel with `becameReady.Unsubscribe(id)`.
+template <class... Args, class Action, class Test>
+Engine::SubscriptionId DoAfterReady(Engine::Event<Args...>& becameReady, bool ready, Action&& action,
+                                    Test&& raiseMakesReady) {
+    if constexpr (std::is_constructible_v<bool, const std::decay_t<Action>&>) {
+        if (!static_cast<bool>(action)) return 0;  // an empty std::function: nothing to do
+    }
+    if (ready) {
+        action();
+        return 0;
+    }
+    // The handler needs its own id to unsubscribe, which exists only once Subscribe returns.
+    auto self = std::make_shared<Engine::SubscriptionId>(0);
+    *self = becameReady.Subscribe([&becameReady, self, action = std::decay_t<Action>(std::forward<Action>(action)),
+                                   test = std::decay_t<Test>(std::forward<Test>(raiseMakesReady))](
+                                      const Args&... args) mutable {
+        if constexpr (std::is_invocable_r_v<bool, std::decay_t<Test>&, const Args&...>) {
+            if (!test(args...)) return;
+        } else {
+            if (!test()) return;
+        }
+        // The event keeps this handler alive until its raise returns, so the captures stay valid.
+        becameReady.Unsubscribe(*self);
+        action();
+    });
+    return *self;
+}
+
+// As above, with every raise of `becameReady` counting as ready.
+template <class... Args, class Action>
+Engine::SubscriptionId DoAfterReady(Engine::Event<Args...>& becameReady, bool ready, Action&& action) {
+    return DoAfterReady(becameReady, ready, std::forward<Action>(action), [](const Args&...) { return true; });
+}
+
+}  // namespace CobaltUtils
