@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "engine/core/Runtime.h"
+
 namespace App {
 
 namespace {
@@ -12,6 +14,8 @@ bool ParseNumber(const std::string& text, T& out) {
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
+static_assert(1.0f / MinFps <= Engine::RuntimeSettings{}.MaxFrameDelta,
+              "the slowest --fps must not make frames longer than the runtime's clamp");
 }  // namespace
 
 std::string HelpText() {
@@ -25,9 +29,14 @@ std::string HelpText() {
            DefaultDataDir() +
            ")\n"
            "  --tracker URL         tracker base URL (default: the game's config)\n"
-           "  --screenshot FILE     render --frames K frames, save a PNG, quit\n"
+           "  --screenshot FILE     render --frames K frames in a window, save a PNG, quit\n"
            "  --frames K            frames to render before the screenshot (default 60)\n"
-           "  --help                this list\n";
+           "  --fps N               frames of 1/N s in --headless runs and screenshots, " +
+           std::to_string(MinFps) + " to " + std::to_string(MaxFps) +
+           " (default 60)\n"
+           "  --help                this list\n"
+           "Exit codes: 0 done and saved, 1 content or start-up error, 2 bad command line, others: see\n"
+           "README.md. PARRY_ASSETS=DIR in the environment plays the content of another assets folder.\n";
 }
 
 std::string DefaultDataDir() {
@@ -40,11 +49,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult result;
     Options& o = result.Values;
     o.DataDir = DefaultDataDir();
+    bool fpsGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](const char* what) -> const std::string* {
             if (i + 1 >= args.size()) {
                 result.Error = arg + " needs " + what + " after it";
+                return nullptr;
+            }
+            // "--data-dir --headless" lost its value, rather than naming a folder "--headless"
+            // (one that really starts with "--" can be given as ./--name).
+            if (const std::string& next = args[i + 1]; next.starts_with("--") || next == "-h") {
+                result.Error = arg + " needs " + what + " after it, not the option \"" + next + "\"";
                 return nullptr;
             }
             return &args[++i];
@@ -56,7 +72,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             const std::string* v = value("a number from 0 to 1");
             if (!v) return result;
             float p = 0;
-            if (!ParseNumber(*v, p) || p < 0.0f || p > 1.0f) {
+            // Written so that "nan" fails it too.
+            if (!ParseNumber(*v, p) || !(p >= 0.0f && p <= 1.0f)) {
                 result.Error = "--accuracy must be a number from 0 to 1, not \"" + *v + "\"";
                 return result;
             }
@@ -105,12 +122,26 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 result.Error = "--frames must be a whole number of at least 1, not \"" + *v + "\"";
                 return result;
             }
+        } else if (arg == "--fps") {
+            const std::string* v = value("a frame rate");
+            if (!v) return result;
+            if (!ParseNumber(*v, o.Fps) || o.Fps < MinFps || o.Fps > MaxFps) {
+                result.Error = "--fps must be a whole number from " + std::to_string(MinFps) + " to " +
+                               std::to_string(MaxFps) + ", not \"" + *v + "\"";
+                return result;
+            }
+            fpsGiven = true;
         } else {
             result.Error = "unknown option \"" + arg + "\" (see --help)";
             return result;
         }
     }
     if (o.Frames > 0 && o.ScreenshotFile.empty()) result.Error = "--frames goes with --screenshot FILE";
+    else if (o.Headless && !o.ScreenshotFile.empty())
+        result.Error = "--screenshot renders in a window and cannot go with --headless; drop one of them";
+    else if (fpsGiven && !o.Headless && o.ScreenshotFile.empty())
+        result.Error = "--fps sets the fixed frame step of --headless runs and --screenshot renders; a game window "
+                       "follows the display";
     if (!o.ScreenshotFile.empty() && o.Frames == 0) o.Frames = 60;
     return result;
 }

@@ -1,11 +1,17 @@
 #pragma once
 // The game's command line.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace App {
+
+// Frame rates --fps accepts: the runtime clamps frames longer than 0.1 s, so below 10 frames a
+// second the game would no longer advance 1/N s per frame.
+inline constexpr int MinFps = 10;
+inline constexpr int MaxFps = 1000;
 
 struct Options {
     bool Headless = false;
@@ -18,6 +24,7 @@ struct Options {
     std::string TrackerUrl;
     std::string ScreenshotFile;
     int Frames = 0;
+    int Fps = 60;  // fixed-step frames of 1/Fps s (headless runs and screenshots)
     bool Help = false;
 };
 

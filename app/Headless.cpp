@@ -1,9 +1,11 @@
 #include "app/Headless.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fmt/format.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "game/flow/GameSession.h"
 #include "sdk/utils/CobLog.h"
 
@@ -13,9 +15,36 @@ using Game::Scripts::Controllers::GameSession;
 using Game::Scripts::Controllers::SessionSettings;
 
 namespace {
-constexpr float HeadlessDelta = 1.0f / 60.0f;
-// A level that has not ended after this much game time is stuck: stop rather than spin.
-constexpr int MaxFramesPerLevel = 60 * 60 * 5;
+// A level that has not ended after this much game time (unscaled seconds) is stuck: stop
+// rather than spin. Counted in seconds, so that it means the same at any --fps.
+constexpr double MaxSecondsPerLevel = 5 * 60;
+
+// Set by SIGTERM or SIGINT; the loop then ends the run as if it were done.
+volatile std::sig_atomic_t s_stopSignal = 0;
+void OnStopSignal(int signal) { s_stopSignal = signal; }
+
+// SIGTERM and SIGINT end the run gracefully for its length; the previous handlers come back after.
+class StopSignals {
+public:
+    StopSignals() {
+        s_stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, &_previousTerm);
+        sigaction(SIGINT, &action, &_previousInt);
+    }
+    ~StopSignals() {
+        sigaction(SIGTERM, &_previousTerm, nullptr);
+        sigaction(SIGINT, &_previousInt, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction _previousTerm {};
+    struct sigaction _previousInt {};
+};
 
 SessionSettings SettingsFrom(const Options& options) {
     SessionSettings settings;
@@ -45,6 +74,7 @@ void PrintSummary(const GameSession& session) {
 
 int RunHeadless(const Options& options) {
     Engine::Log::SetEchoThreshold(Engine::LogSeverity::Warning);
+    const StopSignals stopSignals;
     GameSession session(SettingsFrom(options));
     session.OnProgress = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
@@ -58,22 +88,32 @@ int RunHeadless(const Options& options) {
     if (!options.Autoplay)
         std::printf("Headless without --autoplay: nobody taps or swipes, so the first stage waits until the level "
                     "times out. Add --autoplay to let the autoplay player play.\n");
-    int framesInLevel = 0;
+    const float delta = 1.0f / static_cast<float>(options.Fps);
     int levelsSeen = session.Results().Levels;
-    while (!session.Done()) {
-        session.Frame(HeadlessDelta);
+    double levelStartedAt = Engine::Time::RealTime();
+    while (!session.Done() && !s_stopSignal) {
+        session.Frame(delta);
         if (session.Results().Levels != levelsSeen) {
             levelsSeen = session.Results().Levels;
-            framesInLevel = 0;
+            levelStartedAt = Engine::Time::RealTime();
         }
-        if (++framesInLevel > MaxFramesPerLevel) {
-            std::fprintf(stderr, "parry: level \"%s\" did not end within %d frames; stopping.\n",
-                         session.CurrentLevelName().c_str(), MaxFramesPerLevel);
+        if (Engine::Time::RealTime() - levelStartedAt > MaxSecondsPerLevel) {
+            std::fprintf(stderr, "parry: level \"%s\" did not end within %.0f s of game time; stopping.\n",
+                         session.CurrentLevelName().c_str(), MaxSecondsPerLevel);
             session.Save();
             ReportProgressKept(session);
             PrintSummary(session);
             return 3;
         }
+    }
+    if (s_stopSignal)
+        std::printf("stopped by %s; saving and quitting\n", s_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    if (!session.Error().empty()) {
+        // A level that could not be loaded ended the run; what was played before it is kept.
+        std::fprintf(stderr, "parry: %s\n", session.Error().c_str());
+        session.Save();
+        PrintSummary(session);
+        return 1;
     }
     session.Save();
     const bool kept = ReportProgressKept(session);

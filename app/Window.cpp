@@ -46,7 +46,10 @@ int RunWindow(const Options& options) {
     settings.Seed = options.Seed;
     settings.Levels = options.Levels;
     GameSession session(settings);
-    session.OnProgress = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    session.OnProgress = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);  // seen as it happens also when the output goes to a file or a pipe
+    };
     if (!session.Start(error)) {
         std::fprintf(stderr, "parry: %s\n", error.c_str());
         return 1;
@@ -68,7 +71,7 @@ int RunWindow(const Options& options) {
     int status = 0;
     while (window->PollEvents() && !session.Done()) {
         // Screenshots advance at a fixed step so that a seed always gives the same picture.
-        const float delta = screenshot ? 1.0f / 60.0f : window->WaitForNextFrame();
+        const float delta = screenshot ? 1.0f / static_cast<float>(options.Fps) : window->WaitForNextFrame();
         session.Frame(delta);
         if (screenshot && ++frames >= options.Frames) {
             if (!renderer->Screenshot(options.ScreenshotFile, &error)) {
@@ -79,6 +82,20 @@ int RunWindow(const Options& options) {
             }
             break;
         }
+    }
+    if (window->Lost()) {
+        std::printf("The window was destroyed or its display went away; saving and quitting.\n");
+        std::fflush(stdout);
+        if (screenshot && status == 0 && frames < options.Frames) {
+            std::fprintf(stderr, "parry: the window was lost after %d of %d frames; no screenshot saved\n", frames,
+                         options.Frames);
+            status = 1;
+        }
+    }
+    if (!session.Error().empty()) {
+        // A level that could not be loaded ended the game; what was played before it is kept.
+        std::fprintf(stderr, "parry: %s\n", session.Error().c_str());
+        status = 1;
     }
     session.Save();
     if (!session.Results().ProgressKept) {

@@ -1,8 +1,10 @@
 #include "engine/anim/AnimationLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -44,6 +46,13 @@ bool CheckKeys(const Json& object, const std::string& where, std::initializer_li
     return true;
 }
 
+// JSON numbers are doubles: a value beyond a float's range would become infinity.
+bool IsFloat(const Json& value) {
+    if (!value.is_number()) return false;
+    const double v = value.get<double>();
+    return std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 const Json* Member(const Json& object, std::string_view key) {
     const auto it = object.find(key);
     return it != object.end() ? &*it : nullptr;
@@ -53,7 +62,9 @@ bool ReadNumber(const Json& object, const std::string& where, std::string_view k
                 Problem& problem) {
     const Json* value = Member(object, key);
     if (value == nullptr) return required ? problem.Set(fmt::format("{}\"{}\" is missing", Where(where), key)) : true;
-    if (!value->is_number()) return problem.Set(fmt::format("{}\"{}\" must be a number", Where(where), key));
+    if (!IsFloat(*value))
+        return problem.Set(fmt::format("{}\"{}\" must be a number{}", Where(where), key,
+                                       value->is_number() ? " within the range of a float" : ""));
     out = value->get<float>();
     return true;
 }
@@ -80,7 +91,7 @@ bool ReadVector3(const Json& object, const std::string& where, std::string_view 
     const Json* value = Member(object, key);
     if (value == nullptr) return problem.Set(fmt::format("{}\"{}\" is missing", Where(where), key));
     if (!value->is_array() || value->size() != 3 ||
-        !std::all_of(value->begin(), value->end(), [](const Json& v) { return v.is_number(); }))
+        !std::all_of(value->begin(), value->end(), [](const Json& v) { return IsFloat(v); }))
         return problem.Set(fmt::format("{}\"{}\" must be an array of 3 numbers", Where(where), key));
     out = Vector3((*value)[0].get<float>(), (*value)[1].get<float>(), (*value)[2].get<float>());
     return true;

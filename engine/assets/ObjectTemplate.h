@@ -14,8 +14,14 @@
 // a configure step that reads their fields; references to other objects of the same template
 // are paths relative to the template root, resolved once the whole tree exists. Components
 // receive their creation hook only after every field is set.
+//
+// Templates are read strictly: a field that is misspelt or whose value cannot be read is a
+// problem, never a silent default. Keys starting with "_" are notes for whoever edits the
+// file and are skipped. A template with any problem (in itself or in a template it includes)
+// is not built: every problem is logged, and the instantiation returns null.
 
 #include <functional>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -42,16 +48,27 @@ public:
     }
     // Runs `step` once the whole template exists (for references between its objects).
     void Defer(std::function<void()> step) { _deferred.push_back(std::move(step)); }
-    // Records a problem with the template; the instantiation logs it and still completes.
+    // Records (and logs) a problem with the template; a template with problems is not built.
     void Error(const std::string& message);
     [[nodiscard]] bool HasErrors() const { return _errors > 0; }
+    [[nodiscard]] int ErrorCount() const { return _errors; }
+    // The first problem recorded, "" when there is none.
+    [[nodiscard]] const std::string& FirstError() const { return _firstError; }
+    // Counts the problems of an included template as this one's (they are logged already).
+    void Absorb(const TemplateContext& inner);
 
-    // Field readers with defaults; a present field of the wrong type is reported.
+    // Field readers: an absent field gives `fallback`; a present one that cannot be read as
+    // the type (a string for a number, 1e40 for a float, 2.5 or 1e12 for an int) is reported
+    // and gives `fallback`.
     [[nodiscard]] float Float(const nlohmann::json& fields, const char* name, float fallback);
     [[nodiscard]] int Int(const nlohmann::json& fields, const char* name, int fallback);
     [[nodiscard]] bool Bool(const nlohmann::json& fields, const char* name, bool fallback);
     [[nodiscard]] std::string String(const nlohmann::json& fields, const char* name, std::string fallback);
     [[nodiscard]] Vector3 Vec3(const nlohmann::json& fields, const char* name, Vector3 fallback);
+    // Reports every field of `fields` that is not in `known` (besides "type" and "_" notes);
+    // `owner` names the component in the message ("StageController on Stage_1").
+    bool CheckFields(const nlohmann::json& fields, std::initializer_list<std::string_view> known,
+                     const std::string& owner);
 
     // Runs the deferred steps in order (steps may defer more); called by the instantiation.
     void RunDeferred() {
@@ -64,6 +81,7 @@ private:
     std::string _source;
     std::vector<std::function<void()>> _deferred;
     int _errors = 0;
+    std::string _firstError;
 };
 
 class ComponentRegistry {
@@ -89,9 +107,11 @@ private:
     std::unordered_map<std::string, Factory> _factories;
 };
 
-// Instantiates the template asset `name` (see Resources) under `parent`; null, with an error
-// naming the asset, when it is missing or malformed.
-GameObject* Instantiate(std::string_view name, Transform* parent = nullptr);
-GameObject* InstantiateTemplate(const nlohmann::json& description, Transform* parent, std::string_view source);
+// Instantiates the template asset `name` (see Resources) under `parent`. Null when it is
+// missing, malformed or has any problem: each problem is logged, and `error`, when given,
+// receives one line naming the asset's file and the first problem.
+GameObject* Instantiate(std::string_view name, Transform* parent = nullptr, std::string* error = nullptr);
+GameObject* InstantiateTemplate(const nlohmann::json& description, Transform* parent, std::string_view source,
+                                std::string* error = nullptr);
 
 }  // namespace Engine

@@ -53,6 +53,13 @@ std::optional<std::filesystem::path> Resources::Find(std::string_view name, bool
     return std::nullopt;
 }
 
+std::string Resources::DescribeFile(std::string_view name) {
+    if (auto path = Find(name, false)) return path->string();
+    std::filesystem::path path = Root() / std::filesystem::path(name);
+    if (!path.has_extension()) path += ".json";
+    return path.string();
+}
+
 std::optional<std::string> Resources::LoadText(std::string_view name) {
     auto path = Find(name);
     if (!path) return std::nullopt;
@@ -76,7 +83,8 @@ std::shared_ptr<const nlohmann::json> Resources::LoadJson(std::string_view name)
         cache.emplace(std::string(name), doc);
         return doc;
     } catch (const nlohmann::json::exception& e) {
-        Log::Error("Asset \"" + std::string(name) + "\" is not valid JSON: " + e.what());
+        Log::Error("Asset \"" + std::string(name) + "\" (" + Find(name, false).value_or(std::filesystem::path()).string() +
+                   ") is not valid JSON: " + e.what() + ". Fix the file or reinstall the assets folder.");
         return nullptr;
     }
 }

@@ -14,13 +14,16 @@ namespace Engine {
 
 class Resources {
 public:
-    // The assets folder: set by the command line, else $PARRY_ASSETS, else the source tree's.
+    // The assets folder: $PARRY_ASSETS when set, else the source tree's; tests may set it.
     static void SetRoot(std::filesystem::path root);
     [[nodiscard]] static const std::filesystem::path& Root();
 
     // Full path of an asset, or none (with an error naming the path and the fix) when missing.
     [[nodiscard]] static std::optional<std::filesystem::path> Find(std::string_view name, bool logMissing = true);
     [[nodiscard]] static bool Exists(std::string_view name) { return Find(name, false).has_value(); }
+    // The file an asset name stands for, for messages ("/.../assets/Levels/Level_Dunes.json"),
+    // whether it exists or not.
+    [[nodiscard]] static std::string DescribeFile(std::string_view name);
     [[nodiscard]] static std::optional<std::string> LoadText(std::string_view name);
     // Parsed JSON, cached; null with an error naming the file and the parse problem.
     [[nodiscard]] static std::shared_ptr<const nlohmann::json> LoadJson(std::string_view name);

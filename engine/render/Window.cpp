@@ -8,6 +8,7 @@
 #include "engine/graphics/ScreenInfo.h"
 #include "engine/input/Input.h"
 #include "engine/render/GlApi.h"
+#include "engine/render/WindowLoss.h"
 
 // Leak checking (sanitizer builds): the session-bus library that SDL's video start-up brings
 // in keeps a buffer for the life of the process on purpose. Weak, so that a program with its
@@ -20,8 +21,12 @@ struct Window::Handles {
     SDL_Window* Window = nullptr;
     SDL_GLContext Context = nullptr;
     bool VideoStarted = false;
+    bool Lost = false;  // destroyed from outside, or its display is gone
 
     ~Handles() {
+        // A lost window is left alone: destroying it again would be an X error, which ends
+        // the process.
+        if (Lost) return;
         if (Context) SDL_GL_DeleteContext(Context);
         if (Window) SDL_DestroyWindow(Window);
         // The video subsystem stays up once started: shutting it down unloads the GL driver,
@@ -117,6 +122,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     window->_glRenderer = text(GL_RENDERER);
     window->_lastFrameCounter = SDL_GetPerformanceCounter();
     window->UpdateScreenInfo();
+    Render::WatchWindowLoss(h.Window);
     return window;
 }
 
@@ -159,10 +165,16 @@ Vector2 Window::ToScreenPixels(int x, int y) const {
 }
 
 bool Window::PollEvents() {
+    if (_handles->Lost || Render::WindowLost()) {
+        _handles->Lost = true;
+        _closeRequested = true;
+        return false;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
             case SDL_QUIT: _closeRequested = true; break;
+            case SDL_SYSWMEVENT: Render::NoticeWindowEvent(event); break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenInfo();
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) _closeRequested = true;
@@ -182,12 +194,17 @@ bool Window::PollEvents() {
             default: break;
         }
     }
+    if (Render::WindowLost()) _handles->Lost = _closeRequested = true;
+    if (_handles->Lost) return false;
     const int wantCursor = Input::CursorVisible() ? SDL_ENABLE : SDL_DISABLE;
     if (SDL_ShowCursor(SDL_QUERY) != wantCursor) SDL_ShowCursor(wantCursor);
     return !_closeRequested;
 }
 
+bool Window::Lost() const { return _handles->Lost; }
+
 void Window::Present() {
+    if (_handles->Lost) return;
     const int vsync = FramePacing::VSyncCount();
     if (vsync != _appliedVSync) {
         // Not every driver offers every interval; fall back to every blank, then to none.

@@ -43,6 +43,9 @@ public:
     // ScreenInfo, the cursor follows Input::CursorVisible. False once closing was requested.
     bool PollEvents();
     [[nodiscard]] bool CloseRequested() const { return _closeRequested; }
+    // True once the window was destroyed from outside or the connection to its display broke
+    // (PollEvents then returns false). Nothing is drawn any more; save and quit.
+    [[nodiscard]] bool Lost() const;
     void RequestClose() { _closeRequested = true; }
 
     // The drawable in pixels and the window in screen points (they differ on high-dpi screens).

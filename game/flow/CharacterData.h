@@ -31,8 +31,11 @@ const Engine::SkinBinding& FighterSkinBinding();
 
 class CharacterData {
 public:
-    // Reads the asset (cached per name); null with an error naming the problem.
+    // Reads the asset (cached per name); null with an error naming the file and the field.
     static std::shared_ptr<CharacterData> Load(std::string_view asset);
+    // Builds the player, enemy and sword templates once each, without starting them: false
+    // with `problem` naming the template's file and what is wrong. The answer is kept.
+    bool CheckTemplates(std::string& problem) const;
 
     [[nodiscard]] Behaviours::PlayerBehaviour* GetPlayerCharacter() const;
     // `count` new enemy fighters (none for a count of 0 or less).
@@ -42,6 +45,10 @@ public:
     std::string _meshChangerBehaviour;  // the enemy template
     std::vector<MeshAndMaterial> _meshes;
     std::vector<std::string> _weapons;
+
+private:
+    mutable bool _checked = false;
+    mutable std::string _checkProblem;
 };
 
 }  // namespace Game::Scripts::Controllers

@@ -42,7 +42,7 @@ std::vector<std::string> Paths(const json& fields, const char* name, TemplateCon
     }
     for (const json& p : *it) {
         if (p.is_string()) paths.push_back(p.get<std::string>());
-        else context.Error(std::string("field ") + name + " must hold object paths (strings)");
+        else context.Error(std::string("field ") + name + " must hold object paths (strings), not " + p.dump());
     }
     return paths;
 }
@@ -64,15 +64,29 @@ T* ResolveComponent(Engine::GameObject& from, const std::string& path, TemplateC
     return component;
 }
 
+std::string Owner(const char* type, const Engine::Component& component) {
+    return std::string(type) + " on " + component.GetGameObject().Name();
+}
+
 void ReadFighter(CharacterBehaviour& c, const json& f, TemplateContext& context) {
     c._movementSpeed = context.Float(f, "movementSpeed", c._movementSpeed);
     c._rotationSpeed = context.Float(f, "rotationSpeed", c._rotationSpeed);
     c.MeleeRange = context.Float(f, "meleeRange", c.MeleeRange);
 }
 
-Engine::Color ReadColor(const json& value, Engine::Color fallback) {
-    if (!value.is_array() || value.size() < 3) return fallback;
-    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value.size() > 3 ? value[3].get<float>() : 1.0f};
+// The level's sky: a sky material ({"top", "horizon", "bottom"} colours) or its asset name.
+std::shared_ptr<Engine::Material> ReadSky(const json& value, TemplateContext& context) {
+    std::string error;
+    auto material = Engine::MaterialFromJson(value, &error);
+    if (!material) {
+        context.Error("field skybox: " + error);
+        return nullptr;
+    }
+    if (!std::dynamic_pointer_cast<Engine::SkyMaterial>(material)) {
+        context.Error("field skybox must be a sky material with \"top\", \"horizon\" and \"bottom\" colours");
+        return nullptr;
+    }
+    return material;
 }
 }  // namespace
 
@@ -97,14 +111,20 @@ void RegisterGameComponents() {
     auto& registry = Engine::ComponentRegistry::Instance();
 
     registry.Register<CombatController>("CombatController", [](CombatController& c, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {"maxParryWaitTime", "slowMoTimescale", "slowMoTimescaleForTarget"}, Owner("CombatController", c));
         c._maxParryWaitTime = context.Float(f, "maxParryWaitTime", c._maxParryWaitTime);
         c._slowMoTimescale = context.Float(f, "slowMoTimescale", c._slowMoTimescale);
         c._slowMoTimescaleForTarget = context.Float(f, "slowMoTimescaleForTarget", c._slowMoTimescaleForTarget);
     });
-    registry.Register<AnimatorBehaviour>("AnimatorBehaviour");
-    registry.Register<InputController>("InputController");
+    registry.Register<AnimatorBehaviour>("AnimatorBehaviour", [](AnimatorBehaviour& a, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {}, Owner("AnimatorBehaviour", a));
+    });
+    registry.Register<InputController>("InputController", [](InputController& i, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {}, Owner("InputController", i));
+    });
 
     registry.Register<PlayerBehaviour>("PlayerBehaviour", [](PlayerBehaviour& p, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {"movementSpeed", "rotationSpeed", "meleeRange", "selfWeapon"}, Owner("PlayerBehaviour", p));
         ReadFighter(p, f, context);
         const std::string weapon = context.String(f, "selfWeapon", "");
         if (!weapon.empty())
@@ -113,12 +133,15 @@ void RegisterGameComponents() {
             });
     });
     registry.Register<EnemyBehaviour>("EnemyBehaviour", [](EnemyBehaviour& e, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {"movementSpeed", "rotationSpeed", "meleeRange"}, Owner("EnemyBehaviour", e));
         ReadFighter(e, f, context);
     });
     registry.Register<WeaponBehaviour>("WeaponBehaviour", [](WeaponBehaviour& w, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {"helperUpForceMultiplier"}, Owner("WeaponBehaviour", w));
         w._helperUpForceMultiplier = context.Float(f, "helperUpForceMultiplier", w._helperUpForceMultiplier);
     });
     registry.Register<RagdollBehaviour>("RagdollBehaviour", [](RagdollBehaviour& r, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {"bones", "nonBones", "weapon"}, Owner("RagdollBehaviour", r));
         auto bones = Paths(f, "bones", context);
         auto nonBones = Paths(f, "nonBones", context);
         const std::string weapon = context.String(f, "weapon", "");
@@ -132,18 +155,26 @@ void RegisterGameComponents() {
         });
     });
     registry.Register<MeshChangerBehaviour>("MeshChangerBehaviour", [](MeshChangerBehaviour& m, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {"renderer", "weaponPivot"}, Owner("MeshChangerBehaviour", m));
         const std::string renderer = context.String(f, "renderer", ".");
         const std::string pivot = context.String(f, "weaponPivot", "");
         context.Defer([&m, &context, renderer, pivot] {
             Engine::GameObject& self = m.GetGameObject();
             m._characterBehaviour = Engine::Ref<CharacterBehaviour>(self.GetComponent<CharacterBehaviour>());
+            if (!m._characterBehaviour)
+                context.Error("MeshChangerBehaviour on " + self.Name() + " needs a fighter component (EnemyBehaviour) on the same object");
             m._renderer = Engine::Ref<Engine::SkinnedMeshRenderer>(ResolveComponent<Engine::SkinnedMeshRenderer>(self, renderer, context, "renderer"));
             m._weaponPivot = Engine::Ref<Engine::GameObject>(Resolve(self, pivot, context, "weaponPivot"));
         });
     });
 
     registry.Register<StageController>("StageController", [](StageController& s, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {"spawnPositions", "playerStartPosition"}, Owner("StageController", s));
         auto spawns = Paths(f, "spawnPositions", context);
+        // The arrival check sends the player to the first enemy: a stage without one cannot be played.
+        if (spawns.empty() && (!f.contains("spawnPositions") || f["spawnPositions"].is_array()))
+            context.Error("field spawnPositions of StageController on " + s.GetGameObject().Name() +
+                          " must list at least one spawn point");
         const std::string start = context.String(f, "playerStartPosition", "");
         context.Defer([&s, &context, spawns, start] {
             Engine::GameObject& self = s.GetGameObject();
@@ -152,21 +183,22 @@ void RegisterGameComponents() {
         });
     });
     registry.Register<BladeLevelBehaviour>("BladeLevelBehaviour", [](BladeLevelBehaviour& l, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {"characterData", "combatController", "stages", "playerInitialTransform", "skybox"},
+                            Owner("BladeLevelBehaviour", l));
         const std::string data = context.String(f, "characterData", "");
-        if (!data.empty()) {
+        if (data.empty()) {
+            if (!f.contains("characterData") || f["characterData"].is_string())
+                context.Error("field characterData must name the character data asset (e.g. \"Characters/CharacterData\")");
+        } else {
             l._characterData = CharacterData::Load(data);
-            if (!l._characterData) context.Error("character data \"" + data + "\" cannot be loaded");
+            if (!l._characterData) context.Error("character data \"" + data + "\" cannot be loaded (see the error above)");
         }
-        if (auto sky = f.find("skybox"); sky != f.end() && sky->is_object()) {
-            auto material = std::make_shared<Engine::SkyMaterial>();
-            material->Name = sky->value("name", std::string("Sky"));
-            material->Top = ReadColor(sky->value("top", json()), material->Top);
-            material->Horizon = ReadColor(sky->value("horizon", json()), material->Horizon);
-            material->Bottom = ReadColor(sky->value("bottom", json()), material->Bottom);
-            l._skybox = material;
-        }
+        if (auto sky = f.find("skybox"); sky != f.end()) l._skybox = ReadSky(*sky, context);
         const std::string controller = context.String(f, "combatController", "");
         auto stages = Paths(f, "stages", context);
+        // A level is its stages: without one it would be won before it was played.
+        if (stages.empty() && (!f.contains("stages") || f["stages"].is_array()))
+            context.Error("field stages must list at least one stage (paths of objects with a StageController)");
         const std::string start = context.String(f, "playerInitialTransform", "");
         context.Defer([&l, &context, controller, stages, start] {
             Engine::GameObject& self = l.GetGameObject();
@@ -177,6 +209,7 @@ void RegisterGameComponents() {
         });
     });
     registry.Register<ConfettiBehaviour>("ConfettiBehaviour", [](ConfettiBehaviour& c, const json& f, TemplateContext& context) {
+        context.CheckFields(f, {"delayAfterSequence", "batches"}, Owner("ConfettiBehaviour", c));
         c._delayAfterSequence = context.Float(f, "delayAfterSequence", c._delayAfterSequence);
         auto batches = f.find("batches");
         if (batches == f.end()) return;
@@ -185,7 +218,14 @@ void RegisterGameComponents() {
             return;
         }
         std::vector<std::pair<float, std::vector<std::string>>> described;
-        for (const json& batch : *batches) described.emplace_back(context.Float(batch, "delay", 0.0f), Paths(batch, "effects", context));
+        for (const json& batch : *batches) {
+            if (!batch.is_object()) {
+                context.Error("field batches must hold objects {\"delay\": seconds, \"effects\": [paths]}");
+                continue;
+            }
+            context.CheckFields(batch, {"delay", "effects"}, "a batch of " + Owner("ConfettiBehaviour", c));
+            described.emplace_back(context.Float(batch, "delay", 0.0f), Paths(batch, "effects", context));
+        }
         context.Defer([&c, &context, described] {
             for (const auto& [delay, effects] : described) {
                 ConfettiBatch batch;

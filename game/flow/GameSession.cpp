@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Resources.h"
 #include "engine/clock/GlobalClock.h"
@@ -10,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/graphics/GraphicsTemplates.h"
 #include "engine/prefs/Preferences.h"
+#include "game/flow/CharacterData.h"
 #include "game/flow/GameComponents.h"
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/PlayerData.h"
@@ -51,17 +54,87 @@ void GameSession::Report(const std::string& line) const {
     if (OnProgress) OnProgress(line);
 }
 
+size_t GameSession::LevelIndex(int64_t playerLevel, size_t levelCount) {
+    // (playerLevel - 1) modulo count, reduced before the subtraction so that no value
+    // overflows, and made non-negative, so that levels below 1 (a store edited or written by
+    // another build) still pick an entry.
+    const auto count = static_cast<int64_t>(levelCount);
+    int64_t index = (playerLevel % count - 1) % count;
+    if (index < 0) index += count;
+    return static_cast<size_t>(index);
+}
+
+bool GameSession::LoadLevelList(std::string& error) {
+    constexpr const char* ListAsset = "Levels/LevelList";
+    const std::string file = Engine::Resources::DescribeFile(ListAsset);
+    auto list = Engine::Resources::LoadJson(ListAsset);
+    if (!list) {
+        error = "the level list " + file + " is missing or not valid JSON (see above)";
+        return false;
+    }
+    const auto levels = list->is_object() ? list->find("levels") : list->end();
+    if (levels == list->end() || !levels->is_array() || levels->empty()) {
+        error = "the level list " + file +
+                " must be an object whose \"levels\" lists at least one level name, e.g. {\"levels\": [\"Meadow\"]}";
+        return false;
+    }
+    for (const auto& item : list->items())
+        if (item.key() != "levels" && !item.key().starts_with('_')) {
+            error = "the level list " + file + " has an unknown field \"" + item.key() + "\" (expected levels)";
+            return false;
+        }
+    for (size_t i = 0; i < levels->size(); ++i) {
+        const nlohmann::json& name = (*levels)[i];
+        if (!name.is_string() || name.get_ref<const std::string&>().empty()) {
+            error = fmt::format("entry {} of \"levels\" in the level list {} must be a level name (the X of "
+                                "Levels/Level_X.json), not {}",
+                                i, file, name.dump());
+            return false;
+        }
+        _levelNames.push_back(name.get<std::string>());
+    }
+    return true;
+}
+
+bool GameSession::CheckLevels(std::string& error) {
+    // Every level is built once before play, under an inactive holder (no creation hook runs,
+    // nothing joins the physics world), so a broken one stops the game now and not when it is
+    // reached.
+    Engine::GameObject& holder = Engine::GameObject::Create("LevelCheck");
+    holder.SetActive(false);
+    std::vector<std::string> checked;
+    for (const std::string& name : _levelNames) {
+        if (std::find(checked.begin(), checked.end(), name) != checked.end()) continue;
+        checked.push_back(name);
+        const std::string asset = "Levels/Level_" + name;
+        std::string problem;
+        Engine::GameObject* level = Engine::Instantiate(asset, &holder.GetTransform(), &problem);
+        auto* blade = level ? level->GetComponent<BladeLevelBehaviour>() : nullptr;
+        if (!level) error = "level \"" + name + "\": " + problem;
+        else if (!blade)
+            error = "level \"" + name + "\" (" + Engine::Resources::DescribeFile(asset) +
+                    ") has no BladeLevelBehaviour on its root";
+        else if (!blade->_characterData || !blade->_characterData->CheckTemplates(problem))
+            error = "level \"" + name + "\": its fighters cannot be built: " + problem;
+        if (!error.empty()) break;
+    }
+    Engine::GameObject::DestroyImmediate(&holder);
+    return error.empty();
+}
+
+void GameSession::Fail(std::string error) {
+    _error = std::move(error);
+    _done = true;
+}
+
 bool GameSession::Start(std::string& error) {
     Engine::Random::Seed(_settings.Seed);
     PrepareGameTypes();
 
-    auto list = Engine::Resources::LoadJson("Levels/LevelList");
-    if (!list || !list->contains("levels") || !(*list)["levels"].is_array() || (*list)["levels"].empty()) {
-        error = "the level list assets/Levels/LevelList.json is missing or has no \"levels\"; reinstall the assets folder";
+    if (!LoadLevelList(error) || !CheckLevels(error)) {
+        error += "; fix the file or reinstall the assets folder";
         return false;
     }
-    for (const auto& name : (*list)["levels"])
-        if (name.is_string()) _levelNames.push_back(name.get<std::string>());
 
     Engine::Preferences& prefs = Engine::Preferences::Open(StorePath());
     if (!prefs.InUseBy().empty()) {
@@ -87,8 +160,8 @@ bool GameSession::Start(std::string& error) {
 
     _completedSubscription = LevelBehaviour::Completed.Subscribe([this](bool success) { OnLevelCompleted(success); });
     LoadLevel();
-    if (!_levelObject) {
-        error = "the level \"" + _levelName + "\" cannot be built; see the errors above";
+    if (!_error.empty()) {
+        error = _error;
         return false;
     }
     return true;
@@ -108,20 +181,28 @@ std::string GameSession::CurrentLevelName() const { return _levelName; }
 
 void GameSession::LoadLevel() {
     const int playerLevel = PlayerData::Instance().PlayerLevel();
-    _levelName = _levelNames[static_cast<size_t>((playerLevel - 1) % static_cast<int>(_levelNames.size()))];
-    Engine::GameObject* level = Engine::Instantiate("Levels/Level_" + _levelName);
+    _levelName = _levelNames[LevelIndex(playerLevel, _levelNames.size())];
+    std::string problem;
+    Engine::GameObject* level = Engine::Instantiate("Levels/Level_" + _levelName, nullptr, &problem);
     _levelObject = Engine::Ref<Engine::GameObject>(level);
     BladeLevelBehaviour* blade = CurrentLevel();
     if (!blade) {
-        Engine::Log::Error("Level \"" + _levelName + "\" has no BladeLevelBehaviour on its root.");
         if (level) Engine::GameObject::DestroyImmediate(level);
         _levelObject.Reset();
+        Fail(level ? "level \"" + _levelName + "\" has no BladeLevelBehaviour on its root"
+                   : "level \"" + _levelName + "\": " + problem);
         return;
     }
     _levelRunning = true;
     _levelStartedAt = Engine::Time::RealTime();
     if (Helpers::AutoplayPlayer* autoplay = Autoplay()) autoplay->Watch(blade);
     blade->Initialize();
+    if (!blade->Player()) {
+        // A level without its player would never end.
+        _levelRunning = false;
+        Fail("level \"" + _levelName + "\" cannot be played: its player fighter could not be created (see above)");
+        return;
+    }
     Report(fmt::format("level {} ({}) started: {} stage(s)", playerLevel, _levelName, blade->_stageControllers.size()));
 }
 
@@ -129,11 +210,15 @@ void GameSession::OnLevelCompleted(bool success) {
     if (!_levelRunning) return;
     _levelRunning = false;
     ++_results.Levels;
-    const int playerLevel = PlayerData::Instance().PlayerLevel();
+    PlayerData& data = PlayerData::Instance();
+    const int playerLevel = data.PlayerLevel();
+    // The first level that ends, won or lost, is the first completed one.
+    if (!data.FirstLevelCompleted()) data.SetFirstLevelCompleted(true);
     if (success) {
         ++_results.Won;
-        PlayerData::Instance().SetFirstLevelCompleted(true);
-        PlayerData::Instance().SetPlayerLevel(playerLevel + 1);
+        // Saturates at the stat's maximum: a stored level at the top of its range stays there.
+        const int32_t max = Plugins::SolStats::PlayerStats::GetMax<int32_t>(Models::StatKeys::PlayerLevel);
+        data.SetPlayerLevel(playerLevel < max ? playerLevel + 1 : max);
     } else {
         ++_results.Lost;
     }
@@ -179,7 +264,6 @@ void GameSession::Frame(float deltaSeconds) {
         _levelObject.Reset();
         Engine::Clock::RootClock().SetLocalTimeScale(1.0f);
         LoadLevel();
-        if (!_levelObject) _done = true;
     }
 }
 

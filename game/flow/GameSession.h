@@ -52,11 +52,17 @@ public:
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // Opens the store, loads the level list and the first level. False with `error` naming
-    // the problem and the fix, also when another copy of the game uses the same data folder.
+    // Reads the level list and builds every level once (a broken level, fighter or animation
+    // stops the game here, whichever level it belongs to), opens the store and loads the first
+    // level. False with `error` naming the file, the problem and the fix, also when another copy
+    // of the game uses the same data folder.
     bool Start(std::string& error);
     void Frame(float deltaSeconds);
+    // True once the level count is reached, or when a level could not be loaded (Error()).
     [[nodiscard]] bool Done() const { return _done; }
+    // Why the session stopped early: a level that could not be loaded or played (not logged:
+    // the caller reports it); "" otherwise.
+    [[nodiscard]] const std::string& Error() const { return _error; }
     [[nodiscard]] const SessionResults& Results() const { return _results; }
     [[nodiscard]] Engine::Runtime& GetRuntime() { return *_runtime; }
     [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const;
@@ -73,7 +79,15 @@ public:
     // A line of progress for a person watching ("level 1 Meadow: won in 12.3 s").
     std::function<void(const std::string&)> OnProgress;
 
+    // The entry of a level list of `levelCount` names for a player level: level 1 is entry 0,
+    // the list repeats after its last entry, and any other number (0, negative, the top of
+    // the range) still gives an entry. `levelCount` must be above 0.
+    [[nodiscard]] static size_t LevelIndex(int64_t playerLevel, size_t levelCount);
+
 private:
+    bool LoadLevelList(std::string& error);
+    bool CheckLevels(std::string& error);
+    void Fail(std::string error);
     void LoadLevel();
     void OnLevelCompleted(bool success);
     void Report(const std::string& line) const;
@@ -94,6 +108,7 @@ private:
     double _nextLoadAt = -1.0;
     bool _levelRunning = false;
     bool _done = false;
+    std::string _error;
 };
 
 }  // namespace Game::Scripts::Controllers

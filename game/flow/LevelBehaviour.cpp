@@ -38,15 +38,19 @@ void BladeLevelBehaviour::Configuration() {
     // The player, placed at its initial point under the level's root.
     PlayerBehaviour* player = _characterData->GetPlayerCharacter();
     _player = Engine::Ref<PlayerBehaviour>(player);
-    if (player) {
-        player->Initialize(_combatController.Get());
-        Engine::Transform& t = player->GetTransform();
-        if (Engine::GameObject* start = _playerInitialTransform.Get()) {
-            t.SetPositionAndRotation(start->GetTransform().Position(), start->GetTransform().Rotation());
-            t.SetLocalScale(start->GetTransform().LocalScale());
-        }
-        t.SetParent(&GetTransform(), true);
+    if (!player) {
+        // Stages without a player would wait for it forever; whoever loads the level sees Player() empty.
+        Engine::Log::Error("Level \"" + GetGameObject().Name() + "\" cannot be played: its player fighter \"" +
+                           _characterData->_playerTemplate + "\" could not be created (see above).");
+        return;
     }
+    player->Initialize(_combatController.Get());
+    Engine::Transform& t = player->GetTransform();
+    if (Engine::GameObject* start = _playerInitialTransform.Get()) {
+        t.SetPositionAndRotation(start->GetTransform().Position(), start->GetTransform().Rotation());
+        t.SetLocalScale(start->GetTransform().LocalScale());
+    }
+    t.SetParent(&GetTransform(), true);
     for (size_t i = 0; i < _stageControllers.size(); ++i) {
         StageController* stage = _stageControllers[i].Get();
         if (!stage) continue;

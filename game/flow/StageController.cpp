@@ -55,7 +55,12 @@ Engine::Routine StageController::PlayerReachStartChecker() {
         if (start && glm::distance(player->GetTransform().Position(), start->GetTransform().Position()) <=
                          player->MeleeRange + 1.0f) {
             player->CurrentTargetIndex = 0;
-            EnemyBehaviour* first = _enemies.empty() ? nullptr : _enemies.front().Get();
+            if (_enemies.empty()) {
+                // Every enemy of the stage failed to be created (logged then): nothing to fight.
+                StageEnded.Raise(true);
+                co_return;
+            }
+            EnemyBehaviour* first = _enemies.front().Get();
             player->SetTargetTransform(first ? &first->GetGameObject() : nullptr);
             if (_isFirstStage) {
                 player->SetState(State::Idle);
@@ -94,7 +99,8 @@ Engine::Routine StageController::PlayerAWhileBeforeNext() {
     PlayerBehaviour* player = _player.Get();
     if (!player) co_return;
     player->CurrentTargetIndex += 1;
-    if (player->CurrentTargetIndex < EnemyCount()) {
+    // The enemies that exist, not the spawn points: an enemy that could not be created was skipped.
+    if (player->CurrentTargetIndex < static_cast<int>(_enemies.size())) {
         EnemyBehaviour* next = _enemies[static_cast<size_t>(player->CurrentTargetIndex)].Get();
         player->SetTargetTransform(next ? &next->GetGameObject() : nullptr);
         player->SetState(State::Moving);

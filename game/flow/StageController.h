@@ -33,6 +33,8 @@ public:
     // The arrival check runs at once, then every 0.1 s of game time.
     static constexpr float ArrivalCheckInterval = 0.1f;
 
+    // Spawn points, so enemies to create; the stage is played with the enemies actually
+    // given to Initialized (Enemies()), which may be fewer when some could not be created.
     [[nodiscard]] int EnemyCount() const { return static_cast<int>(_spawnPositions.size()); }
     [[nodiscard]] bool Completed() const { return _completed; }
     [[nodiscard]] bool IsActive() const { return _isActive; }

@@ -358,17 +358,17 @@ TEST_F(AnimatorComponentTest, TemplateComponentsBuildAnAnimatedFighter) {
     EXPECT_EQ(animator->CurrentStateName(), "Run");
     EXPECT_TRUE(log.Entries().empty());
 
-    // Bad fields are reported against the template.
+    // Bad fields are reported against the template, which is then not built.
     const nlohmann::json broken = nlohmann::json::parse(R"({
         "name": "Broken",
         "components": [{"type": "Timeline", "scale": -1},
                        {"type": "Animator", "controller": "Animations/None.controller.json"}]
     })");
-    GameObject* brokenObject = InstantiateTemplate(broken, nullptr, "BrokenFighter");
-    ASSERT_NE(brokenObject, nullptr);
-    EXPECT_EQ(brokenObject->GetComponent<Clock::TimelineComponent>()->LocalTimeScale(), 1.0f);
-    EXPECT_EQ(brokenObject->GetComponent<Clock::TimelineComponent>()->GetTimeline().GlobalClockName(), "Root");
-    EXPECT_FALSE(brokenObject->GetComponent<AnimatorComponent>()->IsLoaded());
+    std::string problem;
+    EXPECT_EQ(InstantiateTemplate(broken, nullptr, "BrokenFighter", &problem), nullptr);
+    EXPECT_EQ(problem,
+              "Template \"BrokenFighter\" cannot be built: field scale of the Timeline of Broken must be 0 or more "
+              "(1 is normal speed) (and 1 more problem(s), logged)");
     const std::vector<std::string> errors = log.Texts(LogSeverity::Error);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0],

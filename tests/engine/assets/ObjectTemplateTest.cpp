@@ -14,10 +14,15 @@ using namespace Engine;
 
 namespace {
 struct Speed : Component {
+    static inline int Created = 0;
     float Value = 0;
+    int Count = 0;
     float ValueSeenAtCreate = -1;
     GameObject* Target = nullptr;
-    void OnCreate() override { ValueSeenAtCreate = Value; }
+    void OnCreate() override {
+        ValueSeenAtCreate = Value;
+        ++Created;
+    }
 };
 
 class ObjectTemplateTest : public ::testing::Test {
@@ -28,6 +33,7 @@ protected:
         Resources::SetRoot(_dir);
         ComponentRegistry::Instance().Register<Speed>("Speed", [](Speed& s, const nlohmann::json& f, TemplateContext& c) {
             s.Value = c.Float(f, "value", 1.0f);
+            s.Count = c.Int(f, "count", 0);
             const std::string target = c.String(f, "target", "");
             c.Defer([&s, &c, target] { s.Target = c.FindObject(target); });
         });
@@ -76,17 +82,64 @@ TEST_F(ObjectTemplateTest, BuildsTreeWithFieldsSetBeforeCreationAndResolvedRefer
 
 TEST_F(ObjectTemplateTest, MissingOrBrokenAssetsAreReportedClearly) {
     LogCapture log;
-    EXPECT_EQ(Instantiate("Things/Nope"), nullptr);
+    std::string problem;
+    EXPECT_EQ(Instantiate("Things/Nope", nullptr, &problem), nullptr);
+    EXPECT_NE(problem.find((_dir / "Things/Nope.json").string()), std::string::npos) << problem;
     Write("Things/Broken.json", "{ not json");
     EXPECT_EQ(Instantiate("Things/Broken"), nullptr);
-    Write("Things/Odd.json", R"({"components": [{"type": "Unknown"}], "position": [1, 2]})");
-    EXPECT_NE(Instantiate("Things/Odd"), nullptr) << "problems inside a template are logged, the rest still builds";
     EXPECT_EQ(Instantiate("../escape"), nullptr);
     const auto errors = log.Texts(LogSeverity::Error);
-    ASSERT_EQ(errors.size(), 5u);
+    ASSERT_EQ(errors.size(), 3u);
     EXPECT_NE(errors[0].find("Asset \"Things/Nope\" is missing"), std::string::npos);
     EXPECT_NE(errors[1].find("is not valid JSON"), std::string::npos);
-    EXPECT_NE(errors[3].find("unknown component type \"Unknown\""), std::string::npos);
-    EXPECT_NE(errors[2].find("\"position\" of GameObject must be [x, y, z]"), std::string::npos);
-    EXPECT_NE(errors[4].find("not a path inside the assets folder"), std::string::npos);
+    EXPECT_NE(errors[1].find((_dir / "Things/Broken.json").string()), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("not a path inside the assets folder"), std::string::npos);
+}
+
+TEST_F(ObjectTemplateTest, ATemplateWithAnyUnreadableFieldIsNotBuilt) {
+    Write("Things/Blade.json", R"({"name": "Blade"})");
+    Write("Things/BadBlade.json", R"({"name": "Blade", "scale": "big"})");
+    struct Case {
+        const char* Text;
+        const char* Expected;  // in the one-line problem
+    };
+    const Case cases[] = {
+        {R"({"components": [{"type": "Unknown"}]})", "unknown component type \"Unknown\""},
+        {R"({"components": [{"name": "Speed"}]})", "has no \"type\""},
+        {R"({"position": [1, 2]})", "\"position\" of GameObject must be [x, y, z]"},
+        {R"({"postion": [1, 2, 3]})", "unknown field \"postion\" on GameObject"},
+        {R"({"active": "yes"})", "field active of GameObject must be true or false"},
+        {R"({"name": 5})", "field name of GameObject must be a string"},
+        {R"({"layer": 99})", "field layer of GameObject must be a layer name or a number from 0 to 31"},
+        {R"({"components": [{"type": "Speed", "value": "fast"}]})", "field value must be a number"},
+        {R"({"components": [{"type": "Speed", "value": 1e40}]})", "field value must be a number within the range of a float"},
+        {R"({"components": [{"type": "Speed", "count": 2.5}]})", "field count must be a whole number"},
+        {R"({"components": [{"type": "Speed", "count": 10000000000}]})", "within the range of a 32-bit integer"},
+        {R"({"children": [{"template": "Things/BadBlade"}]})", "in template \"Things/BadBlade\": \"scale\" of Blade"},
+        {R"({"children": [{"template": "Things/Blade", "children": []}]})",
+         "unknown field \"children\" on the child including \"Things/Blade\""},
+        {R"({"children": [{"name": "Deep", "children": [{"name": "Deeper", "active": 1}]}]})",
+         "field active of Deeper must be true or false"},
+    };
+    const size_t roots = runtime.GetScene().RootTransforms().size();
+    Speed::Created = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Write("Things/Case.json", c.Text);
+        Resources::ClearCache();
+        LogCapture log;
+        std::string problem;
+        EXPECT_EQ(Instantiate("Things/Case", nullptr, &problem), nullptr);
+        EXPECT_NE(problem.find(c.Expected), std::string::npos) << problem;
+        EXPECT_NE(problem.find((_dir / "Things/Case.json").string()), std::string::npos) << "names the file: " << problem;
+        EXPECT_GE(log.Count(LogSeverity::Error), 1u) << "every problem is logged";
+    }
+    EXPECT_EQ(runtime.GetScene().RootTransforms().size(), roots) << "nothing of a refused template stays in the scene";
+    EXPECT_EQ(Speed::Created, 0) << "no hook ran on a refused template";
+
+    // Notes for whoever edits the file are not fields.
+    Write("Things/Noted.json", R"({"_note": "kept short", "components": [{"type": "Speed", "_why": "demo", "count": 3}]})");
+    GameObject* noted = Instantiate("Things/Noted");
+    ASSERT_NE(noted, nullptr);
+    EXPECT_EQ(noted->GetComponent<Speed>()->Count, 3);
 }

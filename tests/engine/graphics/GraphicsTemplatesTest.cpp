@@ -235,7 +235,7 @@ TEST_F(GraphicsTemplatesTest, MistakesAreReportedWithTheirField) {
         SCOPED_TRACE(c.Expected);
         LogCapture log;
         GameObject* object = Build({{"name", "Broken"}, {"components", {c.Component}}});
-        ASSERT_TRUE(object);  // a template with a mistake still instantiates
+        EXPECT_EQ(object, nullptr) << "a template with a mistake is not built";
         bool found = false;
         for (const std::string& text : log.Texts(LogSeverity::Error)) found = found || text.find(c.Expected) != std::string::npos;
         EXPECT_TRUE(found) << (log.Entries().empty() ? "nothing logged" : log.Entries().front().Text);

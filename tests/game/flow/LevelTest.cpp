@@ -4,10 +4,13 @@
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/Resources.h"
 #include "engine/clock/GlobalClock.h"
 #include "engine/core/Runtime.h"
 #include "engine/graphics/GraphicsTemplates.h"
+#include "engine/graphics/Material.h"
 #include "engine/graphics/MeshRenderer.h"
+#include "engine/core/Log.h"
 #include "engine/core/Layers.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -51,17 +54,89 @@ protected:
 };
 }  // namespace
 
-TEST_F(LevelTest, ALevelWithoutStagesCompletesDuringItsConfiguration) {
-    const auto description = nlohmann::json::parse(R"({
-        "name": "Empty",
-        "components": [{"type": "BladeLevelBehaviour", "characterData": "Characters/CharacterData",
-                        "combatController": "Combat", "playerInitialTransform": "Start"}],
-        "children": [{"name": "Combat", "components": [{"type": "CombatController"}]}, {"name": "Start"}]})");
-    Engine::GameObject* root = Engine::InstantiateTemplate(description, nullptr, "Empty");
-    ASSERT_NE(root, nullptr);
-    root->GetComponent<BladeLevelBehaviour>()->Initialize();
+TEST_F(LevelTest, ALevelTemplateWithoutStagesIsRefused) {
+    // Such a level would be won during its own configuration, before anything was played.
+    for (const char* stages : {R"("stages": [],)", ""}) {
+        SCOPED_TRACE(stages);
+        const auto description = nlohmann::json::parse(std::string(R"({
+            "name": "Empty",
+            "components": [{"type": "BladeLevelBehaviour", "characterData": "Characters/CharacterData", )") + stages +
+                                                       R"( "combatController": "Combat", "playerInitialTransform": "Start"}],
+            "children": [{"name": "Combat", "components": [{"type": "CombatController"}]}, {"name": "Start"}]})");
+        Engine::LogCapture log;
+        std::string problem;
+        EXPECT_EQ(Engine::InstantiateTemplate(description, nullptr, "Empty", &problem), nullptr);
+        EXPECT_NE(problem.find("field stages must list at least one stage"), std::string::npos) << problem;
+    }
     runtime.Frame(1.0f / 60);
-    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_TRUE(results.empty());
+}
+
+TEST_F(LevelTest, EveryLevelHasTheSkyItsFileGives) {
+    const auto list = Engine::Resources::LoadJson("Levels/LevelList");
+    ASSERT_NE(list, nullptr);
+    std::vector<std::shared_ptr<Engine::SkyMaterial>> skies;
+    for (const auto& name : (*list)["levels"]) {
+        const std::string asset = "Levels/Level_" + name.get<std::string>();
+        SCOPED_TRACE(asset);
+        Engine::GameObject* root = Engine::Instantiate(asset);
+        ASSERT_NE(root, nullptr);
+        auto sky = std::dynamic_pointer_cast<Engine::SkyMaterial>(root->GetComponent<BladeLevelBehaviour>()->_skybox);
+        ASSERT_NE(sky, nullptr);
+        const auto& described = (*Engine::Resources::LoadJson(asset))["components"][0]["skybox"];
+        for (const char* band : {"top", "horizon", "bottom"}) {
+            const auto expected = Engine::ColorFromJson(described[band]);
+            ASSERT_TRUE(expected.has_value()) << band;
+            const Engine::Color actual = std::string(band) == "top" ? sky->Top : std::string(band) == "horizon" ? sky->Horizon : sky->Bottom;
+            EXPECT_EQ(actual, *expected) << band;
+        }
+        skies.push_back(sky);
+        Engine::GameObject::DestroyImmediate(root);
+    }
+    ASSERT_EQ(skies.size(), 4u);
+    for (size_t a = 0; a < skies.size(); ++a)
+        for (size_t b = a + 1; b < skies.size(); ++b)
+            EXPECT_FALSE(skies[a]->Top == skies[b]->Top && skies[a]->Horizon == skies[b]->Horizon &&
+                         skies[a]->Bottom == skies[b]->Bottom)
+                << "levels " << a << " and " << b << " share a sky";
+    // "#E08A3C", the dunes' top, read as bytes over 255.
+    EXPECT_NEAR(skies[1]->Top.r, 224.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(skies[1]->Top.g, 138.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(skies[1]->Top.b, 60.0f / 255.0f, 1e-6f);
+}
+
+TEST_F(LevelTest, AStageIsPlayedWithTheEnemiesThatExist) {
+    // Three spawn points, but only two enemies could be created.
+    const auto description = nlohmann::json::parse(R"({
+        "name": "Stage",
+        "components": [{"type": "StageController", "spawnPositions": ["S0", "S1", "S2"], "playerStartPosition": "Start"}],
+        "children": [{"name": "S0", "position": [0, 0, 30]}, {"name": "S1", "position": [3, 0, 30]},
+                     {"name": "S2", "position": [-3, 0, 30]}, {"name": "Start"}]})");
+    Engine::GameObject* root = Engine::InstantiateTemplate(description, nullptr, "Stage");
+    ASSERT_NE(root, nullptr);
+    auto* stage = root->GetComponent<StageController>();
+    auto data = CharacterData::Load("Characters/CharacterData");
+    ASSERT_NE(data, nullptr);
+    PlayerBehaviour* player = data->GetPlayerCharacter();
+    ASSERT_NE(player, nullptr);
+    std::vector<EnemyBehaviour*> enemies;
+    for (CharacterBehaviour* c : data->GetRandomCharacters(2)) enemies.push_back(dynamic_cast<EnemyBehaviour*>(c));
+    ASSERT_EQ(enemies.size(), 2u);
+    stage->Initialized(enemies, player, false);
+    // The duels themselves are not played here: the fighters stand still and the results are raised.
+    player->SetEnabled(false);
+    for (EnemyBehaviour* enemy : enemies) enemy->SetEnabled(false);
+    std::vector<bool> ended;
+    stage->StageEnded.Subscribe([&](bool success) { ended.push_back(success); });
+    stage->ActivateStage();
+    runtime.RunFrames(2);
+    EXPECT_EQ(player->TargetTransform(), &enemies[0]->GetTransform());
+    for (int duel = 0; duel < 2; ++duel) {
+        player->CombatEnded.Raise(true);
+        runtime.RunFrames(30);  // past the 0.4 s pause before the next enemy
+    }
+    EXPECT_EQ(ended, std::vector<bool>{true}) << "two won duels complete a stage of two enemies";
+    EXPECT_TRUE(stage->Completed());
 }
 
 TEST_F(LevelTest, RandomEnemiesAreDressedWithTheirOwnMeshAndASword) {

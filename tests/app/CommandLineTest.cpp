@@ -1,0 +1,76 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using App::ParseCommandLine;
+
+TEST(CommandLine, ValidLinesGiveTheirValues) {
+    const auto defaults = ParseCommandLine({});
+    ASSERT_EQ(defaults.Error, "");
+    EXPECT_EQ(defaults.Values.Fps, 60);
+    EXPECT_EQ(defaults.Values.Accuracy, 1.0f);
+    EXPECT_FALSE(defaults.Values.Levels.has_value());
+
+    const auto headless = ParseCommandLine({"--headless", "--autoplay", "--accuracy", "0.25", "--levels", "3",
+                                            "--seed", "7", "--fps", "30", "--data-dir", "./--odd"});
+    ASSERT_EQ(headless.Error, "");
+    EXPECT_TRUE(headless.Values.Headless);
+    EXPECT_TRUE(headless.Values.Autoplay);
+    EXPECT_EQ(headless.Values.Accuracy, 0.25f);
+    EXPECT_EQ(headless.Values.Levels, 3);
+    EXPECT_EQ(headless.Values.Seed, 7u);
+    EXPECT_EQ(headless.Values.Fps, 30);
+    EXPECT_EQ(headless.Values.DataDir, "./--odd") << "a folder starting with -- can still be named";
+
+    const auto screenshot = ParseCommandLine({"--screenshot", "shot.png", "--fps", std::to_string(App::MinFps)});
+    ASSERT_EQ(screenshot.Error, "");
+    EXPECT_EQ(screenshot.Values.Frames, 60);
+    EXPECT_EQ(screenshot.Values.Fps, App::MinFps);
+    EXPECT_EQ(ParseCommandLine({"--headless", "--fps", std::to_string(App::MaxFps)}).Error, "");
+}
+
+TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string> Args;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--accuracy", "nan"}, "--accuracy must be a number from 0 to 1, not \"nan\""},
+        {{"--accuracy", "-nan"}, "--accuracy must be a number from 0 to 1"},
+        {{"--accuracy", "inf"}, "--accuracy must be a number from 0 to 1"},
+        {{"--accuracy", "1.5"}, "--accuracy must be a number from 0 to 1"},
+        {{"--headless", "--screenshot", "shot.png"}, "--screenshot renders in a window and cannot go with --headless"},
+        {{"--screenshot", "shot.png", "--headless"}, "cannot go with --headless"},
+        {{"--data-dir", "--headless"}, "--data-dir needs a folder after it, not the option \"--headless\""},
+        {{"--levels", "--autoplay"}, "--levels needs a count of levels after it, not the option \"--autoplay\""},
+        {{"--tracker", "-h"}, "not the option \"-h\""},
+        {{"--levels"}, "--levels needs a count of levels after it"},
+        {{"--levels", "0"}, "--levels must be a whole number of at least 1"},
+        {{"--seed", "-1"}, "--seed must be a whole number of 0 or more"},
+        {{"--headless", "--fps", "0"}, "--fps must be a whole number from 10 to 1000, not \"0\""},
+        {{"--headless", "--fps", "9"}, "--fps must be a whole number from 10 to 1000"},
+        {{"--headless", "--fps", "1001"}, "--fps must be a whole number from 10 to 1000"},
+        {{"--headless", "--fps", "59.9"}, "--fps must be a whole number"},
+        {{"--fps", "30"}, "--fps sets the fixed frame step of --headless runs and --screenshot renders"},
+        {{"--frames", "5"}, "--frames goes with --screenshot FILE"},
+        {{"--tracker", "ftp://host"}, "--tracker must be an http:// or https:// URL"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.Args) line += a + " ";
+        SCOPED_TRACE(line);
+        const std::string error = ParseCommandLine(c.Args).Error;
+        EXPECT_NE(error.find(c.Expected), std::string::npos) << error;
+    }
+}
+
+TEST(CommandLine, HelpListsEveryOption) {
+    const std::string help = App::HelpText();
+    for (const char* option : {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR",
+                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--help", "PARRY_ASSETS"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}

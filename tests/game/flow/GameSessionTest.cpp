@@ -1,0 +1,117 @@
+// The session's level loop against stored player values: the level choice for any stored
+// number, the level raise at the top of the range, and the first-level flag.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "engine/prefs/Preferences.h"
+#include "game/flow/GameSession.h"
+#include "game/flow/PlayerData.h"
+#include "sdk/stats/TamperGuard.h"
+
+using Game::Scripts::Controllers::GameSession;
+using Game::Scripts::Controllers::SessionSettings;
+using Game::Scripts::Models::PlayerData;
+namespace TamperGuard = Plugins::SolStats::TamperGuard;
+
+namespace {
+constexpr int32_t IntMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t IntMin = std::numeric_limits<int32_t>::min();
+
+class GameSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _dir = std::filesystem::temp_directory_path() /
+               ("parry-session-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(_dir); }
+
+    // Writes `level` as the stored PlayerLevel, as the game itself stores it.
+    void StorePlayerLevel(int64_t level) {
+        Engine::Preferences& prefs = Engine::Preferences::Open(_dir / "prefs.db");
+        TamperGuard::StoreInt(prefs, "PlayerLevel", level);
+        ASSERT_TRUE(prefs.Save());
+        Engine::Preferences::Close();
+    }
+    // Plays until the session is done (at most ten minutes of game time).
+    static void Play(GameSession& session) {
+        for (int frame = 0; frame < 60 * 600 && !session.Done(); ++frame) session.Frame(1.0f / 60.0f);
+    }
+
+    std::filesystem::path _dir;
+};
+}  // namespace
+
+TEST_F(GameSessionTest, LevelIndexRepeatsTheListForAnyNumber) {
+    struct Case {
+        int64_t PlayerLevel;
+        size_t Count;
+        size_t Index;
+    };
+    const Case cases[] = {
+        {1, 4, 0},      {4, 4, 3},      {5, 4, 0},      {10, 4, 1},          {0, 4, 3},
+        {-1, 4, 2},     {-7, 4, 0},     {IntMax, 4, 2}, {IntMin, 4, 3},      {int64_t{1} << 40, 4, 3},
+        {IntMin, 1, 0}, {IntMax, 3, 0}, {7, 3, 0},      {std::numeric_limits<int64_t>::min(), 4, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameSession::LevelIndex(c.PlayerLevel, c.Count), c.Index) << c.PlayerLevel << " of " << c.Count;
+}
+
+TEST_F(GameSessionTest, StoredPlayerLevelsOutsideTheRangeStillLoadALevel) {
+    struct Case {
+        int64_t Stored;
+        const char* Level;  // the list is Meadow, Dunes, Frost, Dusk
+    };
+    const Case cases[] = {{0, "Dusk"}, {-7, "Meadow"}, {IntMin, "Dusk"}, {IntMax, "Frost"}, {int64_t{1} << 40, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        std::filesystem::remove_all(_dir);
+        StorePlayerLevel(c.Stored);
+        GameSession session({_dir, false, 1.0f, 1, 1});
+        std::string error;
+        ASSERT_TRUE(session.Start(error)) << error;
+        ASSERT_NE(session.CurrentLevel(), nullptr);
+        // Beyond 32 bits the value the store hands over is the store's business; any is fine.
+        if (c.Level) {
+            EXPECT_EQ(session.CurrentLevelName(), c.Level);
+        }
+    }
+}
+
+TEST_F(GameSessionTest, WinningAtTheTopOfTheRangeKeepsTheLevelThere) {
+    StorePlayerLevel(IntMax);
+    {
+        GameSession session({_dir, true, 1.0f, 11, 1});
+        std::string error;
+        ASSERT_TRUE(session.Start(error)) << error;
+        Play(session);
+        ASSERT_TRUE(session.Done());
+        EXPECT_EQ(session.Results().Won, 1);
+        EXPECT_EQ(session.Results().PlayerLevel, IntMax);
+    }
+    Engine::Preferences prefs(_dir / "prefs.db");
+    EXPECT_EQ(TamperGuard::LoadInt(prefs, "PlayerLevel"), IntMax);
+}
+
+TEST_F(GameSessionTest, TheFirstLevelThatEndsSetsFirstLevelCompletedEvenWhenLost) {
+    {
+        GameSession session({_dir, true, 0.0f, 5, 1});
+        std::string error;
+        ASSERT_TRUE(session.Start(error)) << error;
+        EXPECT_FALSE(PlayerData::Instance().FirstLevelCompleted());
+        Play(session);
+        ASSERT_TRUE(session.Done());
+        EXPECT_EQ(session.Results().Lost, 1);
+        EXPECT_TRUE(PlayerData::Instance().FirstLevelCompleted());
+        EXPECT_EQ(session.Results().PlayerLevel, 1) << "a lost level is played again";
+    }
+    Engine::Preferences prefs(_dir / "prefs.db");
+    EXPECT_EQ(TamperGuard::LoadBool(prefs, "FirstLevelCompleted"), true) << "kept for the next launch";
+}
