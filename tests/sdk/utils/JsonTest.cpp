@@ -293,9 +293,8 @@ TEST(Json, TypedAccessorsReadOnlyTheirOwnKind) {
     EXPECT_EQ(object.TryGetNumber("id"), 7.0);
     EXPECT_EQ(object.TryGetDouble("ratio"), 0.25);
     EXPECT_EQ(object.TryGetInt("ratio"), std::nullopt);
-    ASSERT_NE(object.TryGetString("name"), nullptr);
-    EXPECT_EQ(*object.TryGetString("name"), "n");
-    EXPECT_EQ(object.TryGetString("id"), nullptr);
+    EXPECT_EQ(object.TryGetString("name"), "n");
+    EXPECT_EQ(object.TryGetString("id"), std::nullopt);
     EXPECT_EQ(object.TryGetBool("on"), true);
     EXPECT_NE(object.TryGetArray("list"), nullptr);
     EXPECT_NE(object.TryGetObject("sub"), nullptr);
