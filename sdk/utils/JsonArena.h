@@ -28,6 +28,12 @@ public:
         return result;
     }
 
+    // The free bytes of the current chunk, for a string of yet unknown length written in place;
+    // Commit then keeps the first bytes of them (a multiple of 8, at most Room()).
+    [[nodiscard]] char* Top() const noexcept { return _next; }
+    [[nodiscard]] std::size_t Room() const noexcept { return static_cast<std::size_t>(_limit - _next); }
+    void Commit(std::size_t bytes) noexcept { _next += bytes; }
+
     // Hands every chunk over to the caller (the root value of the document).
     [[nodiscard]] Chunks Release() noexcept;
     static void FreeChunks(Chunks chunks) noexcept;

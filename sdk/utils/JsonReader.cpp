@@ -9,11 +9,16 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sdk/utils/Json.h"
 #include "sdk/utils/JsonArena.h"
@@ -119,9 +124,26 @@ void AppendUtf8(std::string& out, std::uint32_t codePoint) {
     out.append(bytes, n);
 }
 
-// First double quote or backslash in [p, end), or end. Eight bytes per step: strings are most
-// of a tracker response and often long.
+#if defined(__SSE2__)
+// Sixteen bytes at a time where the processor has SSE2 (every x86-64 does); eight through
+// arithmetic on words elsewhere.
+inline unsigned QuoteOrBackslashMask(__m128i bytes) noexcept {
+    const __m128i quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i slashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quotes, slashes)));
+}
+#endif
+
+// First double quote or backslash in [p, end), or end. Strings are most of a tracker response
+// and often long.
 const char* FindQuoteOrBackslash(const char* p, const char* end) noexcept {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const unsigned mask = QuoteOrBackslashMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (mask) return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
     if constexpr (LittleEndian) {
         while (end - p >= 8) {
             const std::uint64_t word = Load8(p);
@@ -134,6 +156,28 @@ const char* FindQuoteOrBackslash(const char* p, const char* end) noexcept {
         }
     }
     while (p != end && *p != '"' && *p != '\\') ++p;
+    return p;
+}
+
+// First byte in [p, end) that is no space, or end: the indentation of pretty-printed text.
+const char* SkipSpaces(const char* p, const char* end) noexcept {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+        if (spaces != 0xFFFFu) return p + std::countr_one(spaces);
+        p += 16;
+    }
+#else
+    if constexpr (LittleEndian) {
+        while (end - p >= 8) {
+            const std::uint64_t others = Load8(p) ^ (Ones * ' ');
+            if (others) return p + FirstFlaggedByte(others);  // the lowest byte that is no space
+            p += 8;
+        }
+    }
+#endif
+    while (p != end && *p == ' ') ++p;
     return p;
 }
 
@@ -329,36 +373,42 @@ private:
 
     // ---- raw values
 
-    static RawValue Bits(const JsonValue& value) noexcept {
-        RawValue raw;
-        std::memcpy(&raw, static_cast<const void*>(&value), sizeof raw);
-        return raw;
+    static RawValue Raw(JsonType type, std::uint32_t size, JsonStorage storage, std::uint64_t payload) noexcept {
+        return {{size, type, storage, 0}, payload};
     }
-    static RawValue NoneRaw() noexcept { return Bits(JsonValue()); }
-    static RawValue BoolRaw(bool value) noexcept { return Bits(JsonValue(value)); }
-    static RawValue IntRaw(std::int64_t value) noexcept { return Bits(JsonValue(value)); }
-    static RawValue DoubleRaw(double value) noexcept { return Bits(JsonValue(value)); }
+    template <class T>
+    static std::uint64_t PayloadOf(T value) noexcept {
+        std::uint64_t payload = 0;
+        std::memcpy(&payload, &value, sizeof value);  // the union member at the payload's first byte
+        return payload;
+    }
+    static RawValue NoneRaw() noexcept { return Raw(JsonType::None, 0, JsonStorage::Inline, 0); }
+    static RawValue BoolRaw(bool value) noexcept { return Raw(JsonType::Bool, 0, JsonStorage::Inline, PayloadOf(value)); }
+    static RawValue IntRaw(std::int64_t value) noexcept {
+        return Raw(JsonType::Int, 0, JsonStorage::Inline, PayloadOf(value));
+    }
+    static RawValue DoubleRaw(double value) noexcept {
+        return Raw(JsonType::Double, 0, JsonStorage::Inline, PayloadOf(value));
+    }
     static RawValue StringRaw(std::string_view text) noexcept {
-        JsonValue value;
-        value._scalar.header = {static_cast<std::uint32_t>(text.size()), JsonType::String, JsonStorage::Arena, 0};
-        value._scalar.chars = text.data();
-        return Bits(value);
+        return Raw(JsonType::String, static_cast<std::uint32_t>(text.size()), JsonStorage::Arena, PayloadOf(text.data()));
     }
-    static RawValue ArrayRaw(RawValue* items, std::size_t count) noexcept {
-        JsonArray array;
-        if (count) {
-            array._header = {static_cast<std::uint32_t>(count), JsonType::Array, JsonStorage::Arena, 0};
-            array._items = reinterpret_cast<JsonValue*>(items);
-        }
-        return Bits(JsonValue(std::move(array)));
+    // Empty containers point nowhere and belong to nothing.
+    static RawValue ContainerRaw(JsonType type, const void* block, std::size_t count) noexcept {
+        return Raw(type, static_cast<std::uint32_t>(count), count ? JsonStorage::Arena : JsonStorage::Inline,
+                   PayloadOf(count ? block : nullptr));
     }
-    static RawValue ObjectRaw(RawMember* members, std::size_t count) noexcept {
-        JsonObject object;
-        if (count) {
-            object._header = {static_cast<std::uint32_t>(count), JsonType::Object, JsonStorage::Arena, 0};
-            object._members = reinterpret_cast<JsonObject::Member*>(members);
-        }
-        return Bits(JsonValue(std::move(object)));
+    // The images above must match the layout of the value types.
+    static void CheckLayout() noexcept {
+        static_assert(std::is_standard_layout_v<JsonValue::Scalar> && std::is_standard_layout_v<JsonArray> &&
+                      std::is_standard_layout_v<JsonObject>);
+        static_assert(offsetof(JsonValue::Scalar, header) == 0 && offsetof(JsonValue::Scalar, integer) == 8 &&
+                      offsetof(JsonValue::Scalar, number) == 8 && offsetof(JsonValue::Scalar, boolean) == 8 &&
+                      offsetof(JsonValue::Scalar, chars) == 8);
+        static_assert(offsetof(JsonArray, _header) == 0 && offsetof(JsonArray, _items) == 8);
+        static_assert(offsetof(JsonObject, _header) == 0 && offsetof(JsonObject, _members) == 8);
+        static_assert(offsetof(JsonObject::Member, first) == offsetof(RawMember, key) &&
+                      offsetof(JsonObject::Member, second) == offsetof(RawMember, value));
     }
 
     // ---- white space and words
@@ -369,30 +419,17 @@ private:
         if (_p == _end) FailAtEnd();
         for (;;) {
             const auto c = static_cast<unsigned char>(*_p);
-            if (c > ' ' && c < 0x80) return true;
-            if (c == ' ') {
-                // Indentation of pretty-printed text comes in runs of spaces.
-                if constexpr (LittleEndian) {
-                    while (_end - _p >= 8) {
-                        const std::uint64_t others = Load8(_p) ^ (Ones * ' ');
-                        if (others) {
-                            _p += FirstFlaggedByte(others);  // the lowest byte that is no space
-                            goto nextCharacter;
-                        }
-                        _p += 8;
-                    }
-                }
-                ++_p;
-            } else if (IsAsciiSpace(c)) {
-                ++_p;
-            } else if (c < 0x80) {
-                return true;
-            } else {
+            if (c > ' ') {
+                if (c < 0x80) return true;
                 const std::size_t length = WhitespaceLength(_p, _end);
                 if (length == 0) return true;
                 _p += length;
+            } else if (IsAsciiSpace(c)) {
+                // Indentation comes in runs of spaces after a line break, or one space after a colon.
+                _p = SkipSpaces(_p + 1, _end);
+            } else {
+                return true;
             }
-        nextCharacter:
             if (_p == _end) return false;
         }
     }
@@ -460,7 +497,33 @@ private:
     std::string_view ReadString() {
         if (_p != _end) ++_p;
         const char* start = _p;
-        const char* stop = FindQuoteOrBackslash(_p, _end);
+        const char* clean = start;  // bytes before it hold no quote and no backslash
+#if defined(__SSE2__)
+        {
+            // Copies straight into the arena while looking for the end: one pass over the bytes.
+            // Each step stores sixteen bytes and the end zeroes eight, hence the room it needs.
+            char* to = _arena.Top();
+            const std::size_t room = _arena.Room();
+            std::size_t n = 0;
+            while (_end - (start + n) >= 16 && n + 24 <= room) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + n));
+                const unsigned mask = QuoteOrBackslashMask(bytes);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), bytes);
+                if (mask) {
+                    n += static_cast<std::size_t>(std::countr_zero(mask));
+                    if (start[n] == '\\') return ReadEscapedString(start, start + n);
+                    _p = start + n + 1;
+                    if (n == 0) return {EmptyString, 0};
+                    std::memset(to + n, 0, 8);
+                    _arena.Commit((n + 8) & ~std::size_t{7});
+                    return {to, n};
+                }
+                n += 16;
+            }
+            clean = start + n;
+        }
+#endif
+        const char* stop = FindQuoteOrBackslash(clean, _end);
         if (stop == _end || *stop == '"') {
             _p = stop == _end ? _end : stop + 1;
             return StoreString(start, static_cast<std::size_t>(stop - start));
@@ -636,7 +699,7 @@ private:
         }
         _stack.Truncate(base);
         --_depth;
-        return ArrayRaw(items, bytes / sizeof(RawValue));
+        return ContainerRaw(JsonType::Array, items, bytes / sizeof(RawValue));
     }
 
     RawValue CloseObject(std::size_t base) {
@@ -649,7 +712,7 @@ private:
         }
         _stack.Truncate(base);
         --_depth;
-        return ObjectRaw(members, count);
+        return ContainerRaw(JsonType::Object, members, count);
     }
 
     // A later member with an equal key replaces the value of the earlier one, which keeps its
