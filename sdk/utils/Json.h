@@ -25,7 +25,6 @@
 // by hand (JsonArray, JsonObject) are ordinary containers that can be edited, then stored in a
 // JsonValue. Moving a root (or returning it) is a 16-byte copy.
 
-#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
