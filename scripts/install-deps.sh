@@ -13,6 +13,7 @@ packages=(
   libsqlite3-dev         # preference store
   libglm-dev libfmt-dev libstb-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  rapidjson-dev          # the JSON reader benchmark's yardstick (header-only)
   fonts-dejavu-core      # UI font
 )
 
