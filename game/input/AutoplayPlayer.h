@@ -10,6 +10,7 @@
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
+#include "engine/events/Subscription.h"
 #include "engine/input/Input.h"
 #include "game/combat/Combat.h"
 
@@ -54,6 +55,7 @@ private:
     std::optional<Engine::ScriptedPointer> _script;
     int _swipes = 0;
     int _taps = 0;
+    Engine::Subscription _newCombatStarted;  // also removed by identity when it watches another level
 };
 
 }  // namespace Game::Scripts::Helpers
