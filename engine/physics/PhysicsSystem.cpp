@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include <fmt/format.h>
@@ -30,6 +31,12 @@ Physics::WorldDef MakeWorldDef(const PhysicsSettings& settings) {
     Physics::WorldDef def;
     def.Gravity = settings.Gravity;
     return def;
+}
+
+using StepClock = std::chrono::steady_clock;
+
+double SecondsBetween(StepClock::time_point from, StepClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
 }
 
 constexpr size_t PrefetchAhead = 8;  // entries; a few hundred nanoseconds of work ahead
@@ -139,6 +146,7 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
     }
     if (!_runtime && Runtime::HasCurrent()) _runtime = &Runtime::Current();
     _stepping = true;
+    const StepClock::time_point started = StepClock::now();
 
     // 1. Objects to bodies. No entry is added or removed here.
     const bool forces = _forcesPending;
@@ -173,7 +181,9 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
     }
 
     // 2.
+    const StepClock::time_point pushed = StepClock::now();
     _world.Step(fixedDeltaTime);
+    const StepClock::time_point stepped = StepClock::now();
 
     // 3. Bodies to objects, in creation order (parents before children). The poses are recorded
     // in a second pass, after every parent has been written.
@@ -193,6 +203,8 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
     }
     _pulled.clear();
 
+    const StepClock::time_point pulled = StepClock::now();
+
     // 4. A copy, so that handlers may change anything in the world while it is walked.
     const std::vector<Physics::Contact>& contacts = _world.Contacts();
     _pending.clear();
@@ -201,6 +213,12 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
     for (const PendingContact& contact : _pending) Deliver(contact);
     _pending.clear();
 
+    const StepClock::time_point delivered = StepClock::now();
+    _stepTimes.PushSeconds += SecondsBetween(started, pushed);
+    _stepTimes.WorldSeconds += SecondsBetween(pushed, stepped);
+    _stepTimes.PullSeconds += SecondsBetween(stepped, pulled);
+    _stepTimes.DeliverSeconds += SecondsBetween(pulled, delivered);
+    ++_stepTimes.Steps;
     _stepping = false;
 }
 

@@ -37,6 +37,7 @@
 // destroying bodies, switching kinematic, toggling colliders and changing layers re-add bodies to
 // the broadphase, which allocates: fine for events, not for every frame.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,20 @@ namespace Engine {
 
 struct PhysicsSettings {
     Vector3 Gravity{0.0f, -9.81f, 0.0f};  // m/s^2
+};
+
+// Wall-clock time of the fixed steps, split by phase, summed since the last ResetStepTimes.
+// World is the world's own step (Bullet's step, contact gathering, continuous sweeps); the rest
+// of a FixedStep (Push, Pull, Deliver) is the bridge between the scene and the world.
+struct PhysicsStepTimes {
+    double PushSeconds = 0.0;     // objects' poses to bodies, forces
+    double WorldSeconds = 0.0;    // World::Step
+    double PullSeconds = 0.0;     // dynamic bodies' poses to objects
+    double DeliverSeconds = 0.0;  // contact begins to components (their handlers included)
+    uint64_t Steps = 0;
+
+    [[nodiscard]] double BridgeSeconds() const { return PushSeconds + PullSeconds + DeliverSeconds; }
+    [[nodiscard]] double TotalSeconds() const { return BridgeSeconds() + WorldSeconds; }
 };
 
 class PhysicsSystem : public FrameSystem {
@@ -87,6 +102,10 @@ public:
     // Registered colliders (with or without a body) and joints.
     [[nodiscard]] size_t ColliderCount() const { return _entries.size(); }
     [[nodiscard]] size_t JointCount() const { return _joints.size(); }
+
+    // Where the fixed steps' time went (four clock reads a step).
+    [[nodiscard]] const PhysicsStepTimes& StepTimes() const { return _stepTimes; }
+    void ResetStepTimes() { _stepTimes = {}; }
 
 private:
     friend class Collider;
@@ -141,6 +160,7 @@ private:
     bool _forcesPending = false;              // some Rigidbody has a ForceMode::Force to apply
     bool _jointsMayWait = false;              // some joint may wait for a body
     bool _stepping = false;
+    PhysicsStepTimes _stepTimes;
 };
 
 namespace Physics {
