@@ -43,6 +43,11 @@ constexpr size_t PrefetchAhead = 8;  // entries; a few hundred nanoseconds of wo
 
 std::string PlaceholderLayerName(int index) { return fmt::format("(layer {})", index); }
 
+// A body's user data names its collider; never 0 (generations count from 1), which the world
+// returns for a destroyed body.
+uint64_t PackColliderId(ColliderId id) { return (uint64_t(id.Generation) << 32) | id.Index; }
+ColliderId UnpackColliderId(uint64_t data) { return ColliderId{uint32_t(data), uint32_t(data >> 32)}; }
+
 // The world pose by composing local poses up the hierarchy: the same point mapping as the
 // transform's matrices (Transform::Position), without building and multiplying them.
 void WorldPose(const Transform& transform, Vector3& position, Quaternion& rotation) {
@@ -266,16 +271,8 @@ const PhysicsSystem::BodyEntry& PhysicsSystem::EntryOf(const Collider& collider)
 
 void PhysicsSystem::Register(Collider& collider) {
     collider._system = this;
-    uint32_t slot;
-    if (!_freeSlots.empty()) {
-        slot = _freeSlots.back();
-        _freeSlots.pop_back();
-        _slots[slot] = &collider;
-    } else {
-        slot = uint32_t(_slots.size());
-        _slots.push_back(&collider);
-    }
-    collider._slot = slot;
+    collider._id = _colliders.Add();
+    _colliders[collider._id.Index] = &collider;
     collider._entry = uint32_t(_entries.size());
     BodyEntry entry;
     entry.Owner = &collider;
@@ -290,10 +287,11 @@ void PhysicsSystem::Unregister(Collider& collider) {
     // Keeps the creation order: later entries move down by one.
     _entries.erase(_entries.begin() + std::ptrdiff_t(collider._entry));
     for (size_t i = collider._entry; i < _entries.size(); ++i) _entries[i].Owner->_entry = uint32_t(i);
-    if (collider._slot < _slots.size() && _slots[collider._slot] == &collider) {
-        _slots[collider._slot] = nullptr;
-        _freeSlots.push_back(collider._slot);
+    if (Collider** slot = _colliders.Get(collider._id); slot && *slot == &collider) {
+        *slot = nullptr;
+        _colliders.Remove(collider._id);
     }
+    collider._id = {};
     collider._system = nullptr;
 }
 
@@ -325,7 +323,7 @@ void PhysicsSystem::BuildBody(Collider& collider) {
         Log::Error(fmt::format("Collider on \"{}\": layer {} is not a layer index 0..31; the body uses \"Default\".",
                                object.Name(), entry.Layer));
     }
-    def.UserData = uint64_t(collider._slot) + 1;
+    def.UserData = PackColliderId(collider._id);
     def.Enabled = collider.IsActiveAndEnabled();
     if (rigidbody) {
         def.Mass = rigidbody->_mass;
@@ -515,8 +513,9 @@ void PhysicsSystem::RetryJoints() {
 
 Collider* PhysicsSystem::Resolve(Physics::BodyId body) const {
     const uint64_t data = _world.UserData(body);  // 0 for a destroyed body
-    if (data == 0 || data > _slots.size()) return nullptr;
-    Collider* collider = _slots[size_t(data - 1)];
+    if (data == 0) return nullptr;
+    Collider* const* slot = _colliders.Get(UnpackColliderId(data));
+    Collider* collider = slot ? *slot : nullptr;
     return (collider && EntryOf(*collider).Body == body) ? collider : nullptr;
 }
 

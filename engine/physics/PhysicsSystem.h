@@ -151,8 +151,7 @@ private:
     Physics::World _world;
     Physics::LayerTable _layers;              // collide matrix by Engine::Layers index, names mirrored
     std::vector<BodyEntry> _entries;          // one per registered collider, creation order: the sync order
-    std::vector<Collider*> _slots;            // body user data - 1 -> collider; null when free
-    std::vector<uint32_t> _freeSlots;
+    SlotPool<Collider*, ColliderId> _colliders;  // body user data (a packed ColliderId) -> collider
     std::vector<CharacterJoint*> _joints;
     std::vector<PendingContact> _pending;     // this step's contacts; reused
     std::vector<Ref<Component>> _recipients;  // one side's components; reused

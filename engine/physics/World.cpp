@@ -21,8 +21,6 @@ struct World::BodySlot {
     std::unique_ptr<btRigidBody> Rigid;
     std::unique_ptr<btCollisionShape> Shape;
     std::vector<std::unique_ptr<btCollisionShape>> Parts;  // children of a compound Shape
-    uint32_t Generation = 1;
-    bool Live = false;
     float Mass = 0.0f;  // the definition's mass, kept while kinematic
     int Layer = 0;
     uint64_t UserData = 0;
@@ -42,8 +40,6 @@ struct World::BodySlot {
 
 struct World::JointSlot {
     std::unique_ptr<btTypedConstraint> Constraint;
-    uint32_t Generation = 1;
-    bool Live = false;
     uint32_t BodyA = 0;
     uint32_t BodyB = 0;
 };
@@ -156,12 +152,12 @@ World::World(const WorldDef& def) : _gravity(def.Gravity), _layers(def.Layers) {
 }
 
 World::~World() {
-    for (uint32_t i = 0; i < _joints.size(); ++i)
-        if (_joints[i].Live)
+    for (uint32_t i = 0; i < _joints.SlotCount(); ++i)
+        if (_joints.IsLive(i))
             _world->removeConstraint(_joints[i].Constraint.get());
-    for (BodySlot& body : _bodies)
-        if (body.Live)
-            _world->removeRigidBody(body.Rigid.get());
+    for (uint32_t i = 0; i < _bodies.SlotCount(); ++i)
+        if (_bodies.IsLive(i))
+            _world->removeRigidBody(_bodies[i].Rigid.get());
 }
 
 // --- Stepping and contacts ---------------------------------------------------------------------
@@ -215,7 +211,7 @@ void ForEachConvexPart(const btCollisionShape& shape, Visit visit) {
 void World::SweepContinuousBodies() {
     for (const uint32_t index : _continuous) {
         BodySlot& body = _bodies[index];
-        if (!body.Live || !body.Enabled || !body.Kinematic || !body.SweepFromPrevious || body.PosedInStep != _stepCount)
+        if (!_bodies.IsLive(index) || !body.Enabled || !body.Kinematic || !body.SweepFromPrevious || body.PosedInStep != _stepCount)
             continue;
         const btTransform& from = body.PreviousTransform;
         const btTransform& to = body.Rigid->getWorldTransform();
@@ -230,11 +226,11 @@ void World::SweepContinuousBodies() {
         _broadphase->aabbTest(minFrom, maxFrom, collector);
         const btBroadphaseProxy* proxy = body.Rigid->getBroadphaseHandle();
         for (const int otherSlot : _sweepCandidates) {
-            if (otherSlot < 0 || uint32_t(otherSlot) == index || size_t(otherSlot) >= _bodies.size())
+            if (otherSlot < 0 || uint32_t(otherSlot) == index || !_bodies.IsLive(uint32_t(otherSlot)))
                 continue;
-            BodySlot& other = _bodies[size_t(otherSlot)];
+            BodySlot& other = _bodies[uint32_t(otherSlot)];
             const btBroadphaseProxy* otherProxy = other.Rigid ? other.Rigid->getBroadphaseHandle() : nullptr;
-            if (!other.Live || !other.Enabled || proxy == nullptr || otherProxy == nullptr)
+            if (!other.Enabled || proxy == nullptr || otherProxy == nullptr)
                 continue;
             if ((proxy->m_collisionFilterGroup & otherProxy->m_collisionFilterMask) == 0 ||
                 (otherProxy->m_collisionFilterGroup & proxy->m_collisionFilterMask) == 0)
@@ -361,32 +357,25 @@ void World::SetGravity(Vector3 gravity) {
     _gravity = gravity;
     _world->setGravity(ToBt(gravity));
     // Bullet only updates awake bodies; a sleeping body would wake up under the old gravity.
-    for (BodySlot& body : _bodies)
-        if (body.Live && body.Gravity)
-            body.Rigid->setGravity(ToBt(gravity));
+    for (uint32_t i = 0; i < _bodies.SlotCount(); ++i)
+        if (_bodies.IsLive(i) && _bodies[i].Gravity)
+            _bodies[i].Rigid->setGravity(ToBt(gravity));
 }
 
 void World::SetLayers(const LayerTable& layers) {
     _layers = layers;
-    for (BodySlot& body : _bodies)
-        if (body.Live)
-            ReAddToWorld(body);
+    for (uint32_t i = 0; i < _bodies.SlotCount(); ++i)
+        if (_bodies.IsLive(i))
+            ReAddToWorld(_bodies[i]);
 }
 
 // --- Bodies ------------------------------------------------------------------------------------
 
-World::BodySlot* World::Find(BodyId id) {
-    if (id.IsNone() || id.Index >= _bodies.size())
-        return nullptr;
-    BodySlot& slot = _bodies[id.Index];
-    return (slot.Live && slot.Generation == id.Generation) ? &slot : nullptr;
-}
+World::BodySlot* World::Find(BodyId id) { return _bodies.Get(id); }
 
-const World::BodySlot* World::Find(BodyId id) const { return const_cast<World*>(this)->Find(id); }
+const World::BodySlot* World::Find(BodyId id) const { return _bodies.Get(id); }
 
-BodyId World::IdOfSlot(int index) const {
-    return BodyId{uint32_t(index), _bodies[size_t(index)].Generation};
-}
+BodyId World::IdOfSlot(int index) const { return _bodies.IdAt(uint32_t(index)); }
 
 bool World::IsValid(BodyId id) const { return Find(id) != nullptr; }
 
@@ -423,14 +412,8 @@ BodyId World::CreateBody(const BodyDef& def) {
         return {};
     }
 
-    uint32_t index;
-    if (!_freeBodies.empty()) {
-        index = _freeBodies.back();
-        _freeBodies.pop_back();
-    } else {
-        index = uint32_t(_bodies.size());
-        _bodies.emplace_back();
-    }
+    const BodyId id = _bodies.Add();
+    const uint32_t index = id.Index;
     BodySlot& body = _bodies[index];
 
     const bool single = def.Compound.empty() && IsCentered(def.Shape);
@@ -483,12 +466,10 @@ BodyId World::CreateBody(const BodyDef& def) {
     rigid.setLinearFactor(LinearFactor(def.Constraints));
     rigid.setAngularFactor(AngularFactor(def.Constraints));
 
-    body.Live = true;
-    ++_liveBodies;
     if (body.Continuous)
         _continuous.push_back(index);
     AddToWorld(body);
-    return BodyId{index, body.Generation};
+    return id;
 }
 
 void World::DestroyBody(BodyId id) {
@@ -510,10 +491,7 @@ void World::DestroyBody(BodyId id) {
     body->Shape.reset();
     body->Parts.clear();
     body->Ignored.clear();
-    body->Live = false;
-    body->Generation = body->Generation == UINT32_MAX ? 1 : body->Generation + 1;
-    --_liveBodies;
-    _freeBodies.push_back(id.Index);
+    _bodies.RemoveAt(id.Index);
 }
 
 Vector3 World::Position(BodyId id) const {
@@ -779,17 +757,10 @@ JointId World::CreateJoint(const JointDef& def) {
     }
     _world->addConstraint(constraint.get(), !def.CollideConnected);
 
-    uint32_t index;
-    if (!_freeJoints.empty()) {
-        index = _freeJoints.back();
-        _freeJoints.pop_back();
-    } else {
-        index = uint32_t(_joints.size());
-        _joints.emplace_back();
-    }
+    const JointId id = _joints.Add();
+    const uint32_t index = id.Index;
     JointSlot& joint = _joints[index];
     joint.Constraint = std::move(constraint);
-    joint.Live = true;
     joint.BodyA = def.BodyA.Index;
     joint.BodyB = def.BodyB.Index;
     bodyA->Joints.push_back(index);
@@ -798,15 +769,10 @@ JointId World::CreateJoint(const JointDef& def) {
         rigidA.activate(true);
     if (!bodyB->Kinematic && bodyB->Mass > 0.0f)
         rigidB.activate(true);
-    return JointId{index, joint.Generation};
+    return id;
 }
 
-bool World::IsValid(JointId id) const {
-    if (id.IsNone() || id.Index >= _joints.size())
-        return false;
-    const JointSlot& joint = _joints[id.Index];
-    return joint.Live && joint.Generation == id.Generation;
-}
+bool World::IsValid(JointId id) const { return _joints.Contains(id); }
 
 void World::DestroyJoint(JointId id) {
     if (IsValid(id))
@@ -823,9 +789,7 @@ void World::DestroyJointAt(uint32_t index) {
             body.Rigid->activate(true);
     }
     joint.Constraint.reset();
-    joint.Live = false;
-    joint.Generation = joint.Generation == UINT32_MAX ? 1 : joint.Generation + 1;
-    _freeJoints.push_back(index);
+    _joints.RemoveAt(index);
 }
 
 // --- Queries -----------------------------------------------------------------------------------

@@ -67,7 +67,7 @@ public:
     // Destroys the body and its joints; later uses of the id are inert.
     void DestroyBody(BodyId id);
     [[nodiscard]] bool IsValid(BodyId id) const;
-    [[nodiscard]] int BodyCount() const { return _liveBodies; }
+    [[nodiscard]] int BodyCount() const { return int(_bodies.Count()); }
 
     [[nodiscard]] Vector3 Position(BodyId id) const;
     [[nodiscard]] Quaternion Rotation(BodyId id) const;
@@ -153,11 +153,9 @@ private:
     Vector3 _gravity;
     LayerTable _layers;
 
-    std::vector<BodySlot> _bodies;
-    std::vector<uint32_t> _freeBodies;
-    int _liveBodies = 0;
-    std::vector<JointSlot> _joints;
-    std::vector<uint32_t> _freeJoints;
+    // Bullet's bodies carry their slot index as user index; pair keys and contact order use it.
+    SlotPool<BodySlot, BodyId> _bodies;
+    SlotPool<JointSlot, JointId> _joints;
 
     // Contact tracking: pair keys (lower slot << 32 | higher slot) touching after the last step,
     // sorted, and scratch for the step being gathered. All reused, so a warm step does not allocate.
