@@ -134,6 +134,13 @@ struct Contact {
     [[nodiscard]] Vector3 PointOn(BodyId body) const { return body == BodyB ? PointOnB : PointOnA; }
 };
 
+// A pose for World::SetTransforms.
+struct BodyPose {
+    BodyId Body;
+    Vector3 Position{0.0f};  // world, metres: the body's origin
+    Quaternion Rotation = IdentityRotation();
+};
+
 struct RaycastHit {
     BodyId Body;
     Vector3 Point{0.0f};   // world
