@@ -1,7 +1,8 @@
 # The packages of the tree and what each one builds on. A package's code may include its own
 # headers and those of the packages below it (the ones it names here and, through them, theirs);
 # nothing else. Dependencies point one way: app -> game -> sdk -> engine; extensions and
-# debug -> engine.
+# debug -> engine. A package's main.cpp is its program's (app: parry, tools/tracker:
+# parry_tracker), the rest its library.
 #
 # CMakeLists.txt makes one library per package whose include roots hold only those packages, so a
 # source that reaches above its package does not compile; cmake/CheckLayers.cmake (a test of
@@ -33,6 +34,7 @@ parry_package(game/flow game/combat)
 parry_package(game/autoplay game/flow)  # watches levels and duels
 parry_package(game/ui game/flow)
 parry_package(app game engine/render)
+parry_package(tools/tracker)  # a separate program: it talks to the game over HTTP only
 
 # Only these packages may include OpenGL, EGL or SDL headers.
 set(PARRY_GRAPHICS_PACKAGES engine/render)

@@ -81,7 +81,7 @@ public:
     [[nodiscard]] size_t BoundBoneCount() const { return _bindings.size(); }
 
     // Name of each clip event crossed by the last update.
-    Event<std::string> ClipEvent;
+    Event<std::string_view> ClipEvent;  // the names live in the controller; copy to keep
 
 protected:
     void OnEnable() override;

@@ -68,7 +68,10 @@ private:
     bool _answered = false;
     double _reactAt = -1.0;
     double _tapAt = -1.0;
-    std::optional<Engine::ScriptedPointer> _script;
+    Engine::ScriptedPointer& StartScript();
+
+    Engine::ScriptedPointer _script;
+    bool _scripting = false;
     int _swipes = 0;
     int _taps = 0;
 };

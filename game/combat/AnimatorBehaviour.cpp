@@ -24,11 +24,11 @@ Engine::AnimatorComponent* AnimatorBehaviour::FetchAnimator() {
     if (Engine::AnimatorComponent* cached = _selfAnimator.Get()) return cached;
     Engine::AnimatorComponent* animator = GetComponent<Engine::AnimatorComponent>();
     _selfAnimator = Engine::Ref<Engine::AnimatorComponent>(animator);
-    if (animator) _clipEvents = animator->ClipEvent.Subscribe([this](std::string name) { OnClipEvent(std::move(name)); });
+    if (animator) _clipEvents = animator->ClipEvent.Subscribe([this](std::string_view name) { OnClipEvent(name); });
     return animator;
 }
 
-void AnimatorBehaviour::OnClipEvent(std::string name) {
+void AnimatorBehaviour::OnClipEvent(std::string_view name) {
     if (name == "AttackAnimationFinishedEvent") AttackAnimationFinishedEvent();
     else if (name == "ParryAnimationFinishedEvent") ParryAnimationFinishedEvent();
 }

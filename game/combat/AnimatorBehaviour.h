@@ -51,7 +51,7 @@ protected:
 
 private:
     Engine::AnimatorComponent* FetchAnimator();
-    void OnClipEvent(std::string name);
+    void OnClipEvent(std::string_view name);
 
     Engine::Ref<Engine::AnimatorComponent> _selfAnimator;
     Engine::SubscriptionId _clipEvents = 0;
