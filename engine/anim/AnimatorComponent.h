@@ -4,7 +4,7 @@
 //
 //   auto& animator = fighter.AddComponent<AnimatorComponent>();
 //   animator.Load("Animations/Knight.controller.json", Anim::Rig::Asset("Animations/Knight.rig.json"));
-//   animator.ClipEvent.Subscribe(this, &Knight::OnClipEvent);  // a clip event's name
+//   _clipEvents = animator.ClipEvent.Subscribe(this, &Knight::OnClipEvent);  // a clip event's name
 //   animator.SetTrigger("Swing");
 //
 // The "Animator" template component names both: {"type": "Animator", "controller": ..., "rig": ...}.

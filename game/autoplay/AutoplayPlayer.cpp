@@ -28,7 +28,7 @@ AutoplayPlayer* AutoplayPlayer::Of(const Controllers::GameSession& session) {
 }
 
 void AutoplayPlayer::OnCreate() {
-    if (_session) Controllers::LevelBehaviour::Started.Subscribe(this, &AutoplayPlayer::OnLevelStarted);
+    if (_session) _levelStarted = Controllers::LevelBehaviour::Started.Subscribe(this, &AutoplayPlayer::OnLevelStarted);
 }
 
 // Started is raised first thing in a level's Initialize: the level's controller exists, no duel does yet.
@@ -42,13 +42,13 @@ void AutoplayPlayer::Watch(Controllers::BladeLevelBehaviour* level) {
     _combat.reset();
     _tapAt = -1.0;
     if (CombatController* controller = level ? level->GetCombatController() : nullptr) {
-        controller->NewCombatStarted.Subscribe(this, &AutoplayPlayer::OnNewCombatStarted);
+        _newCombatStarted = controller->NewCombatStarted.Subscribe(this, &AutoplayPlayer::OnNewCombatStarted);
         _watchedController = Engine::Ref<Engine::Component>(controller);
     }
 }
 
 void AutoplayPlayer::OnDestroy() {
-    if (_session) Controllers::LevelBehaviour::Started.Unsubscribe(this, &AutoplayPlayer::OnLevelStarted);
+    _levelStarted.Reset();
     if (auto* controller = dynamic_cast<CombatController*>(_watchedController.Get()))
         controller->NewCombatStarted.Unsubscribe(this, &AutoplayPlayer::OnNewCombatStarted);
 }

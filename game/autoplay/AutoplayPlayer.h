@@ -14,6 +14,7 @@
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
+#include "engine/events/Subscription.h"
 #include "engine/input/Input.h"
 #include "game/combat/Combat.h"
 
@@ -74,6 +75,8 @@ private:
     bool _scripting = false;
     int _swipes = 0;
     int _taps = 0;
+    Engine::Subscription _newCombatStarted;  // also removed by identity when it watches another level
+    Engine::Subscription _levelStarted;      // the session's levels (with a session only)
 };
 
 }  // namespace Game::Scripts::Helpers
