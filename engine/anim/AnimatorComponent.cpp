@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/anim/AnimationLoader.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/Resources.h"
 #include "engine/clock/TimelineComponent.h"
 #include "engine/core/GameObject.h"
@@ -169,6 +170,15 @@ void AnimatorComponent::RaisePendingEvents() {
         ClipEvent.Raise(std::string(_pendingEvents[i]));
     }
     _pendingEvents.clear();
+}
+
+void AnimatorComponent::Bind(FieldBinder<AnimatorComponent>& b) {
+    b.Type("Animator");
+    // Load has logged the details; the problem names the template it came from.
+    auto load = [](AnimatorComponent& animator, const std::string& controller, const FieldInput& in) {
+        if (!animator.Load(controller)) in.Expected("a controller asset that loads", " (see the error above)");
+    };
+    b.Field<std::string>("controller", load).Default(std::string(AnimatorComponent::FighterController));
 }
 
 }  // namespace Engine

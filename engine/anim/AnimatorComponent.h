@@ -39,6 +39,8 @@ namespace Engine {
 
 class AnimationSystem;
 class GameObject;
+template <class T>
+class FieldBinder;
 
 class AnimatorComponent : public Component {
 public:
@@ -83,6 +85,9 @@ public:
 
     // Name of each clip event crossed by the last update, e.g. "AttackAnimationFinishedEvent".
     Event<std::string> ClipEvent;
+
+    // Template component "Animator": "controller", the asset Load takes.
+    static void Bind(FieldBinder<AnimatorComponent>& binder);
 
 protected:
     void OnEnable() override;

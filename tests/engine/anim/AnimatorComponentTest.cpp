@@ -367,13 +367,12 @@ TEST_F(AnimatorComponentTest, TemplateComponentsBuildAnAnimatedFighter) {
     std::string problem;
     EXPECT_EQ(InstantiateTemplate(broken, nullptr, "BrokenFighter", &problem), nullptr);
     EXPECT_EQ(problem,
-              "Template \"BrokenFighter\" cannot be built: field scale of the Timeline of Broken must be 0 or more "
-              "(1 is normal speed) (and 1 more problem(s), logged)");
+              "Template \"BrokenFighter\" cannot be built: BrokenFighter: Broken/Timeline: field \"scale\" must be a "
+              "number of at least 0 (1 is normal speed), got -1 (and 1 more problem(s), logged)");
     const std::vector<std::string> errors = log.Texts(LogSeverity::Error);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0],
-              "Template \"BrokenFighter\": field scale of the Timeline of Broken must be 0 or more "
-              "(1 is normal speed).");
-    EXPECT_EQ(errors[2], "Template \"BrokenFighter\": the Animator of Broken has no controller "
-                         "(\"Animations/None.controller.json\").");
+              "BrokenFighter: Broken/Timeline: field \"scale\" must be a number of at least 0 (1 is normal speed), got -1.");
+    EXPECT_EQ(errors[2], "BrokenFighter: Broken/Animator: field \"controller\" must be a controller asset that loads, got "
+                         "\"Animations/None.controller.json\" (see the error above).");
 }
