@@ -167,7 +167,7 @@ void AnimatorComponent::RaisePendingEvents() {
     const std::shared_ptr<const Anim::AnimatorController> keepNames = _controller;
     for (std::size_t i = 0; i < _pendingEvents.size(); ++i) {
         if (!IsAlive() || !IsActiveAndEnabled()) break;
-        ClipEvent.Raise(std::string(_pendingEvents[i]));
+        ClipEvent.Raise(_pendingEvents[i]);
     }
     _pendingEvents.clear();
 }

@@ -4,7 +4,7 @@
 //
 //   auto& animator = fighter.AddComponent<AnimatorComponent>();
 //   animator.Load("Animations/Fighter.controller.json");       // rig: Anim::Rig::Fighter()
-//   animator.ClipEvent.Subscribe(this, &Fighter::OnClipEvent);  // "AttackAnimationFinishedEvent"
+//   _clipEvents = animator.ClipEvent.Subscribe(this, &Fighter::OnClipEvent);  // "AttackAnimationFinishedEvent"
 //   animator.SetTrigger("HitLeft");
 //
 // - Stepping: the AnimationSystem (a FrameSystem) updates every enabled animator once per fixed
@@ -84,7 +84,7 @@ public:
     [[nodiscard]] size_t BoundBoneCount() const { return _bindings.size(); }
 
     // Name of each clip event crossed by the last update, e.g. "AttackAnimationFinishedEvent".
-    Event<std::string> ClipEvent;
+    Event<std::string_view> ClipEvent;  // the names live in the controller; copy to keep
 
     // Template component "Animator": "controller", the asset Load takes.
     static void Bind(FieldBinder<AnimatorComponent>& binder);

@@ -28,7 +28,9 @@ struct ContactInfo;
 
 class Component : public Object {
 public:
-    Component() = default;
+    // Room for a couple of hosted routines, so that a duel that starts one on a fighter made at
+    // level load does not allocate.
+    Component() { _routines.reserve(2); }
     ~Component() override = default;
 
     [[nodiscard]] GameObject& GetGameObject() const { return *_gameObject; }

@@ -83,8 +83,13 @@ void GameObject::RefreshActive(bool parentActive) {
             c->StopAllRoutines();
         }
     }
-    const std::vector<Transform*> children = _transform.Children();
-    for (Transform* child : children) child->Owner().RefreshActive(_activeInHierarchy);
+    // From a snapshot on the scene's scratch stack: hooks may re-parent children.
+    std::vector<Transform*>& scratch = _scene->_transformScratch;
+    const size_t first = scratch.size();
+    scratch.insert(scratch.end(), _transform.Children().begin(), _transform.Children().end());
+    const size_t last = scratch.size();
+    for (size_t i = first; i < last; ++i) scratch[i]->Owner().RefreshActive(_activeInHierarchy);
+    scratch.resize(first);
 }
 
 }  // namespace Engine

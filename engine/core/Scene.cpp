@@ -76,11 +76,18 @@ void Scene::DestroyHierarchy(GameObject& object) {
         if (c->_created) c->OnDestroy();
         c->StopAllRoutines();  // OnDestroy may have started one
     }
-    const std::vector<Transform*> children = object._transform._children;
-    for (Transform* child : children) {
+    // The children are walked from a snapshot on the scene's scratch stack (hooks may re-parent
+    // them); nested walks push above it and pop back, so none allocates once warm.
+    const size_t first = _transformScratch.size();
+    _transformScratch.insert(_transformScratch.end(), object._transform._children.begin(),
+                             object._transform._children.end());
+    const size_t last = _transformScratch.size();
+    for (size_t i = first; i < last; ++i) {
+        Transform* child = _transformScratch[i];
         child->_parent = nullptr;
         DestroyHierarchy(child->Owner());
     }
+    _transformScratch.resize(first);
     object._transform._children.clear();
     ReleaseObject(object);
 }
@@ -157,9 +164,10 @@ void Scene::Clear() {
 
 void Scene::StartPending() {
     if (_pendingStart.empty()) return;
-    std::vector<Component*> pending;
-    pending.swap(_pendingStart);
-    for (Component* c : pending) {
+    // Swapped with a kept buffer: components that wait (inactive) go back to _pendingStart, and
+    // OnStart hooks may add new ones; neither allocates once both buffers have grown.
+    _startingNow.swap(_pendingStart);
+    for (Component* c : _startingNow) {
         if (!c->IsAlive() || c->_destroying || c->_started) continue;
         if (c->IsActiveAndEnabled()) {
             c->_started = true;
@@ -168,6 +176,7 @@ void Scene::StartPending() {
             _pendingStart.push_back(c);  // starts once it is first active and enabled
         }
     }
+    _startingNow.clear();
 }
 
 void Scene::UpdateAll() {

@@ -77,6 +77,10 @@ private:
     std::vector<Transform*> _roots;
     std::vector<Component*> _components;        // creation order; null after removal
     std::vector<Component*> _pendingStart;
+    std::vector<Component*> _startingNow;  // StartPending's walk; kept for its capacity
+    // Snapshots of children for walks that may change them (destruction, activation), used as a
+    // stack by nested walks; kept for its capacity.
+    std::vector<Transform*> _transformScratch;
     std::vector<PendingDestroy> _destroyQueue;
     std::vector<std::unique_ptr<GameObject>> _deadObjects;
     std::vector<std::unique_ptr<Component>> _deadComponents;

@@ -81,7 +81,12 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
 
     DetachFromParent();
     _parent = parent;
-    if (parent) parent->_children.push_back(this);
+    if (parent) {
+        // A little headroom from the first child on: a sword dropped into a fighter's root, or
+        // a spark under a blade, then finds room without allocating.
+        if (parent->_children.capacity() == 0) parent->_children.reserve(4);
+        parent->_children.push_back(this);
+    }
     else _owner->OwningScene().AddRoot(_owner);
 
     if (keepWorld) {
@@ -109,23 +114,38 @@ void Transform::SetSiblingIndex(size_t index) {
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), this);
 }
 
+// The first match of `head` exactly `depth` levels below `from`, in sibling order, whose rest of
+// the path (if any) is found below it. `deeper` tells whether any object at that depth has
+// children, i.e. whether the next depth is worth a look.
+Transform* Transform::FindAtDepth(const Transform& from, std::string_view head, std::string_view rest, bool hasRest,
+                                  int depth, bool& deeper) {
+    for (Transform* child : from._children) {
+        if (depth > 1) {
+            if (Transform* found = FindAtDepth(*child, head, rest, hasRest, depth - 1, deeper)) return found;
+            continue;
+        }
+        if (!child->_children.empty()) deeper = true;
+        if (child->_owner->Name() != head) continue;
+        if (!hasRest) return child;
+        if (Transform* found = child->Find(rest)) return found;
+    }
+    return nullptr;
+}
+
 Transform* Transform::Find(std::string_view path) const {
     // Nearest first (level by level), so a fighter's own "HandR" wins over a deeper namesake;
     // each later segment is looked up the same way below the previous match ("HandR/Sword").
+    // Searched depth by depth (the same order as a breadth-first walk) so that no queue is
+    // allocated: animators bind every bone with it.
     const size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
-    std::vector<const Transform*> stack;
-    stack.push_back(this);
-    for (size_t i = 0; i < stack.size(); ++i) {
-        for (Transform* child : stack[i]->_children) {
-            if (child->_owner->Name() == head) {
-                if (slash == std::string_view::npos) return child;
-                if (Transform* found = child->Find(path.substr(slash + 1))) return found;
-            }
-            stack.push_back(child);
-        }
+    const bool hasRest = slash != std::string_view::npos;
+    const std::string_view rest = hasRest ? path.substr(slash + 1) : std::string_view{};
+    for (int depth = 1;; ++depth) {
+        bool deeper = false;
+        if (Transform* found = FindAtDepth(*this, head, rest, hasRest, depth, deeper)) return found;
+        if (!deeper) return nullptr;
     }
-    return nullptr;
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {

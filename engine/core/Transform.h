@@ -61,6 +61,8 @@ public:
     [[nodiscard]] bool IsChildOf(const Transform& ancestor) const;
 
 private:
+    static Transform* FindAtDepth(const Transform& from, std::string_view head, std::string_view rest, bool hasRest,
+                                  int depth, bool& deeper);
     friend class GameObject;
     friend class Scene;
     void DetachFromParent();

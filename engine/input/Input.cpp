@@ -46,6 +46,13 @@ void Input::Reset() {
     s_cursorVisible = true;
 }
 
+void ScriptedPointer::Reset() {
+    _steps.clear();
+    _cursor = 0;
+    _frameInStep = 0;
+    _last = Vector2(0.0f);
+}
+
 ScriptedPointer& ScriptedPointer::Press(Vector2 at) {
     _steps.push_back({1, at, at, 0});
     _last = at;

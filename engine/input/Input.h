@@ -79,6 +79,8 @@ public:
     // Queues this frame's events; call once per frame before the frame runs. False when done.
     bool QueueNextFrame();
     [[nodiscard]] bool Done() const { return _cursor >= _steps.size(); }
+    // Forgets every step, keeping the memory for the next script.
+    void Reset();
 
 private:
     struct Step {

@@ -16,6 +16,8 @@
 // the exception is rethrown at that `co_yield`, so the parent may catch it and go on, or fail
 // in turn, up to the outermost routine.
 
+#include "engine/routines/RoutineFrames.h"
+
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -133,6 +135,10 @@ struct Routine::promise_type {
             if (Promise.ResumeFailure) std::rethrow_exception(std::exchange(Promise.ResumeFailure, nullptr));
         }
     };
+
+    // Frames come from the routine frame pool (RoutineFrames.h).
+    static void* operator new(std::size_t bytes) { return RoutineFrames::Allocate(bytes); }
+    static void operator delete(void* frame, std::size_t bytes) noexcept { RoutineFrames::Free(frame, bytes); }
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

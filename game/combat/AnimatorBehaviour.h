@@ -56,10 +56,10 @@ protected:
 
 private:
     Engine::AnimatorComponent* FetchAnimator();
-    void OnClipEvent(std::string name);
+    void OnClipEvent(std::string_view name);
 
     Engine::Ref<Engine::AnimatorComponent> _selfAnimator;
-    Engine::SubscriptionId _clipEvents = 0;
+    Engine::Subscription _clipEvents;
     bool _playingParry = false;
     bool _playingAttack = false;
 };

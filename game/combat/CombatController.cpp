@@ -18,7 +18,7 @@ void CombatController::SetTimeScales(CharacterBehaviour* attacker, float root, f
 }
 
 std::shared_ptr<Combat> CombatController::CreateCombatRequest(CharacterBehaviour* attacker, CharacterBehaviour* defender) {
-    auto combat = std::make_shared<Combat>(attacker, defender, _maxParryWaitTime);
+    std::shared_ptr<Combat> combat = Combat::Create(attacker, defender, _maxParryWaitTime);
     _combatQueue.push_back(combat);
     if (_combatQueue.size() == 1) StartCombatFromQueue();
     return combat;
@@ -27,7 +27,8 @@ std::shared_ptr<Combat> CombatController::CreateCombatRequest(CharacterBehaviour
 void CombatController::StartCombatFromQueue() {
     if (_combatQueue.empty()) return;
     std::shared_ptr<Combat> combat = _combatQueue.front();
-    combat->CombatEnd.Subscribe(this, &CombatController::OnCombatEnd);  // always the first CombatEnd handler
+    // Always the first CombatEnd handler.
+    _activeCombatEnd = combat->CombatEnd.Subscribe(this, &CombatController::OnCombatEnd);
     NewCombatStarted.Raise(combat);
     combat->Activate();
 }
@@ -56,9 +57,10 @@ void CombatController::CounterAttack(const std::shared_ptr<Combat>& combat) {
     if (!defender) return;
     AnimatorBehaviour* animator = defender->SelfAnimatorBehaviour();
     if (!animator) return;
-    std::weak_ptr<Combat> weak = combat;
-    animator->PlayCounterAttackAnimation([weak] {
-        if (auto duel = weak.lock()) duel->CounterAttack();
+    // A plain pointer and the duel's serial fit in the callback without allocating; duels are
+    // recycled, never freed, so the pointer stays valid and the serial tells it is the same duel.
+    animator->PlayCounterAttackAnimation([duel = combat.get(), serial = combat->Serial()] {
+        if (duel->Serial() == serial && !duel->CombatFinished()) duel->CounterAttack();
     });
 }
 

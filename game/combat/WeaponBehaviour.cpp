@@ -5,6 +5,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/graphics/EffectPool.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/combat/AnimatorBehaviour.h"
 #include "game/combat/EnemyBehaviour.h"
@@ -14,11 +15,8 @@ namespace Game::Scripts::Behaviours {
 
 void SpawnEffect(const std::shared_ptr<const nlohmann::json>& effect, const char* name, Engine::Vector3 position,
                  Engine::Transform* parent) {
-    if (!effect) return;
-    Engine::GameObject* spawned = Engine::InstantiateTemplate(*effect, parent, name);
-    if (!spawned) return;
-    spawned->GetTransform().SetPosition(position);
-    spawned->GetTransform().SetRotation(Engine::IdentityRotation());
+    // Pooled: a clash or a cut in a warm game builds nothing.
+    if (effect) Engine::EffectPool::Spawn(*effect, name, position, parent);
 }
 
 void WeaponBehaviour::SetCollisionParticle() { s_collisionParticle = Engine::Resources::LoadJson("SwordImpactWhite"); }

@@ -73,7 +73,8 @@ private:
     Engine::Vector3 _direction{0.0f};
 };
 
-// Spawns an effect template at `position` with identity rotation as a child of `parent`.
+// Spawns an effect template at `position` with identity rotation as a child of `parent` (an
+// instance from the effect pool, which takes it back once it has finished playing).
 void SpawnEffect(const std::shared_ptr<const nlohmann::json>& effect, const char* name, Engine::Vector3 position,
                  Engine::Transform* parent);
 

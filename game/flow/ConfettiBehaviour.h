@@ -45,7 +45,7 @@ public:
     [[nodiscard]] bool IsLaunching() const { return IsRoutineRunning(_confettiRoutine); }
 
 protected:
-    void OnEnable() override { LaunchBegin.Subscribe(this, &ConfettiBehaviour::OnLaunchBegin); }
+    void OnEnable() override { _launchBegin = LaunchBegin.Subscribe(this, &ConfettiBehaviour::OnLaunchBegin); }
     void OnDisable() override { LaunchBegin.Unsubscribe(this, &ConfettiBehaviour::OnLaunchBegin); }
 
 private:
@@ -55,6 +55,7 @@ private:
     std::vector<ConfettiBatch> _batches;
     float _delayAfterSequence = 0.0f;
     Engine::RoutineHandle _confettiRoutine;
+    Engine::Subscription _launchBegin;  // also removed by identity when disabled
 };
 
 }  // namespace Game::Scripts::Behaviours

@@ -21,7 +21,7 @@ void AutoplayPlayer::Watch(Controllers::BladeLevelBehaviour* level) {
     _combat.reset();
     _tapAt = -1.0;
     if (CombatController* controller = level ? level->GetCombatController() : nullptr) {
-        controller->NewCombatStarted.Subscribe(this, &AutoplayPlayer::OnNewCombatStarted);
+        _newCombatStarted = controller->NewCombatStarted.Subscribe(this, &AutoplayPlayer::OnNewCombatStarted);
         _watchedController = Engine::Ref<Engine::Component>(controller);
     }
 }
@@ -50,10 +50,17 @@ CombatDirection AutoplayPlayer::Choose(CombatDirection attack) {
     return static_cast<CombatDirection>((static_cast<int>(attack) + offset) % Behaviours::CombatDirectionCount);
 }
 
+// One script object, reset for every gesture: a swipe allocates nothing once warm.
+Engine::ScriptedPointer& AutoplayPlayer::StartScript() {
+    _script.Reset();
+    _scripting = true;
+    return _script;
+}
+
 void AutoplayPlayer::OnUpdate() {
     // Events queued now are applied at the start of the next frame.
-    if (_script) {
-        if (!_script->QueueNextFrame()) _script.reset();
+    if (_scripting) {
+        if (!_script.QueueNextFrame()) _scripting = false;
         return;
     }
     const double now = Engine::Time::RealTime();
@@ -69,8 +76,7 @@ void AutoplayPlayer::OnUpdate() {
                                     : parry == CombatDirection::Right ? Engine::Vector2(-1, 0)
                                                                       : Engine::Vector2(0, 1);
             const Engine::Vector2 from = ScreenCentre() - along * (SwipeLength * 0.5f);
-            _script.emplace();
-            _script->Press(from).MoveTo(from + along * SwipeLength, SwipeFrames).Release();
+            StartScript().Press(from).MoveTo(from + along * SwipeLength, SwipeFrames).Release();
             ++_swipes;
         }
         return;
@@ -82,8 +88,7 @@ void AutoplayPlayer::OnUpdate() {
         if (_tapAt < 0.0) _tapAt = now + _random.Range(MinReaction, MaxReaction);
         if (now >= _tapAt) {
             _tapAt = -1.0;
-            _script.emplace();
-            _script->Press(ScreenCentre()).Hold(2).Release();
+            StartScript().Press(ScreenCentre()).Hold(2).Release();
             ++_taps;
         }
     }

@@ -10,6 +10,7 @@
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
+#include "engine/events/Subscription.h"
 #include "engine/input/Input.h"
 #include "game/combat/Combat.h"
 
@@ -51,9 +52,13 @@ private:
     bool _answered = false;
     double _reactAt = -1.0;
     double _tapAt = -1.0;
-    std::optional<Engine::ScriptedPointer> _script;
+    Engine::ScriptedPointer& StartScript();
+
+    Engine::ScriptedPointer _script;
+    bool _scripting = false;
     int _swipes = 0;
     int _taps = 0;
+    Engine::Subscription _newCombatStarted;  // also removed by identity when it watches another level
 };
 
 }  // namespace Game::Scripts::Helpers

@@ -35,8 +35,8 @@ void CoroutineWorker::OnCreate() {
 }
 
 void CoroutineWorker::OnDestroy() {
-    CoroutineController::CoroutineStarted().Unsubscribe(_startedSubscription);
-    CoroutineController::CoroutineFinished().Unsubscribe(_finishedSubscription);
+    _startedSubscription.Reset();
+    _finishedSubscription.Reset();
 }
 
 }  // namespace CobaltCoroutine

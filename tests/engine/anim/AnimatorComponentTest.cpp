@@ -156,7 +156,7 @@ TEST_F(AnimatorComponentTest, AttackFinishesAfterFrameDeltaTimesNearestTimelineS
         int frame = 0;
         int arrivedAt = -1;
         int arrivals = 0;
-        animator.ClipEvent.Subscribe([&](const std::string& name) {
+        auto arrival = animator.ClipEvent.Subscribe([&](std::string_view name) {
             if (name != AttackFinished) return;
             ++arrivals;
             if (arrivedAt < 0) arrivedAt = frame;
@@ -193,7 +193,7 @@ TEST_F(AnimatorComponentTest, StoppedAnimatorNeitherMovesBonesNorFires) {
         SCOPED_TRACE(c.Name);
         AnimatorComponent& animator = MakeFighter();
         int events = 0;
-        animator.ClipEvent.Subscribe([&](const std::string&) { ++events; });
+        auto counted = animator.ClipEvent.Subscribe([&](std::string_view) { ++events; });
         runtime.RunFrames(4, FrameDelta);
 
         c.Stop(animator);
@@ -230,8 +230,8 @@ TEST_F(AnimatorComponentTest, ClipEventsAreRaisedAfterEveryAnimatorHasUpdated) {
     std::vector<std::string> thirdNames;
     float thirdTimeSeenByFirst = -1.0f;
 
-    first.ClipEvent.Subscribe([&](const std::string& name) {
-        firstNames.push_back(name);
+    auto firstSeen = first.ClipEvent.Subscribe([&](std::string_view name) {
+        firstNames.emplace_back(name);
         if (name != AttackFinished) return;
         // Raised after the whole frame's updates: the third animator (updated after this one) has
         // already reached its clip's end, not 63/64 of it.
@@ -241,8 +241,8 @@ TEST_F(AnimatorComponentTest, ClipEventsAreRaisedAfterEveryAnimatorHasUpdated) {
         GameObject::DestroyImmediate(&second.GetGameObject());
     });
     int secondEvents = 0;
-    second.ClipEvent.Subscribe([&](const std::string&) { ++secondEvents; });
-    third.ClipEvent.Subscribe([&](const std::string& name) { thirdNames.push_back(name); });
+    auto secondSeen = second.ClipEvent.Subscribe([&](std::string_view) { ++secondEvents; });
+    auto thirdSeen = third.ClipEvent.Subscribe([&](std::string_view name) { thirdNames.emplace_back(name); });
 
     first.SetTrigger("HitLeft");
     second.SetTrigger("HitLeft");

@@ -1,0 +1,99 @@
+// Child process of the allocation test: plays headless levels with the autoplay player under a
+// counting operator new, and reports the allocations of every frame after the first level.
+//
+//   warm_frame_allocs DATA_DIR [FPS]
+//
+// Prints "frames=F allocating_frames=A allocations=N" for the frames of levels 2 and 3 that are
+// neither a level load nor the frame after it, then "worst frame=K allocations=N" when any
+// frame allocated. Only C++ allocations (operator new) are counted: Bullet allocates through
+// malloc when bodies meet in new pairs.
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "game/flow/GameSession.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+bool g_counting = false;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: warm_frame_allocs DATA_DIR [FPS]\n");
+        return 2;
+    }
+    const int fps = argc > 2 ? std::atoi(argv[2]) : 60;
+    using Game::Scripts::Controllers::GameSession;
+    GameSession session({argv[1], true, 1.0f, 7, 3});
+    std::string error;
+    if (!session.Start(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const float dt = 1.0f / static_cast<float>(fps);
+    long frames = 0, allocatingFrames = 0, total = 0, worst = 0, worstFrame = -1;
+    int levelsSeen = 0;
+    int sinceLoad = 0;
+    std::string levelName = session.CurrentLevelName();
+    for (long frame = 0; frame < 600L * fps && !session.Done(); ++frame) {
+        const bool warm = levelsSeen >= 1 && sinceLoad > 1;
+        g_allocations = 0;
+        g_counting = warm;
+        session.Frame(dt);
+        g_counting = false;
+        const long n = g_allocations;
+        // A frame that loaded the next level is a level load, not a warm frame.
+        const bool loaded = session.CurrentLevelName() != levelName || session.Results().Levels != levelsSeen;
+        if (loaded) {
+            levelName = session.CurrentLevelName();
+            levelsSeen = session.Results().Levels;
+            sinceLoad = 0;
+            continue;
+        }
+        ++sinceLoad;
+        if (!warm) continue;
+        ++frames;
+        total += n;
+        if (n > 0) ++allocatingFrames;
+        if (n > worst) {
+            worst = n;
+            worstFrame = frame;
+        }
+    }
+    std::printf("frames=%ld allocating_frames=%ld allocations=%ld\n", frames, allocatingFrames, total);
+    if (worst > 0) std::printf("worst frame=%ld allocations=%ld\n", worstFrame, worst);
+    return 0;
+}
