@@ -148,3 +148,31 @@ TEST_F(ObjectTemplateTest, ATemplateWithAnyUnreadableFieldIsNotBuilt) {
     ASSERT_NE(noted, nullptr);
     EXPECT_EQ(noted->GetComponent<Speed>()->Count, 3);
 }
+
+namespace {
+struct Chain : Component {
+    int Links = 0;
+    TemplateContext* Context = nullptr;
+};
+// A step that defers the next one, then counts itself: it reads its own state after the list
+// of steps has grown, and maybe moved, under it (small enough to be stored inside the list).
+std::function<void()> Link(Chain* chain, int left) {
+    return [chain, left] {
+        if (left > 1) chain->Context->Defer(Link(chain, left - 1));
+        ++chain->Links;
+    };
+}
+}  // namespace
+
+TEST_F(ObjectTemplateTest, DeferredStepsMayDeferMoreWhileTheyRun) {
+    ComponentRegistry::Instance().Register<Chain>("Chain", [](FieldBinder<Chain>& b) {
+        b.Field<int>("links", [](Chain& chain, int links, const FieldInput& in) {
+            chain.Context = in.Template();
+            chain.Context->Defer(Link(&chain, links));
+        });
+    });
+    GameObject* chained =
+        InstantiateTemplate(nlohmann::json::parse(R"({"components": [{"type": "Chain", "links": 40}]})"), nullptr, "Chained");
+    ASSERT_NE(chained, nullptr);
+    EXPECT_EQ(chained->GetComponent<Chain>()->Links, 40);
+}
