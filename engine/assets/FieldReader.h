@@ -149,6 +149,15 @@ private:
     std::optional<nlohmann::json> _default;
 };
 
+// True when every read succeeded. Each read is done (a braced list is evaluated in order), so
+// that every problem of an object is reported, not only the first:
+//   const bool ok = AllRead({at.Read(d, "position", p), at.Read(d, "scale", s)});
+[[nodiscard]] inline bool AllRead(std::initializer_list<bool> results) {
+    for (const bool result : results)
+        if (!result) return false;
+    return true;
+}
+
 // Both ends of a range field ("lifetime": 1 or [0.5, 1.5]); read in order, lowest first.
 struct FloatRange {
     float Min = 0.0f;

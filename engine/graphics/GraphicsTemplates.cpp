@@ -33,9 +33,9 @@ const std::initializer_list<std::string_view> PrimitiveKeys = {"primitive", "nam
 // Placement of a primitive inside its mesh: translate, rotate (Euler degrees), scale.
 bool ReadPlacement(const json& d, const FieldReader& at, Matrix4x4& placement) {
     Vector3 position(0.0f), rotation(0.0f), scale(1.0f);
-    const bool ok = at.Read(d, "position", position) &
-                    at.Read(d, "rotation", rotation, FieldOptions().Hint("Euler angles in degrees")) &
-                    at.Read(d, "scale", scale, FieldOptions().Uniform());
+    const bool ok = AllRead({at.Read(d, "position", position),
+                             at.Read(d, "rotation", rotation, FieldOptions().Hint("Euler angles in degrees")),
+                             at.Read(d, "scale", scale, FieldOptions().Uniform())});
     placement = glm::translate(Matrix4x4(1.0f), position) * glm::mat4_cast(EulerDegrees(rotation)) *
                 glm::scale(Matrix4x4(1.0f), scale);
     return ok;
@@ -45,16 +45,16 @@ std::shared_ptr<Mesh> BuildPrimitive(const json& d, const FieldReader& at) {
     PrimitiveKind kind = PrimitiveKind::Box;
     int segments = 24, rings = 0, subdivisions = 1;
     float radius = 0.5f, height = 2.0f;
-    const bool ok = at.Read(d, "primitive", kind,
-                            FieldOptions().Required().Names<PrimitiveKind>({{"box", PrimitiveKind::Box},
-                                                                            {"sphere", PrimitiveKind::Sphere},
-                                                                            {"capsule", PrimitiveKind::Capsule},
-                                                                            {"cylinder", PrimitiveKind::Cylinder},
-                                                                            {"plane", PrimitiveKind::Plane}})) &
-                    at.Read(d, "segments", segments) & at.Read(d, "rings", rings) &
-                    at.Read(d, "subdivisions", subdivisions) &
-                    at.Read(d, "radius", radius, FieldOptions().Above(0).Hint("metres")) &
-                    at.Read(d, "height", height, FieldOptions().AtLeast(0).Hint("metres"));
+    const bool ok = AllRead({at.Read(d, "primitive", kind,
+                                     FieldOptions().Required().Names<PrimitiveKind>({{"box", PrimitiveKind::Box},
+                                                                                     {"sphere", PrimitiveKind::Sphere},
+                                                                                     {"capsule", PrimitiveKind::Capsule},
+                                                                                     {"cylinder", PrimitiveKind::Cylinder},
+                                                                                     {"plane", PrimitiveKind::Plane}})),
+                             at.Read(d, "segments", segments), at.Read(d, "rings", rings),
+                             at.Read(d, "subdivisions", subdivisions),
+                             at.Read(d, "radius", radius, FieldOptions().Above(0).Hint("metres")),
+                             at.Read(d, "height", height, FieldOptions().AtLeast(0).Hint("metres"))});
     if (!ok) return nullptr;
     switch (kind) {
         case PrimitiveKind::Box: {
@@ -210,8 +210,8 @@ std::shared_ptr<Material> MaterialFromJson(const json& value, const FieldReader&
     std::shared_ptr<Material> material;
     if (value.contains("top") || value.contains("horizon") || value.contains("bottom")) {
         auto sky = std::make_shared<SkyMaterial>();
-        if (!(at.Read(value, "top", sky->Top) & at.Read(value, "horizon", sky->Horizon) &
-              at.Read(value, "bottom", sky->Bottom)))
+        if (!AllRead({at.Read(value, "top", sky->Top), at.Read(value, "horizon", sky->Horizon),
+                      at.Read(value, "bottom", sky->Bottom)}))
             return nullptr;
         sky->BaseColor = sky->Horizon;
         material = sky;
@@ -219,11 +219,11 @@ std::shared_ptr<Material> MaterialFromJson(const json& value, const FieldReader&
         material = std::make_shared<Material>();
     }
     Color emission;
-    const bool ok =
-        at.Read(value, "name", material->Name) & at.Read(value, "color", material->BaseColor) &
-        at.Read(value, "emission", emission) &
-        at.Read(value, "shading", material->Shading,
-                FieldOptions().Names<ShadingKind>({{"lit", ShadingKind::Lit}, {"unlit", ShadingKind::Unlit}}));
+    const bool ok = AllRead(
+        {at.Read(value, "name", material->Name), at.Read(value, "color", material->BaseColor),
+         at.Read(value, "emission", emission),
+         at.Read(value, "shading", material->Shading,
+                 FieldOptions().Names<ShadingKind>({{"lit", ShadingKind::Lit}, {"unlit", ShadingKind::Unlit}}))});
     if (!ok) return nullptr;
     if (value.contains("emission")) material->Emission = emission;
     cache.Materials[key] = material;

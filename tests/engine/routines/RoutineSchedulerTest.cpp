@@ -212,7 +212,8 @@ TEST(RoutineScheduler, ANestedFailureNobodyCatchesEndsTheTaskOnce) {
     EXPECT_FALSE(runtime.Routines().IsRunning(handle));
     ASSERT_EQ(log.Count(LogSeverity::Exception), 1u);
     const std::string text = log.Texts(LogSeverity::Exception)[0];
-    EXPECT_NE(text.find("Waits("), std::string::npos) << "names the outermost routine: " << text;
+    // g++ names the whole signature, clang the bare function name: both name it.
+    EXPECT_NE(text.find("Waits"), std::string::npos) << "names the outermost routine: " << text;
     EXPECT_NE(text.find("boom"), std::string::npos) << text;
 }
 

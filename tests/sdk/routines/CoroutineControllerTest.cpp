@@ -80,7 +80,8 @@ TEST_F(CoroutineControllerTest, SecondUnkeyedStartOfTheSameKindIsRefusedWithTheE
     bool secondFinished = false;
     CoroutineController::StartCoroutine(counter.Tick(journal, "b", 1.0f), false, [&](bool) { secondFinished = true; });
     const std::string key = CoroutineController::GenerateKey(counter.Tick(journal, "x", 1.0f));
-    EXPECT_NE(key.find("{anonymous}::Counter::Tick("), std::string::npos) << key;
+    // g++ gives the whole signature ("{anonymous}::Counter::Tick(...)"), clang the bare name.
+    EXPECT_NE(key.find("Tick"), std::string::npos) << key;
     EXPECT_NE(key.find("CoroutineControllerTest.cpp:"), std::string::npos) << "the key names where the routine is defined";
     EXPECT_EQ(log.Texts(LogSeverity::Error),
               std::vector<std::string>{"[CoroutineController] : Coroutine ALREADY exists! Key: " + key + "\nHint: You "

@@ -147,7 +147,7 @@ TEST_F(PlayerStatsTest, WrongTypeOrMissingKeyLogsAndFails) {
     EXPECT_EQ(errors[0], "[PlayerStats] : CurrencyAmount does NOT exist in DefaultPlayerStats.");
     EXPECT_EQ(errors[1], "[PlayerStats] : Nope does NOT exist in DefaultPlayerStats.");
     EXPECT_NE(errors[2].find("Coroutine ALREADY exists! Key: "), std::string::npos) << errors[2];
-    EXPECT_NE(errors[2].find("Plugins::SolStats::PlayerStats::SavePlayerStatsCoroutine("), std::string::npos) << errors[2];
+    EXPECT_NE(errors[2].find("SavePlayerStatsCoroutine"), std::string::npos) << errors[2];
 }
 
 TEST_F(PlayerStatsTest, AValueEditedOutsideTheGameIsLoggedAndReadAsItsDefault) {
