@@ -46,6 +46,7 @@ int RunWindow(const Options& options) {
     settings.Seed = options.Seed;
     settings.Levels = options.Levels;
     GameSession session(settings);
+    window->UpdateScreenInfo();  // the session's runtime did not exist when the window opened
     session.OnProgress = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);  // seen as it happens also when the output goes to a file or a pipe

@@ -99,7 +99,6 @@ struct DuelScene {
     ~DuelScene() {
         Controllers::InputController::ClearSubscribers();
         CobaltCoroutine::CoroutineController::Reset();
-        Engine::Clock::ResetGlobalClocks();
     }
 };
 

@@ -157,7 +157,7 @@ Collider::~Collider() {
 }
 
 void Collider::OnCreate() {
-    PhysicsSystem* system = PhysicsSystem::Current();
+    PhysicsSystem* system = PhysicsSystem::Of(*this);
     if (!system) {
         NoSystemError("Collider", *this);
         return;
@@ -276,7 +276,7 @@ CharacterJoint::~CharacterJoint() {
 }
 
 void CharacterJoint::OnCreate() {
-    PhysicsSystem* system = PhysicsSystem::Current();
+    PhysicsSystem* system = PhysicsSystem::Of(*this);
     if (!system) {
         NoSystemError("CharacterJoint", *this);
         return;

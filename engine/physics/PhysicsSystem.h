@@ -3,12 +3,12 @@
 // (PhysicsComponents.h).
 //
 //   Engine::Runtime runtime;
-//   Engine::PhysicsSystem physics;          // joins the current runtime; destroy it first (see below)
-//   Engine::RegisterPhysicsComponents();    // once, before templates with physics components are built
+//   Engine::PhysicsSystem physics{runtime};  // added to `runtime`; runtime and system may go in either order
+//   Engine::RegisterPhysicsComponents();     // once, before templates with physics components are built
 //   Engine::Physics::SetLayerCollision("Weapon", "Weapon", true);
 //
-// Components find the system with PhysicsSystem::Current() when they are created and leave it
-// when they are destroyed; one created with no system logs an error and stays inert.
+// Components find the system of their scene's runtime (PhysicsSystem::Of) when they are created
+// and leave it when they are destroyed; one created with no system logs an error and stays inert.
 //
 // FixedStep(dt), once per fixed step of the frame loop (after the components' OnFixedUpdate):
 //   1. kinematic bodies take their objects' world poses; dynamic bodies whose objects moved
@@ -41,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -54,19 +55,15 @@ struct PhysicsSettings {
 
 class PhysicsSystem : public FrameSystem {
 public:
-    // Joins the current runtime (with none, it joins the first runtime whose components ask for
-    // a system).
-    explicit PhysicsSystem(PhysicsSettings settings = {});
+    // Adds itself to `runtime`, whose layer names it uses.
     explicit PhysicsSystem(Runtime& runtime, PhysicsSettings settings = {});
-    // Leaves its runtime and makes every component inert. Destroy it while its runtime is the
-    // current one (declare it after the runtime): a runtime that is not current is not told,
-    // because it may already be gone.
+    // Leaves its runtime and makes every component inert.
     ~PhysicsSystem() override;
     PhysicsSystem(const PhysicsSystem&) = delete;
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;
 
-    // The system of the current runtime (the most recent one when there are several), or none.
-    [[nodiscard]] static PhysicsSystem* Current();
+    // The system of the runtime `component` lives in, or none.
+    [[nodiscard]] static PhysicsSystem* Of(const Component& component);
 
     [[nodiscard]] Physics::World& GetWorld() { return _world; }
     [[nodiscard]] const Physics::World& GetWorld() const { return _world; }
@@ -128,7 +125,7 @@ private:
     void DeliverSide(Collider& self, Collider& other, Vector3 point, Vector3 normal);
     [[nodiscard]] Collider* Resolve(Physics::BodyId body) const;
 
-    Runtime* _runtime = nullptr;
+    LayerNames& _layerNames;                  // its runtime's
     Physics::World _world;
     Physics::LayerTable _layers;              // collide matrix by Engine::Layers index, names mirrored
     std::vector<BodyEntry> _entries;          // one per registered collider, creation order: the sync order
@@ -144,7 +141,7 @@ private:
 };
 
 namespace Physics {
-// Forwarders to the current PhysicsSystem; with none they log an error and do nothing.
+// Forwarders to the current runtime's PhysicsSystem; with none they log an error and do nothing.
 void SetLayerCollision(std::string_view a, std::string_view b, bool collides);
 [[nodiscard]] std::optional<RaycastHit> Raycast(Vector3 origin, Vector3 direction, float maxDistance = 1000.0f,
                                                 LayerMask layerMask = AllLayers);

@@ -29,13 +29,11 @@ float AngleDegrees(const Quaternion& a, const Quaternion& b) {
 class AnimatorComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::ResetGlobalClocks();
         RegisterAnimationComponents();
         runtime.AddSystem(animation);
     }
     void TearDown() override {
         runtime.RemoveSystem(animation);
-        Clock::ResetGlobalClocks();
         Time::SetTimeScale(1.0f);
     }
 

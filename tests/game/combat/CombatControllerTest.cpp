@@ -31,7 +31,6 @@ protected:
         player->Initialize(controller);
     }
     void TearDown() override {
-        Engine::Clock::ResetGlobalClocks();
         Game::Scripts::Controllers::InputController::ClearSubscribers();
     }
     template <class T>

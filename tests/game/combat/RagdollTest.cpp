@@ -25,7 +25,6 @@ protected:
     }
     void TearDown() override {
         CobaltCoroutine::CoroutineController::Reset();
-        Engine::Clock::ResetGlobalClocks();
     }
     Engine::Runtime runtime;
     Engine::PhysicsSystem physics{runtime};

@@ -69,7 +69,6 @@ protected:
         WeaponBehaviour::Clashed.Unsubscribe(clashes);
         Controllers::InputController::ClearSubscribers();
         CobaltCoroutine::CoroutineController::Reset();
-        Engine::Clock::ResetGlobalClocks();
     }
     // An enemy with a sabre in hand, facing the player from `z` metres ahead.
     Enemy MakeEnemy(float x, float z) {

@@ -42,8 +42,6 @@ protected:
         LevelBehaviour::Completed.Unsubscribe(completed);
         InputController::ClearSubscribers();
         CobaltCoroutine::CoroutineController::Reset();
-        Engine::Input::Reset();
-        Engine::Clock::ResetGlobalClocks();
     }
     std::vector<bool> results;
     Engine::Runtime runtime;

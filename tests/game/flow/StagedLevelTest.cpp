@@ -144,8 +144,6 @@ protected:
         ConfettiBehaviour::LaunchBegin.Unsubscribe(launches);
         InputController::ClearSubscribers();
         CobaltCoroutine::CoroutineController::Reset();
-        Engine::Input::Reset();
-        Engine::Clock::ResetGlobalClocks();
     }
     // Plays until the level completes, then a few seconds more to catch late results.
     void Play(ScriptedPlayer& player, int maxFrames = 60 * 90) {
