@@ -8,9 +8,12 @@ packages=(
   libbullet-dev          # physics
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev mesa-utils xvfb xauth   # window, GL, headless display
   libcurl4-openssl-dev   # HTTP client
+  libssl-dev ca-certificates   # its certificate checks; the system's trusted roots
+  openssl                # tests make their own certificate authority with it
   libsqlite3-dev         # preference store
   libglm-dev libfmt-dev libstb-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  rapidjson-dev          # the JSON reader benchmark's yardstick (header-only)
   fonts-dejavu-core      # UI font
 )
 

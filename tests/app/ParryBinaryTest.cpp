@@ -322,24 +322,37 @@ TEST_F(ParryBinaryTest, ALostWindowEndsTheGameCleanly) {
     ASSERT_TRUE(x.Usable()) << "libX11 not found";
     for (const bool destroyOnly : {true, false}) {
         SCOPED_TRACE(destroyOnly ? "window destroyed by another client" : "X server gone");
-        // Xvfb picks a free display and writes its number to the pipe.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t server = fork();
-        if (server == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Xvfb picks a free display and writes its number to the pipe. Under a loaded machine a
+        // server can lose the race for a display number and die: check it answers, else retry.
+        pid_t server = -1;
+        std::string display;
+        for (int attempt = 0; attempt < 5 && display.empty(); ++attempt) {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            server = fork();
+            if (server == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                close(fds[0]);
+                const std::string fd = std::to_string(fds[1]);
+                execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x1000x24", "-nolisten",
+                      "tcp", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(fds[1]);
+            char number[16] = {};
+            const ssize_t got = read(fds[0], number, sizeof number - 1);
             close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x1000x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
+            std::string candidate;
+            if (got > 0) candidate = ":" + std::string(number, static_cast<size_t>(got) - (number[got - 1] == '\n' ? 1 : 0));
+            if (Xlib::Display* d = candidate.empty() ? nullptr : x.OpenDisplay(candidate.c_str())) {
+                x.CloseDisplay(d);
+                display = candidate;
+            } else {
+                kill(server, SIGKILL);
+                waitpid(server, nullptr, 0);
+            }
         }
-        close(fds[1]);
-        char number[16] = {};
-        const ssize_t got = read(fds[0], number, sizeof number - 1);
-        close(fds[0]);
-        ASSERT_GT(got, 0) << "Xvfb did not start";
-        const std::string display = ":" + std::string(number, static_cast<size_t>(got) - (number[got - 1] == '\n' ? 1 : 0));
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
         fs::remove_all(DataDir());
         {
