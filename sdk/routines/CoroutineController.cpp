@@ -42,6 +42,15 @@ void CoroutineController::Reset() {
     State().Finished.Clear();
 }
 
+void CoroutineController::ForgetRoutinesOf(const Engine::Component& worker) {
+    std::erase_if(Coroutines(), [&](const auto& entry) {
+        const Engine::Component* host = entry.second->Host();
+        if (host != nullptr && host != &worker) return false;
+        entry.second->Stop();
+        return true;
+    });
+}
+
 std::string CoroutineController::GenerateKey(const Engine::Routine& routine) {
     // The only routine without a defining function is the none routine.
     if (!routine) return {};
