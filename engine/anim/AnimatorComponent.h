@@ -4,7 +4,7 @@
 //
 //   auto& animator = fighter.AddComponent<AnimatorComponent>();
 //   animator.Load("Animations/Fighter.controller.json");       // rig: Anim::Rig::Fighter()
-//   animator.ClipEvent.Subscribe(this, &Fighter::OnClipEvent);  // "AttackAnimationFinishedEvent"
+//   _clipEvents = animator.ClipEvent.Subscribe(this, &Fighter::OnClipEvent);  // "AttackAnimationFinishedEvent"
 //   animator.SetTrigger("HitLeft");
 //
 // - Stepping: the AnimationSystem (a FrameSystem) updates every enabled animator once per fixed

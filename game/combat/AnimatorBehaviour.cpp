@@ -16,15 +16,13 @@ std::string TriggerName(const char* prefix, CombatDirection dir) {
 
 void AnimatorBehaviour::OnCreate() { FetchAnimator(); }
 
-void AnimatorBehaviour::OnDestroy() {
-    if (Engine::AnimatorComponent* animator = _selfAnimator.Get()) animator->ClipEvent.Unsubscribe(_clipEvents);
-}
+void AnimatorBehaviour::OnDestroy() { _clipEvents.Reset(); }
 
 Engine::AnimatorComponent* AnimatorBehaviour::FetchAnimator() {
     if (Engine::AnimatorComponent* cached = _selfAnimator.Get()) return cached;
     Engine::AnimatorComponent* animator = GetComponent<Engine::AnimatorComponent>();
     _selfAnimator = Engine::Ref<Engine::AnimatorComponent>(animator);
-    if (animator) _clipEvents = animator->ClipEvent.Subscribe([this](std::string_view name) { OnClipEvent(name); });
+    if (animator) _clipEvents = animator->ClipEvent.Subscribe(this, &AnimatorBehaviour::OnClipEvent);
     return animator;
 }
 

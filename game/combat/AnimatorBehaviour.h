@@ -54,7 +54,7 @@ private:
     void OnClipEvent(std::string_view name);
 
     Engine::Ref<Engine::AnimatorComponent> _selfAnimator;
-    Engine::SubscriptionId _clipEvents = 0;
+    Engine::Subscription _clipEvents;
     bool _playingParry = false;
     bool _playingAttack = false;
 };

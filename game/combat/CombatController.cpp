@@ -26,7 +26,8 @@ std::shared_ptr<Combat> CombatController::CreateCombatRequest(CharacterBehaviour
 void CombatController::StartCombatFromQueue() {
     if (_combatQueue.empty()) return;
     std::shared_ptr<Combat> combat = _combatQueue.front();
-    combat->CombatEnd.Subscribe(this, &CombatController::OnCombatEnd);  // always the first CombatEnd handler
+    // Always the first CombatEnd handler.
+    _activeCombatEnd = combat->CombatEnd.Subscribe(this, &CombatController::OnCombatEnd);
     NewCombatStarted.Raise(combat);
     combat->Activate();
 }

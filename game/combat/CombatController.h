@@ -42,10 +42,15 @@ public:
         return _combatQueue.empty() ? nullptr : _combatQueue.front();
     }
 
+protected:
+    void OnDestroy() override { _activeCombatEnd.Reset(); }
+
 private:
     static void SetTimeScales(CharacterBehaviour* attacker, float root, float attackerScale);
 
     std::deque<std::shared_ptr<Combat>> _combatQueue;
+    // The active duel's CombatEnd, also removed by identity when it ends; a duel may outlive the controller.
+    Engine::Subscription _activeCombatEnd;
 };
 
 }  // namespace Game::Scripts::Behaviours

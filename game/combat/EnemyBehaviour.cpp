@@ -31,7 +31,8 @@ void EnemyBehaviour::MoveTo() {
         SetState(State::InCombat);
         if (CombatController* controller = _combatController.Get()) {
             _combat = controller->CreateCombatRequest(this, target);
-            if (_combat->WaitingForStart()) _combat->CombatStarted.Subscribe(this, &EnemyBehaviour::OnCombatStarted);
+            if (_combat->WaitingForStart())
+                _combatStarted = _combat->CombatStarted.Subscribe(this, &EnemyBehaviour::OnCombatStarted);
             else OnCombatStarted(_combat);
         }
     }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/Object.h"
+#include "engine/events/Subscription.h"
 #include "game/combat/CharacterBehaviour.h"
 #include "game/combat/Combat.h"
 
@@ -24,6 +25,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnDestroy() override { _combatStarted.Reset(); }
 
 private:
     void OnCombatStarted(std::shared_ptr<Combat> combat);
@@ -32,6 +34,9 @@ private:
     Engine::Ref<CharacterBehaviour> _targetCharacter;
     float _tempSpeed = 5.0f;
     std::shared_ptr<Combat> _combat;
+    // The requested duel's CombatStarted, also removed by identity when it starts; a queued
+    // duel may outlive this enemy.
+    Engine::Subscription _combatStarted;
 };
 
 }  // namespace Game::Scripts::Behaviours

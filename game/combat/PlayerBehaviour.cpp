@@ -20,9 +20,10 @@ void PlayerBehaviour::SetSelfWeapon(WeaponBehaviour* weapon) { _selfWeapon = Eng
 
 void PlayerBehaviour::Initialize(CombatController* combatController) {
     CharacterBehaviour::Initialize(combatController);
-    if (combatController) combatController->NewCombatStarted.Subscribe(this, &PlayerBehaviour::OnNewCombatStarted);
+    if (combatController)
+        _newCombatStarted = combatController->NewCombatStarted.Subscribe(this, &PlayerBehaviour::OnNewCombatStarted);
     if (AnimatorBehaviour* animator = SelfAnimatorBehaviour())
-        animator->ParryFinished.Subscribe(this, &PlayerBehaviour::OnParryFinished);
+        _parryFinished = animator->ParryFinished.Subscribe(this, &PlayerBehaviour::OnParryFinished);
 }
 
 // A right parry whose guard ended without meeting the swing (the blades passed each other): the
@@ -63,7 +64,7 @@ void PlayerBehaviour::MoveTo() {
 void PlayerBehaviour::OnNewCombatStarted(std::shared_ptr<Combat> combat) {
     if (combat->Defender() != this) return;
     _activeCombat = combat;
-    combat->CombatEnd.Subscribe(this, &PlayerBehaviour::OnCombatEnd);
+    _combatEnd = combat->CombatEnd.Subscribe(this, &PlayerBehaviour::OnCombatEnd);
     SubToInput();
 }
 
@@ -105,8 +106,8 @@ void PlayerBehaviour::OnCombatEnd(std::shared_ptr<Combat> combat) {
 void PlayerBehaviour::SubToInput() {
     if (_subscribedToInput) return;
     _subscribedToInput = true;
-    InputController::PressOccured.Subscribe(this, &PlayerBehaviour::OnInputPressOccured);
-    InputController::PressCancelled.Subscribe(this, &PlayerBehaviour::OnInputPressCanceled);
+    _pressOccured = InputController::PressOccured.Subscribe(this, &PlayerBehaviour::OnInputPressOccured);
+    _pressCancelled = InputController::PressCancelled.Subscribe(this, &PlayerBehaviour::OnInputPressCanceled);
 }
 
 void PlayerBehaviour::UnsubToInput() {

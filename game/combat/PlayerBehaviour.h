@@ -67,6 +67,13 @@ private:
     Engine::Vector3 _firstInputPos{0.0f};
     std::shared_ptr<Combat> _activeCombat;
     bool _subscribedToInput = false;
+    // Each is also removed by identity when the player stops listening; held so that a
+    // destroyed player can never be called.
+    Engine::Subscription _newCombatStarted;
+    Engine::Subscription _parryFinished;
+    Engine::Subscription _combatEnd;
+    Engine::Subscription _pressOccured;
+    Engine::Subscription _pressCancelled;
 };
 
 }  // namespace Game::Scripts::Behaviours

@@ -33,7 +33,7 @@ public:
     [[nodiscard]] bool IsLaunching() const { return IsRoutineRunning(_confettiRoutine); }
 
 protected:
-    void OnEnable() override { LaunchBegin.Subscribe(this, &ConfettiBehaviour::OnLaunchBegin); }
+    void OnEnable() override { _launchBegin = LaunchBegin.Subscribe(this, &ConfettiBehaviour::OnLaunchBegin); }
     void OnDisable() override { LaunchBegin.Unsubscribe(this, &ConfettiBehaviour::OnLaunchBegin); }
 
 private:
@@ -41,6 +41,7 @@ private:
     Engine::Routine ConfettiRoutine();
 
     Engine::RoutineHandle _confettiRoutine;
+    Engine::Subscription _launchBegin;  // also removed by identity when disabled
 };
 
 }  // namespace Game::Scripts::Behaviours

@@ -33,7 +33,7 @@ GameSession::GameSession(SessionSettings settings) : _settings(std::move(setting
 }
 
 GameSession::~GameSession() {
-    if (_completedSubscription) LevelBehaviour::Completed.Unsubscribe(_completedSubscription);
+    _completedSubscription.Reset();
     if (Engine::Preferences::IsOpen()) {
         Plugins::SolStats::PlayerStats::OnAppQuit();
         Engine::Preferences::Close();

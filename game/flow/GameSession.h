@@ -12,6 +12,7 @@
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/Runtime.h"
+#include "engine/events/Subscription.h"
 #include "engine/graphics/ParticleEffect.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -103,7 +104,7 @@ private:
     std::vector<std::string> _levelNames;
     Engine::Ref<Engine::GameObject> _levelObject;
     Engine::Ref<Engine::GameObject> _gameObject;  // kept across levels: input, autoplay
-    Engine::SubscriptionId _completedSubscription = 0;
+    Engine::Subscription _completedSubscription;
     SessionResults _results;
     std::string _levelName;
     double _levelStartedAt = 0.0;

@@ -73,7 +73,7 @@ bool BladeLevelBehaviour::GetNextStage() {
         StageController* stage = ref.Get();
         if (!stage || stage->Completed()) continue;
         _activeStageController = Engine::Ref<StageController>(stage);
-        stage->StageEnded.Subscribe(this, &BladeLevelBehaviour::OnStageCompleted);
+        _stageEnded = stage->StageEnded.Subscribe(this, &BladeLevelBehaviour::OnStageCompleted);
         return true;
     }
     _activeStageController.Reset();

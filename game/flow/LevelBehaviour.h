@@ -72,6 +72,7 @@ private:
     std::vector<Engine::Ref<Behaviours::EnemyBehaviour>> _enemies;
     Engine::Ref<Behaviours::PlayerBehaviour> _player;
     Engine::Ref<StageController> _activeStageController;
+    Engine::Subscription _stageEnded;  // also removed by identity when the stage has ended
 };
 
 }  // namespace Game::Scripts::Controllers

@@ -19,9 +19,10 @@ void StageController::Initialized(const std::vector<EnemyBehaviour*>& enemyChara
     for (EnemyBehaviour* enemy : enemyCharacters) _enemies.emplace_back(enemy);
     _player = Engine::Ref<PlayerBehaviour>(playerCharacter);
     PlaceEnemies();
-    // Subscribed here, so these run before any handler the level adds later.
-    StageStarted.Subscribe(this, &StageController::OnStageStarted);
-    StageEnded.Subscribe(this, &StageController::OnStageEnd);
+    // Subscribed here, so these run before any handler the level adds later. The events are
+    // this stage's own and die with it, so the handlers need no holder.
+    StageStarted.Subscribe(this, &StageController::OnStageStarted).Release();
+    StageEnded.Subscribe(this, &StageController::OnStageEnd).Release();
 }
 
 void StageController::PlaceEnemies() {
@@ -44,7 +45,8 @@ void StageController::ActivateStage() {
         player->SetTargetTransform(_playerStartPosition.Get());
     }
     _playerReachStartChecker = StartRoutine(PlayerReachStartChecker());
-    if (PlayerBehaviour* player = _player.Get()) player->CombatEnded.Subscribe(this, &StageController::OnCombatEnd);
+    if (PlayerBehaviour* player = _player.Get())
+        _combatEnded = player->CombatEnded.Subscribe(this, &StageController::OnCombatEnd);
 }
 
 Engine::Routine StageController::PlayerReachStartChecker() {
@@ -65,7 +67,7 @@ Engine::Routine StageController::PlayerReachStartChecker() {
             if (_isFirstStage) {
                 player->SetState(State::Idle);
                 _waitingForTap = true;
-                InputController::Tapped.Subscribe(this, &StageController::OnTap);
+                _tapped = InputController::Tapped.Subscribe(this, &StageController::OnTap);
             } else {
                 StageStarted.Raise();
             }

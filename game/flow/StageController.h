@@ -65,6 +65,10 @@ private:
     bool _isActive = false;
     bool _isFirstStage = false;
     bool _waitingForTap = false;
+    // Also removed by identity when the stage stops listening; held so that a destroyed stage
+    // can never be called.
+    Engine::Subscription _combatEnded;
+    Engine::Subscription _tapped;
 };
 
 }  // namespace Game::Scripts::Controllers

@@ -21,7 +21,7 @@ void AutoplayPlayer::Watch(Controllers::BladeLevelBehaviour* level) {
     _combat.reset();
     _tapAt = -1.0;
     if (CombatController* controller = level ? level->GetCombatController() : nullptr) {
-        controller->NewCombatStarted.Subscribe(this, &AutoplayPlayer::OnNewCombatStarted);
+        _newCombatStarted = controller->NewCombatStarted.Subscribe(this, &AutoplayPlayer::OnNewCombatStarted);
         _watchedController = Engine::Ref<Engine::Component>(controller);
     }
 }

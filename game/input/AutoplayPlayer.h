@@ -10,6 +10,7 @@
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
+#include "engine/events/Subscription.h"
 #include "engine/input/Input.h"
 #include "game/combat/Combat.h"
 
@@ -57,6 +58,7 @@ private:
     bool _scripting = false;
     int _swipes = 0;
     int _taps = 0;
+    Engine::Subscription _newCombatStarted;  // also removed by identity when it watches another level
 };
 
 }  // namespace Game::Scripts::Helpers

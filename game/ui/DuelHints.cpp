@@ -65,7 +65,7 @@ void DuelHints::OnUpdate() {
         _duel = duel.get();
         _attackSeenAt = Engine::Time::GameTime();
         _parried = false;
-        duel->PlayerSentInput.Subscribe([this] { _parried = true; });
+        _parrySent = duel->PlayerSentInput.Subscribe([this] { _parried = true; });  // the last duel's is dropped
     }
     if (_parried) return;
     const double left = duel->WaitForParryInSeconds() - (Engine::Time::GameTime() - _attackSeenAt);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "engine/events/Subscription.h"
 
 namespace Game::Scripts::Controllers {
 class GameSession;
@@ -18,12 +19,14 @@ public:
 
 protected:
     void OnUpdate() override;
+    void OnDestroy() override { _parrySent.Reset(); }
 
 private:
     const Controllers::GameSession* _session;
     double _attackSeenAt = -1.0;
     const void* _duel = nullptr;
     bool _parried = false;
+    Engine::Subscription _parrySent;  // the shown duel's PlayerSentInput
 };
 
 }  // namespace Game::Scripts::Views

@@ -86,7 +86,8 @@ void CoroutineController::StartRegistered(const std::string& key, Engine::Routin
                                           std::function<void(bool)> onFinished) {
     Log().Debug("Coroutine will be started. Key: " + key);
     auto handle = std::make_shared<CobCoroutine>(key, std::move(routine), std::move(onFinished));
-    handle->Finished.Subscribe(&CoroutineController::OnCoroutineFinished);
+    // A plain function, removed by identity when the routine finishes; the event dies with the handle.
+    handle->Finished.Subscribe(&CoroutineController::OnCoroutineFinished).Release();
     handle->Start();
     Coroutines()[key] = handle;
     CoroutineStarted().Raise(handle);

@@ -44,8 +44,8 @@ void CoroutineWorker::OnCreate() {
 }
 
 void CoroutineWorker::OnDestroy() {
-    CoroutineController::CoroutineStarted().Unsubscribe(_startedSubscription);
-    CoroutineController::CoroutineFinished().Unsubscribe(_finishedSubscription);
+    _startedSubscription.Reset();
+    _finishedSubscription.Reset();
     CoroutineController::ForgetRoutinesOf(*this);
 }
 

@@ -23,8 +23,8 @@ protected:
     void OnDestroy() override;
 
 private:
-    Engine::SubscriptionId _startedSubscription = 0;
-    Engine::SubscriptionId _finishedSubscription = 0;
+    Engine::Subscription _startedSubscription;
+    Engine::Subscription _finishedSubscription;
 };
 
 }  // namespace CobaltCoroutine

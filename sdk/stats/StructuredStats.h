@@ -160,7 +160,7 @@ public:
         if (!current.empty() && !_list.FromJson(current))
             Engine::Log::Error("List stat text cannot be read as a list, starting empty: " + current);
         Current = _list.ToJson();
-        _list.Changed.Subscribe([this] {
+        _listChanged = _list.Changed.Subscribe([this] {
             Current = _list.ToJson();
             SetIsDirty(true);
         });
@@ -185,6 +185,7 @@ public:
 
 private:
     ListType _list;
+    Engine::Subscription _listChanged;  // after _list: dropped before it
 };
 
 template <class K, class V>
@@ -196,7 +197,7 @@ public:
         if (!current.empty() && !_dict.FromJson(current))
             Engine::Log::Error("Dictionary stat text cannot be read, starting empty: " + current);
         Current = _dict.ToJson();
-        _dict.Changed.Subscribe([this] {
+        _dictChanged = _dict.Changed.Subscribe([this] {
             Current = _dict.ToJson();
             SetIsDirty(true);
         });
@@ -221,6 +222,7 @@ public:
 
 private:
     DictType _dict;
+    Engine::Subscription _dictChanged;  // after _dict: dropped before it
 };
 
 // The part of every object stat that does not depend on the model's type: what the store and
@@ -313,13 +315,10 @@ private:
             SetIsDirty(true);
         });
     }
-    void Unwatch() {
-        if (_objectModel && _watch) _objectModel->PropertyChanged.Unsubscribe(_watch);
-        _watch = 0;
-    }
+    void Unwatch() { _watch.Reset(); }
 
     std::shared_ptr<T1> _objectModel;
-    Engine::SubscriptionId _watch = 0;
+    Engine::Subscription _watch;
 };
 
 template <class T1>

@@ -154,7 +154,7 @@ TEST_F(AnimatorComponentTest, AttackFinishesAfterFrameDeltaTimesNearestTimelineS
         int frame = 0;
         int arrivedAt = -1;
         int arrivals = 0;
-        animator.ClipEvent.Subscribe([&](std::string_view name) {
+        auto arrival = animator.ClipEvent.Subscribe([&](std::string_view name) {
             if (name != AttackFinished) return;
             ++arrivals;
             if (arrivedAt < 0) arrivedAt = frame;
@@ -191,7 +191,7 @@ TEST_F(AnimatorComponentTest, StoppedAnimatorNeitherMovesBonesNorFires) {
         SCOPED_TRACE(c.Name);
         AnimatorComponent& animator = MakeFighter();
         int events = 0;
-        animator.ClipEvent.Subscribe([&](std::string_view) { ++events; });
+        auto counted = animator.ClipEvent.Subscribe([&](std::string_view) { ++events; });
         runtime.RunFrames(4, FrameDelta);
 
         c.Stop(animator);
@@ -228,7 +228,7 @@ TEST_F(AnimatorComponentTest, ClipEventsAreRaisedAfterEveryAnimatorHasUpdated) {
     std::vector<std::string> thirdNames;
     float thirdTimeSeenByFirst = -1.0f;
 
-    first.ClipEvent.Subscribe([&](std::string_view name) {
+    auto firstSeen = first.ClipEvent.Subscribe([&](std::string_view name) {
         firstNames.emplace_back(name);
         if (name != AttackFinished) return;
         // Raised after the whole frame's updates: the third animator (updated after this one) has
@@ -239,8 +239,8 @@ TEST_F(AnimatorComponentTest, ClipEventsAreRaisedAfterEveryAnimatorHasUpdated) {
         GameObject::DestroyImmediate(&second.GetGameObject());
     });
     int secondEvents = 0;
-    second.ClipEvent.Subscribe([&](std::string_view) { ++secondEvents; });
-    third.ClipEvent.Subscribe([&](std::string_view name) { thirdNames.emplace_back(name); });
+    auto secondSeen = second.ClipEvent.Subscribe([&](std::string_view) { ++secondEvents; });
+    auto thirdSeen = third.ClipEvent.Subscribe([&](std::string_view name) { thirdNames.emplace_back(name); });
 
     first.SetTrigger("HitLeft");
     second.SetTrigger("HitLeft");

@@ -154,9 +154,9 @@ TEST_F(ApplicationTest, OpenUrlRecordsAndRunsNothing) {
 
 TEST_F(ApplicationTest, NotificationsReachSubscribersAndQuitIsRaisedOnce) {
     std::vector<std::string> seen;
-    Application::PauseChanged.Subscribe([&](bool paused) { seen.push_back(paused ? "pause" : "resume"); });
-    Application::FocusChanged.Subscribe([&](bool focus) { seen.push_back(focus ? "focus" : "blur"); });
-    Application::Quitting.Subscribe([&] { seen.push_back("quit"); });
+    const auto pauses = Application::PauseChanged.Subscribe([&](bool paused) { seen.push_back(paused ? "pause" : "resume"); });
+    const auto focuses = Application::FocusChanged.Subscribe([&](bool focus) { seen.push_back(focus ? "focus" : "blur"); });
+    const auto quits = Application::Quitting.Subscribe([&] { seen.push_back("quit"); });
     Application::NotifyPause(true);
     Application::NotifyFocus(false);
     Application::NotifyFocus(true);

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 using Engine::Event;
+using Engine::Subscription;
 
 namespace {
 struct Listener {
@@ -22,10 +27,11 @@ TEST(Event, SubscriptionOrderDuplicatesAndRemovalOfTheLast) {
     g_journal = &journal;
     Listener a{&journal, "a"}, b{&journal, "b"};
     Event<int> event;
-    event.Subscribe(&a, &Listener::On);
-    event.Subscribe(&FreeHandler);
-    event.Subscribe(&b, &Listener::On);
-    event.Subscribe(&a, &Listener::On);
+    // Removed by identity below, so no holder is kept.
+    event.Subscribe(&a, &Listener::On).Release();
+    event.Subscribe(&FreeHandler).Release();
+    event.Subscribe(&b, &Listener::On).Release();
+    event.Subscribe(&a, &Listener::On).Release();
     event.Raise(1);
     EXPECT_EQ(journal, (std::vector<std::string>{"a1", "free1", "b1", "a1"}));
     journal.clear();
@@ -39,15 +45,15 @@ TEST(Event, SubscriptionOrderDuplicatesAndRemovalOfTheLast) {
 TEST(Event, RaiseUsesTheSnapshotTakenWhenItBegan) {
     Event<> event;
     std::vector<std::string> journal;
-    Engine::SubscriptionId second = 0;
+    Subscription second, late;
     bool added = false;
-    event.Subscribe([&] {
+    Subscription first = event.Subscribe([&] {
         journal.push_back("first");
         if (!added) {
             added = true;
-            event.Subscribe([&] { journal.push_back("late"); });  // waits for the next raise
+            late = event.Subscribe([&] { journal.push_back("late"); });  // waits for the next raise
         }
-        event.Unsubscribe(second);  // still runs in this raise
+        second.Reset();  // still runs in this raise
     });
     second = event.Subscribe([&] { journal.push_back("second"); });
     event.Raise();
@@ -61,15 +67,33 @@ TEST(Event, RaiseUsesTheSnapshotTakenWhenItBegan) {
 TEST(Event, ReentrantRaiseSeesHandlersAddedBeforeIt) {
     Event<int> event;
     std::vector<std::string> journal;
-    event.Subscribe([&](int depth) {
+    Subscription added;
+    Subscription outer = event.Subscribe([&](int depth) {
         journal.push_back("outer" + std::to_string(depth));
         if (depth == 0) {
-            event.Subscribe([&](int d) { journal.push_back("added" + std::to_string(d)); });
+            added = event.Subscribe([&](int d) { journal.push_back("added" + std::to_string(d)); });
             event.Raise(1);
         }
     });
     event.Raise(0);
     EXPECT_EQ(journal, (std::vector<std::string>{"outer0", "outer1", "added1"}));
+}
+
+TEST(Event, AHandlerRemovedInAnOuterRaiseIsSkippedByTheInnerOne) {
+    Event<int> event;
+    std::vector<std::string> journal;
+    Subscription second;
+    Subscription first = event.Subscribe([&](int depth) {
+        journal.push_back("first" + std::to_string(depth));
+        if (depth == 0) {
+            second.Reset();
+            event.Raise(1);  // begins after the removal
+        }
+    });
+    second = event.Subscribe([&](int depth) { journal.push_back("second" + std::to_string(depth)); });
+    event.Raise(0);
+    EXPECT_EQ(journal, (std::vector<std::string>{"first0", "first1", "second0"}));
+    EXPECT_EQ(event.HandlerCount(), 1u);
 }
 
 TEST(Event, HandlersMaySubscribeManyOthersWhileTheRaiseGoesOn) {
@@ -79,13 +103,271 @@ TEST(Event, HandlersMaySubscribeManyOthersWhileTheRaiseGoesOn) {
     struct Grower {
         Event<int>* Target;
         Listener* Extra;
+        std::vector<Subscription> Added;
         void On(int) {
-            for (int i = 0; i < 64; ++i) Target->Subscribe(Extra, &Listener::On);  // moves the handler list
+            for (int i = 0; i < 64; ++i) Added.push_back(Target->Subscribe(Extra, &Listener::On));  // moves the handler list
         }
-    } grower{&event, &after};
-    event.Subscribe(&grower, &Grower::On);
-    event.Subscribe(&after, &Listener::On);
+    } grower{&event, &after, {}};
+    Subscription growing = event.Subscribe(&grower, &Grower::On);
+    Subscription listening = event.Subscribe(&after, &Listener::On);
     event.Raise(1);
     EXPECT_EQ(journal, std::vector<std::string>{"after1"}) << "the ones added during the raise wait for the next";
     EXPECT_EQ(event.HandlerCount(), 66u);
 }
+
+// ---- The subscription object ----
+
+TEST(Subscription, DroppedResetOrReplacedItUnsubscribesAndReleasedItDoesNot) {
+    Event<> event;
+    int calls = 0;
+    {
+        Subscription dropped = event.Subscribe([&] { ++calls; });
+        EXPECT_TRUE(dropped.Connected());
+    }
+    event.Raise();
+    EXPECT_EQ(calls, 0) << "dropped";
+
+    Subscription held = event.Subscribe([&] { ++calls; });
+    held.Reset();
+    EXPECT_FALSE(held.Connected());
+    held.Reset();  // a second reset does nothing
+    event.Raise();
+    EXPECT_EQ(calls, 0) << "reset";
+
+    held = event.Subscribe([&] { calls += 1; });
+    held = event.Subscribe([&] { calls += 10; });  // drops the first
+    event.Raise();
+    EXPECT_EQ(calls, 10) << "replaced";
+    held.Reset();
+
+    event.Subscribe([&] { calls += 100; }).Release();
+    event.Raise();
+    EXPECT_EQ(calls, 110) << "released: the handler stays";
+    EXPECT_EQ(event.HandlerCount(), 1u);
+}
+
+TEST(Subscription, AMovedSubscriptionIsStillOneSubscription) {
+    Event<> event;
+    int calls = 0;
+    Subscription original = event.Subscribe([&] { ++calls; });
+    Subscription moved(std::move(original));
+    EXPECT_FALSE(original.Connected()) << "a moved-from subscription is empty";
+    original.Reset();  // and resetting it leaves the handler alone
+    std::vector<Subscription> holders;
+    holders.push_back(std::move(moved));
+    for (int i = 0; i < 16; ++i) holders.push_back(event.Subscribe([] {}));  // the vector moves its elements
+    EXPECT_TRUE(holders.front().Connected());
+    event.Raise();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(event.HandlerCount(), 17u);
+    holders.erase(holders.begin());
+    event.Raise();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(event.HandlerCount(), 16u);
+}
+
+// Ids are unique: a subscription removes only its own entry, whatever removed its handler first.
+TEST(Subscription, ItNeverRemovesAnotherSubscriptionOfTheSameHandler) {
+    std::vector<std::string> journal;
+    Listener listener{&journal, "l"};
+    Event<int> event;
+    Subscription firstOne = event.Subscribe(&listener, &Listener::On);
+    Subscription secondOne = event.Subscribe(&listener, &Listener::On);
+    EXPECT_TRUE(event.Unsubscribe(&listener, &Listener::On));  // removes the last: secondOne's
+    EXPECT_TRUE(firstOne.Connected());
+    EXPECT_FALSE(secondOne.Connected());
+    secondOne.Reset();
+    event.Raise(1);
+    EXPECT_EQ(journal, std::vector<std::string>{"l1"});
+
+    event.Clear();
+    EXPECT_FALSE(firstOne.Connected());
+    Subscription after = event.Subscribe(&listener, &Listener::On);
+    firstOne.Reset();  // cleared before: it must not take the new one with it
+    event.Raise(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"l1", "l2"}));
+}
+
+TEST(Subscription, AnEventThatDiesFirstLeavesItsSubscriptionsHarmless) {
+    Subscription moved;
+    Subscription assigned;
+    std::vector<std::string> journal;
+    Listener listener{&journal, "l"};
+    {
+        Event<int> event;
+        Subscription kept = event.Subscribe(&listener, &Listener::On);
+        moved = std::move(kept);
+        assigned = event.Subscribe([&](int) { journal.push_back("lambda"); });
+        EXPECT_TRUE(moved.Connected());
+    }
+    EXPECT_FALSE(moved.Connected());
+    EXPECT_FALSE(assigned.Connected());
+    moved.Reset();
+    // Replacing a subscription to a dead event with one to a live event.
+    Event<int> live;
+    assigned = live.Subscribe(&listener, &Listener::On);
+    live.Raise(3);
+    EXPECT_EQ(journal, std::vector<std::string>{"l3"});
+}
+
+TEST(Subscription, AHandlerDroppedDuringARaiseStillRunsInIt) {
+    Event<> event;
+    std::vector<std::string> journal;
+    auto captured = std::make_shared<std::string>("captured");
+    std::optional<Subscription> later;
+    std::optional<Subscription> self;
+    Subscription first = event.Subscribe([&] {
+        journal.push_back("first");
+        later.reset();  // its holder is destroyed
+    });
+    later = event.Subscribe([&journal, captured] { journal.push_back("later:" + *captured); });
+    // Drops its own subscription, then goes on using its captures: they must still exist.
+    self = event.Subscribe([&journal, &self, captured] {
+        self.reset();
+        journal.push_back("self:" + *captured);
+    });
+    captured.reset();  // the handlers hold the only references now
+    event.Raise();
+    EXPECT_EQ(journal, (std::vector<std::string>{"first", "later:captured", "self:captured"}));
+    journal.clear();
+    event.Raise();
+    EXPECT_EQ(journal, std::vector<std::string>{"first"});
+    EXPECT_EQ(event.HandlerCount(), 1u);
+}
+
+// A handler may own the subscription to its own event (a one-shot handler): removing it
+// destroys the handler, and with it the subscription, while the event is still working.
+TEST(Subscription, AHandlerThatOwnsItsOwnSubscriptionCanBeRemovedAndCleared) {
+    Event<> event;
+    int calls = 0;
+    auto cell = std::make_shared<Subscription>();
+    *cell = event.Subscribe([&calls, cell] {
+        ++calls;
+        cell->Reset();  // destroyed only when the raise returns
+    });
+    std::weak_ptr<Subscription> watch = cell;
+    cell.reset();
+    Subscription other = event.Subscribe([&calls] { calls += 10; });
+    event.Raise();
+    EXPECT_EQ(calls, 11);
+    EXPECT_TRUE(watch.expired()) << "the handler, and the subscription it owned, are gone";
+    event.Raise();
+    EXPECT_EQ(calls, 21);
+
+    auto owned = std::make_shared<Subscription>();
+    *owned = event.Subscribe([owned] {});
+    std::weak_ptr<Subscription> ownedWatch = owned;
+    owned.reset();
+    event.Clear();
+    EXPECT_TRUE(ownedWatch.expired());
+    EXPECT_EQ(event.HandlerCount(), 0u);
+}
+
+// ---- Arguments ----
+
+namespace {
+struct Counted {
+    static inline int Copies = 0;
+    Counted() = default;
+    Counted(const Counted&) { ++Copies; }
+    Counted& operator=(const Counted&) {
+        ++Copies;
+        return *this;
+    }
+};
+struct CountedListener {
+    int Calls = 0;
+    void ByReference(const Counted&) { ++Calls; }
+    void ByValue(Counted) { ++Calls; }
+};
+int g_functionCalls = 0;
+void FunctionByReference(const Counted&) { ++g_functionCalls; }
+}  // namespace
+
+TEST(Event, ARaiseCopiesNoArgument) {
+    Event<Counted> event;
+    CountedListener listener;
+    int lambdaCalls = 0;
+    std::vector<Subscription> held;
+    held.push_back(event.Subscribe(&listener, &CountedListener::ByReference));
+    held.push_back(event.Subscribe(&FunctionByReference));
+    held.push_back(event.Subscribe([&](const Counted&) { ++lambdaCalls; }));
+    held.push_back(event.Subscribe(std::function<void(const Counted&)>([&](const Counted&) { ++lambdaCalls; })));
+    const Counted value;
+    Counted::Copies = 0;
+    event.Raise(value);
+    event.Raise(Counted());
+    event(value);
+    EXPECT_EQ(Counted::Copies, 0);
+    EXPECT_EQ(listener.Calls, 3);
+    EXPECT_EQ(g_functionCalls, 3);
+    EXPECT_EQ(lambdaCalls, 6);
+
+    // A handler that takes its parameter by value makes its own copy, and only that.
+    held.push_back(event.Subscribe(&listener, &CountedListener::ByValue));
+    held.push_back(event.Subscribe([&](Counted) { ++lambdaCalls; }));
+    Counted::Copies = 0;
+    event.Raise(value);
+    EXPECT_EQ(Counted::Copies, 2);
+}
+
+// ---- Allocation ----
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+namespace {
+std::atomic<bool> g_countAllocations{false};
+std::atomic<long> g_allocations{0};
+void OnMalloc(const volatile void*, std::size_t) {
+    if (g_countAllocations) ++g_allocations;
+}
+void OnFree(const volatile void*) {}
+}  // namespace
+
+TEST(Event, ARaiseAllocatesNothing) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    ASSERT_TRUE(installed);
+    // The hook must see allocations, or the zero below proves nothing.
+    g_allocations = 0;
+    g_countAllocations = true;
+    const std::string probe(100, 'x');
+    g_countAllocations = false;
+    ASSERT_GT(g_allocations.load(), 0);
+
+    Event<std::string> event;
+    size_t total = 0;
+    struct Sizes {
+        size_t* Total;
+        void On(const std::string& s) { *Total += s.size(); }
+    } sizes{&total};
+    std::vector<Subscription> held;
+    for (int i = 0; i < 10; ++i) {
+        held.push_back(event.Subscribe(&sizes, &Sizes::On));
+        held.push_back(event.Subscribe([&total](const std::string& s) { total += s.size(); }));
+    }
+    // One handler drops another's subscription and re-raises: the inner raise skips the dropped
+    // handler, and the removal is compacted after the outer raise.
+    int depth = 0;
+    Subscription spare;
+    held.push_back(event.Subscribe([&](const std::string& s) {
+        if (depth++ == 0) {
+            spare.Reset();
+            event.Raise(s);
+        }
+    }));
+    spare = event.Subscribe(&sizes, &Sizes::On);
+    event.Raise(probe);  // warm
+    spare = event.Subscribe(&sizes, &Sizes::On);
+    depth = 0;
+    g_allocations = 0;
+    g_countAllocations = true;
+    event.Raise(probe);
+    event.Raise(probe);
+    g_countAllocations = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_FALSE(spare.Connected());
+    EXPECT_EQ(event.HandlerCount(), 21u);
+    EXPECT_GT(total, 0u);
+}
+#endif

@@ -61,18 +61,19 @@ TEST_F(CombatControllerTest, TwoEnemiesArrivingInOneFrameQueueAndTheEndSequenceR
     first.SetState(State::Moving);
     second.SetState(State::Moving);
 
-    controller->NewCombatStarted.Subscribe([&](std::shared_ptr<Combat> combat) {
+    std::vector<Engine::Subscription> late;
+    auto newCombat = controller->NewCombatStarted.Subscribe([&](std::shared_ptr<Combat> combat) {
         journal.push_back(std::string("new:") + combat->Attacker()->Name());
         // A late subscriber: for a queued duel the attack is already declared when it runs.
-        combat->CombatStarted.Subscribe([&](std::shared_ptr<Combat> started) {
+        late.push_back(combat->CombatStarted.Subscribe([&](std::shared_ptr<Combat> started) {
             journal.push_back(std::string("started(late):declared=") + (started->AttackDeclared() ? "yes" : "no"));
-        });
+        }));
     });
-    controller->CombatEnd.Subscribe([&](std::shared_ptr<Combat> combat) {
+    auto controllerEnd = controller->CombatEnd.Subscribe([&](std::shared_ptr<Combat> combat) {
         journal.push_back(std::string("controller-end:") + combat->Attacker()->Name() +
                           ":head=" + controller->Queue().front()->Attacker()->Name());
     });
-    player->CombatEnded.Subscribe([&](bool won) {
+    auto playerEnd = player->CombatEnded.Subscribe([&](bool won) {
         journal.push_back(std::string("player-end:won=") + (won ? "yes" : "no") +
                           ":active=" + controller->ActiveCombat()->Attacker()->Name());
     });
@@ -121,7 +122,7 @@ TEST_F(CombatControllerTest, ParryOutcomesAndLoser) {
     auto wrong = controller->CreateCombatRequest(&enemy, player);
     controller->Attack(wrong, CombatDirection::Left);
     int ends = 0;
-    wrong->CombatEnd.Subscribe([&](std::shared_ptr<Combat>) { ++ends; });
+    auto counted = wrong->CombatEnd.Subscribe([&](std::shared_ptr<Combat>) { ++ends; });
     EXPECT_FALSE(controller->Parry(wrong, CombatDirection::Right));
     EXPECT_EQ(ends, 1) << "a wrong parry ends the duel at once";
     EXPECT_EQ(wrong->Winner.Get(), &enemy);

@@ -59,10 +59,10 @@ protected:
         RunFor(0.17f);  // settle into the idle pose
     }
     void TearDown() override {
-        WeaponBehaviour::Clashed.Unsubscribe(clashes);
-        WeaponBehaviour::EnemyCut.Unsubscribe(cuts);
-        PlayerBehaviour::Slain.Unsubscribe(slain);
-        PlayerBehaviour::GuardEndedWithoutClash.Unsubscribe(missed);
+        clashes.Reset();
+        cuts.Reset();
+        slain.Reset();
+        missed.Reset();
         Controllers::InputController::ClearSubscribers();
         CobaltCoroutine::CoroutineController::Reset();
     }
@@ -80,7 +80,7 @@ protected:
     PlayerBehaviour* player = nullptr;
     EnemyBehaviour* enemy = nullptr;
     int clashCount = 0, cutCount = 0, slainCount = 0, missedCount = 0;
-    Engine::SubscriptionId clashes = 0, cuts = 0, slain = 0, missed = 0;
+    Engine::Subscription clashes, cuts, slain, missed;
 };
 }  // namespace
 

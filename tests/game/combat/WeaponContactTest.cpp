@@ -65,8 +65,8 @@ protected:
         clashes = WeaponBehaviour::Clashed.Subscribe([this](Vector3) { ++clashCount; });
     }
     void TearDown() override {
-        PlayerBehaviour::Slain.Unsubscribe(slain);
-        WeaponBehaviour::Clashed.Unsubscribe(clashes);
+        slain.Reset();
+        clashes.Reset();
         Controllers::InputController::ClearSubscribers();
         CobaltCoroutine::CoroutineController::Reset();
     }
@@ -108,7 +108,7 @@ protected:
     PlayerBehaviour* player = nullptr;
     WeaponBehaviour* weapon = nullptr;
     int slainCount = 0, clashCount = 0;
-    Engine::SubscriptionId slain = 0, clashes = 0;
+    Engine::Subscription slain, clashes;
 };
 
 // What the sword touches, handed to its contact handler.

@@ -29,14 +29,14 @@ protected:
         confetti->_delayAfterSequence = 0.3f;
         ends = ConfettiBehaviour::LaunchEnd.Subscribe([this] { ++endCount; });
     }
-    void TearDown() override { ConfettiBehaviour::LaunchEnd.Unsubscribe(ends); }
+    void TearDown() override { ends.Reset(); }
 
     Engine::Runtime runtime;
     Engine::ParticleSystem particles;
     ConfettiBehaviour* confetti = nullptr;
     std::vector<Engine::ParticleEffect*> effects;
     int endCount = 0;
-    Engine::SubscriptionId ends = 0;
+    Engine::Subscription ends;
 };
 }  // namespace
 

@@ -39,7 +39,8 @@ struct Observer {
     int GuardsWithoutClash = 0;
     bool ClashInThisDuel = false;
     std::vector<float> RootScaleAtEnd;
-    Engine::SubscriptionId clash = 0, cut = 0, slain = 0, confetti = 0, guard = 0;
+    Engine::Subscription clash, cut, slain, confetti, guard;
+    std::vector<Engine::Subscription> watching;  // of every level's controller, gone with it
 
     Observer() {
         clash = WeaponBehaviour::Clashed.Subscribe([this](Engine::Vector3) {
@@ -51,17 +52,11 @@ struct Observer {
         confetti = ConfettiBehaviour::LaunchBegin.Subscribe([this] { ++ConfettiLaunches; });
         guard = PlayerBehaviour::GuardEndedWithoutClash.Subscribe([this](PlayerBehaviour*) { ++GuardsWithoutClash; });
     }
-    ~Observer() {
-        WeaponBehaviour::Clashed.Unsubscribe(clash);
-        WeaponBehaviour::EnemyCut.Unsubscribe(cut);
-        PlayerBehaviour::Slain.Unsubscribe(slain);
-        ConfettiBehaviour::LaunchBegin.Unsubscribe(confetti);
-        PlayerBehaviour::GuardEndedWithoutClash.Unsubscribe(guard);
-    }
     // Subscribed to the level's controller: runs after the controller's own end sequence.
     void Watch(CombatController& controller) {
-        controller.NewCombatStarted.Subscribe([this](std::shared_ptr<Combat>) { ClashInThisDuel = false; });
-        controller.CombatEnd.Subscribe([this](std::shared_ptr<Combat> combat) {
+        watching.push_back(
+            controller.NewCombatStarted.Subscribe([this](std::shared_ptr<Combat>) { ClashInThisDuel = false; }));
+        watching.push_back(controller.CombatEnd.Subscribe([this](std::shared_ptr<Combat> combat) {
             RootScaleAtEnd.push_back(Engine::Clock::RootClock().LocalTimeScale());
             if (combat->Winner.Get() == combat->Defender()) {
                 ++DuelsWonByPlayer;
@@ -69,7 +64,7 @@ struct Observer {
             } else {
                 ++DuelsWonByEnemy;
             }
-        });
+        }));
     }
 };
 
@@ -129,7 +124,7 @@ TEST_F(HeadlessPlayTest, AlwaysWrongSwipesLoseTheFirstDuelAndTheSwingKillsThePla
     auto sub = LevelBehaviour::Completed.Subscribe([&](bool success) { completedFalse = completedFalse || !success; });
     GameSession session({_dir, true, 0.0f, 5, 1});
     Play(session, observer, 60 * 60);
-    LevelBehaviour::Completed.Unsubscribe(sub);
+    sub.Reset();
     ASSERT_TRUE(session.Done());
     EXPECT_EQ(session.Results().Lost, 1);
     EXPECT_TRUE(completedFalse);
@@ -151,10 +146,12 @@ TEST_F(HeadlessPlayTest, WithoutASwipeTheAttackerWinsWhenTheWindowExpires) {
     ASSERT_NE(level, nullptr);
     observer.Watch(*level->GetCombatController());
     double attackAt = -1, endAt = -1;
-    level->GetCombatController()->NewCombatStarted.Subscribe([&](std::shared_ptr<Combat> combat) {
-        combat->AttackDirectionSet.Subscribe([&](CombatDirection) { attackAt = Engine::Time::GameTime(); });
+    Engine::Subscription attackDeclared;  // on the duel that started last
+    auto started = level->GetCombatController()->NewCombatStarted.Subscribe([&](std::shared_ptr<Combat> combat) {
+        attackDeclared = combat->AttackDirectionSet.Subscribe([&](CombatDirection) { attackAt = Engine::Time::GameTime(); });
     });
-    level->GetCombatController()->CombatEnd.Subscribe([&](std::shared_ptr<Combat>) { endAt = Engine::Time::GameTime(); });
+    auto ended =
+        level->GetCombatController()->CombatEnd.Subscribe([&](std::shared_ptr<Combat>) { endAt = Engine::Time::GameTime(); });
     // Nobody plays: tap the first stage open through the input layer, then never swipe.
     for (int frame = 0; frame < 60 * 30 && !session.Done(); ++frame) {
         if (StageController* stage = level->ActiveStage(); stage && stage->IsWaitingForTap()) {

@@ -39,7 +39,7 @@ protected:
         completed = LevelBehaviour::Completed.Subscribe([this](bool success) { results.push_back(success); });
     }
     void TearDown() override {
-        LevelBehaviour::Completed.Unsubscribe(completed);
+        completed.Reset();
         InputController::ClearSubscribers();
         CobaltCoroutine::CoroutineController::Reset();
     }
@@ -48,7 +48,7 @@ protected:
     Engine::PhysicsSystem physics{runtime};
     Engine::InputSystem input;
     Engine::AnimationSystem animation;
-    Engine::SubscriptionId completed = 0;
+    Engine::Subscription completed;
 };
 }  // namespace
 
@@ -125,7 +125,7 @@ TEST_F(LevelTest, AStageIsPlayedWithTheEnemiesThatExist) {
     player->SetEnabled(false);
     for (EnemyBehaviour* enemy : enemies) enemy->SetEnabled(false);
     std::vector<bool> ended;
-    stage->StageEnded.Subscribe([&](bool success) { ended.push_back(success); });
+    auto endedSeen = stage->StageEnded.Subscribe([&](bool success) { ended.push_back(success); });
     stage->ActivateStage();
     runtime.RunFrames(2);
     EXPECT_EQ(player->TargetTransform(), &enemies[0]->GetTransform());
@@ -168,7 +168,7 @@ TEST_F(LevelTest, TheFirstStageWaitsForATap) {
     auto* level = root->GetComponent<BladeLevelBehaviour>();
     level->Initialize();
     int started = 0;
-    level->ActiveStage()->StageStarted.Subscribe([&] { ++started; });
+    auto startedSeen = level->ActiveStage()->StageStarted.Subscribe([&] { ++started; });
     runtime.RunFrames(60 * 4);
     ASSERT_TRUE(level->ActiveStage()->IsWaitingForTap());
     EXPECT_EQ(started, 0);

@@ -67,7 +67,7 @@ const char* const TwoStageLevel = R"({
 class ScriptedPlayer {
 public:
     ScriptedPlayer(BladeLevelBehaviour& level, int loseDuel) : _level(level), _loseDuel(loseDuel) {
-        level.GetCombatController()->NewCombatStarted.Subscribe([this](std::shared_ptr<Combat> combat) {
+        _newCombat = level.GetCombatController()->NewCombatStarted.Subscribe([this](std::shared_ptr<Combat> combat) {
             _combat = combat;
             _waited = 0;
             ++Duels;
@@ -121,6 +121,7 @@ private:
     int _waited = 0;
     int _waitedForTap = 0;
     std::optional<Engine::ScriptedPointer> _script;
+    Engine::Subscription _newCombat;
 };
 
 class StagedLevelTest : public ::testing::Test {
@@ -140,8 +141,8 @@ protected:
                   root->GetTransform().Find("Stage_2")->Owner().GetComponent<StageController>()};
     }
     void TearDown() override {
-        for (auto id : subscriptions) LevelBehaviour::Completed.Unsubscribe(id);
-        ConfettiBehaviour::LaunchBegin.Unsubscribe(launches);
+        subscriptions.clear();
+        launches.Reset();
         InputController::ClearSubscribers();
         CobaltCoroutine::CoroutineController::Reset();
     }
@@ -175,8 +176,8 @@ protected:
     std::vector<std::string> journal;
     std::vector<TargetChange> targets;
     Engine::Transform* lastTarget = nullptr;
-    std::vector<Engine::SubscriptionId> subscriptions;
-    Engine::SubscriptionId launches = 0;
+    std::vector<Engine::Subscription> subscriptions;
+    Engine::Subscription launches;
 };
 }  // namespace
 
@@ -200,13 +201,13 @@ TEST_F(StagedLevelTest, WinningEveryDuelPlaysBothStagesAndCompletesOnceAfterTheC
     lastTarget = fighter->TargetTransform();
 
     std::vector<double> wins;
-    fighter->CombatEnded.Subscribe([&](bool won) {
+    auto winsSeen = fighter->CombatEnded.Subscribe([&](bool won) {
         if (won) wins.push_back(Engine::Time::GameTime());
     });
     std::vector<double> started(2, -1.0);
     double secondStageDistance = -1.0;
-    stages[0]->StageStarted.Subscribe([&] { started[0] = Engine::Time::GameTime(); });
-    stages[1]->StageStarted.Subscribe([&] {
+    auto firstStarted = stages[0]->StageStarted.Subscribe([&] { started[0] = Engine::Time::GameTime(); });
+    auto secondStarted = stages[1]->StageStarted.Subscribe([&] {
         started[1] = Engine::Time::GameTime();
         secondStageDistance = glm::distance(fighter->GetTransform().Position(),
                                             stages[1]->_playerStartPosition->GetTransform().Position());

@@ -24,11 +24,11 @@ protected:
                 journal.push_back(std::string(name) + "(" + std::to_string(int(v.x)) + "," + std::to_string(int(v.y)) + ")");
             };
         };
-        InputController::PressOccured.Subscribe(record("press"));
-        InputController::PressContinues.Subscribe(record("hold"));
-        InputController::MoveOccured.Subscribe(record("move"));
-        InputController::PressCancelled.Subscribe(record("release"));
-        InputController::Tapped.Subscribe(record("tap"));
+        subscriptions.push_back(InputController::PressOccured.Subscribe(record("press")));
+        subscriptions.push_back(InputController::PressContinues.Subscribe(record("hold")));
+        subscriptions.push_back(InputController::MoveOccured.Subscribe(record("move")));
+        subscriptions.push_back(InputController::PressCancelled.Subscribe(record("release")));
+        subscriptions.push_back(InputController::Tapped.Subscribe(record("tap")));
         runtime.Frame(1.0f / 60);  // starts the component
     }
     void TearDown() override {
@@ -42,6 +42,7 @@ protected:
     std::vector<std::string> journal;
     Engine::Runtime runtime;
     Engine::InputSystem input;
+    std::vector<Engine::Subscription> subscriptions;
 };
 }  // namespace
 

@@ -136,7 +136,7 @@ TEST_F(CoroutineControllerTest, OverrideStopsTheFirstWhoseCallbackComesWhenItsWa
 TEST_F(CoroutineControllerTest, StartedAndStoppedInOneFrameNeverStepsAndReportsNextFrame) {
     std::vector<bool> calls;
     std::vector<bool> finishedEvents;
-    CoroutineController::CoroutineFinished().Subscribe(
+    auto finished = CoroutineController::CoroutineFinished().Subscribe(
         [&](const std::shared_ptr<CobCoroutine>&, bool stopped) { finishedEvents.push_back(stopped); });
     CoroutineController::StartCoroutine(counter.Tick(journal, "a", 1.0f), "k", false,
                                         [&](bool stopped) { calls.push_back(stopped); });
@@ -232,10 +232,10 @@ TEST_F(CoroutineControllerTest, AFailureInsideANestedRoutineEndsTheWrappedRoutin
     };
     std::vector<bool> callbacks;
     std::vector<bool> finishedEvents;
-    CoroutineController::CoroutineFinished().Subscribe(
+    auto finished = CoroutineController::CoroutineFinished().Subscribe(
         [&](const std::shared_ptr<CobCoroutine>&, bool stopped) { finishedEvents.push_back(stopped); });
     std::shared_ptr<CobCoroutine> handle;
-    CoroutineController::CoroutineStarted().Subscribe([&](const std::shared_ptr<CobCoroutine>& h) { handle = h; });
+    auto started = CoroutineController::CoroutineStarted().Subscribe([&](const std::shared_ptr<CobCoroutine>& h) { handle = h; });
     CoroutineController::StartCoroutine(grandparent(parent(journal), journal), "k", false, [&](bool stopped) { callbacks.push_back(stopped); });
     runtime.RunFrames(4);
     EXPECT_EQ(journal, std::vector<std::string>{"parent"});
@@ -267,7 +267,7 @@ TEST_F(CoroutineControllerTest, TheWrappedRoutineMayCatchTheFailureOfARoutineItW
     };
     std::vector<bool> callbacks;
     std::shared_ptr<CobCoroutine> handle;
-    CoroutineController::CoroutineStarted().Subscribe([&](const std::shared_ptr<CobCoroutine>& h) { handle = h; });
+    auto started = CoroutineController::CoroutineStarted().Subscribe([&](const std::shared_ptr<CobCoroutine>& h) { handle = h; });
     CoroutineController::StartCoroutine(catcher(journal), "k", false, [&](bool stopped) { callbacks.push_back(stopped); });
     runtime.Frame(Dt);  // the wrapped routine starts and the nested one waits a frame
     runtime.Frame(Dt);  // the nested one throws; the wrapped routine catches it and waits a frame

@@ -35,7 +35,7 @@ TEST(ObjectStat, CurrentIsAlwaysTheJsonOfTheModelItWatches) {
     EXPECT_TRUE(stat.GetStatType() == typeid(IObservableModel));
 
     int changes = 0;
-    stat.Changed.Subscribe([&] { ++changes; });
+    auto counted = stat.Changed.Subscribe([&] { ++changes; });
     stat.ObjectModel()->SetLevel(5);
     EXPECT_EQ(stat.Current, R"({"name":"Ayla","level":5})");
     EXPECT_TRUE(stat.IsDirty());
@@ -73,7 +73,7 @@ TEST(ObjectStat, ParseStringRebuildsTheModelInPlace) {
     auto model = std::make_shared<Profile>();
     ObjectStat<Profile> stat(model);
     int watcherCalls = 0;
-    model->PropertyChanged.Subscribe([&] { ++watcherCalls; });
+    auto watcher = model->PropertyChanged.Subscribe([&] { ++watcherCalls; });
 
     EXPECT_TRUE(stat.ParseString(R"({"name":"Cai","level":2})"));
     EXPECT_EQ(stat.ObjectModel(), model) << "holders of the model see the new values";

@@ -119,7 +119,7 @@ TEST_F(PlayerStatsTest, BoundsDirtyTrackingAndChangedEvent) {
     auto table = std::make_shared<StatTable>(StatTable{{"Gems", std::make_shared<IntStat>(0, 10)}});
     PlayerStats::Initialize(table);
     int changes = 0;
-    table->Find("Gems")->Changed.Subscribe([&] { ++changes; });
+    auto counted = table->Find("Gems")->Changed.Subscribe([&] { ++changes; });
     EXPECT_TRUE(PlayerStats::Set<int32_t>("Gems", 50));
     EXPECT_EQ(PlayerStats::Get<int32_t>("Gems"), 10);
     EXPECT_FALSE(PlayerStats::Set<int32_t>("Gems", 10));

@@ -12,16 +12,18 @@ using Engine::Event;
 TEST(DoAfterReady, RunsAtOnceWhenReadyAndOtherwiseOnceAtTheNextRaise) {
     Event<> initialized;
     std::vector<std::string> journal;
-    EXPECT_EQ(DoAfterReady(initialized, true, [&] { journal.push_back("now"); }), 0u);
+    EXPECT_FALSE(DoAfterReady(initialized, true, [&] { journal.push_back("now"); }).Connected());
     EXPECT_EQ(journal, std::vector<std::string>{"now"}) << "runs before the call returns";
     EXPECT_EQ(initialized.HandlerCount(), 0u);
 
-    EXPECT_NE(DoAfterReady(initialized, false, [&] { journal.push_back("first"); }), 0u);
-    DoAfterReady(initialized, false, [&] { journal.push_back("second"); });
+    Engine::Subscription first = DoAfterReady(initialized, false, [&] { journal.push_back("first"); });
+    EXPECT_TRUE(first.Connected());
+    DoAfterReady(initialized, false, [&] { journal.push_back("second"); }).Release();
     EXPECT_EQ(journal.size(), 1u);
     initialized.Raise();
     EXPECT_EQ(journal, (std::vector<std::string>{"now", "first", "second"})) << "in the order they were queued";
     EXPECT_EQ(initialized.HandlerCount(), 0u) << "each handler removed itself";
+    EXPECT_FALSE(first.Connected());
     initialized.Raise();
     EXPECT_EQ(journal.size(), 3u);
 }
@@ -30,7 +32,7 @@ TEST(DoAfterReady, OnlyARaiseThatMakesItReadyRunsTheAction) {
     // Connectivity style: the raise carries the new state, and false is ignored.
     Event<bool> statusChanged;
     int runs = 0;
-    DoAfterReady(statusChanged, false, [&] { ++runs; }, [](bool hasConnection) { return hasConnection; });
+    auto connected = DoAfterReady(statusChanged, false, [&] { ++runs; }, [](bool hasConnection) { return hasConnection; });
     statusChanged.Raise(false);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(statusChanged.HandlerCount(), 1u) << "still waiting";
@@ -41,7 +43,7 @@ TEST(DoAfterReady, OnlyARaiseThatMakesItReadyRunsTheAction) {
     // Initialization style: the condition is a flag read when the event is raised.
     Event<> initialized;
     bool isInitialized = false;
-    DoAfterReady(initialized, isInitialized, [&] { ++runs; }, [&] { return isInitialized; });
+    auto whenInitialized = DoAfterReady(initialized, isInitialized, [&] { ++runs; }, [&] { return isInitialized; });
     initialized.Raise();
     EXPECT_EQ(runs, 1) << "raised while the flag is still false";
     isInitialized = true;
@@ -52,7 +54,7 @@ TEST(DoAfterReady, OnlyARaiseThatMakesItReadyRunsTheAction) {
 TEST(DoAfterReady, AnActionThatRaisesTheEventAgainRunsOnce) {
     Event<> activated;
     int runs = 0;
-    DoAfterReady(activated, false, [&] {
+    auto whenActivated = DoAfterReady(activated, false, [&] {
         ++runs;
         activated.Raise();  // re-enters while the outer raise is still on
     });
@@ -64,10 +66,11 @@ TEST(DoAfterReady, AnActionThatRaisesTheEventAgainRunsOnce) {
 TEST(DoAfterReady, ACancelledOrEmptyActionNeverRuns) {
     Event<> initialized;
     int runs = 0;
-    const Engine::SubscriptionId id = DoAfterReady(initialized, false, [&] { ++runs; });
-    EXPECT_TRUE(initialized.Unsubscribe(id));
-    EXPECT_EQ(DoAfterReady(initialized, false, std::function<void()>()), 0u);
-    EXPECT_EQ(DoAfterReady(initialized, true, std::function<void()>()), 0u);
+    Engine::Subscription cancelled = DoAfterReady(initialized, false, [&] { ++runs; });
+    cancelled.Reset();
+    { auto dropped = DoAfterReady(initialized, false, [&] { ++runs; }); }
+    EXPECT_FALSE(DoAfterReady(initialized, false, std::function<void()>()).Connected());
+    EXPECT_FALSE(DoAfterReady(initialized, true, std::function<void()>()).Connected());
     initialized.Raise();
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(initialized.HandlerCount(), 0u);
