@@ -38,36 +38,28 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float Dt = 1.0f / 60.0f;
 
-// Times the physics step inside the frame it belongs to.
-class TimedPhysics : public Engine::FrameSystem {
+// The runtime's physics system, timing its step inside the frame it belongs to.
+class TimedPhysics : public Engine::PhysicsSystem {
 public:
-    explicit TimedPhysics(Engine::PhysicsSystem& physics) : _physics(physics) {}
+    using PhysicsSystem::PhysicsSystem;
     void FixedStep(float dt) override {
         const auto start = Clock::now();
-        _physics.FixedStep(dt);
+        PhysicsSystem::FixedStep(dt);
         Spent += Clock::now() - start;
     }
     Clock::duration Spent{};
-
-private:
-    Engine::PhysicsSystem& _physics;
 };
 
 struct DuelScene {
     Engine::Runtime runtime;
-    // Built without a runtime so that only the timing wrapper steps it.
-    std::unique_ptr<Engine::PhysicsSystem> physics;
-    std::unique_ptr<TimedPhysics> timed;
+    std::unique_ptr<TimedPhysics> timed;  // the physics system
     Engine::InputSystem input;
     Engine::AnimationSystem animation;
     Engine::ParticleSystem particles;
 
     explicit DuelScene(int enemies) {
-        physics = std::make_unique<Engine::PhysicsSystem>(runtime);
-        runtime.RemoveSystem(*physics);
-        timed = std::make_unique<TimedPhysics>(*physics);
         runtime.AddSystem(input);
-        runtime.AddSystem(*timed);
+        timed = std::make_unique<TimedPhysics>(runtime);
         runtime.AddSystem(animation);
         runtime.AddSystem(particles);
         PrepareGameTypes();
@@ -95,10 +87,6 @@ struct DuelScene {
             enemy->SetState(State::Moving);
         }
         runtime.RunFrames(120, Dt);  // warm: the duel starts, pools and caches fill
-    }
-    ~DuelScene() {
-        Controllers::InputController::ClearSubscribers();
-        CobaltCoroutine::CoroutineController::Reset();
     }
 };
 

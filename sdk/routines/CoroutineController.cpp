@@ -36,12 +36,6 @@ Engine::Event<std::shared_ptr<CobCoroutine>, bool>& CoroutineController::Corouti
     return State().Finished;
 }
 
-void CoroutineController::Reset() {
-    State().Coroutines.clear();
-    State().Started.Clear();
-    State().Finished.Clear();
-}
-
 void CoroutineController::ForgetRoutinesOf(const Engine::Component& worker) {
     std::erase_if(Coroutines(), [&](const auto& entry) {
         const Engine::Component* host = entry.second->Host();

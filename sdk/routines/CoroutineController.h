@@ -63,9 +63,6 @@ public:
     // and the lambdas of one function included), empty for the none routine.
     static std::string GenerateKey(const Engine::Routine& routine);
 
-    // Forgets every registration and subscriber (process shutdown, test isolation).
-    static void Reset();
-
 private:
     friend class CoroutineWorker;
     // Drops the registrations of routines that ran on `worker`, which is going with its runtime

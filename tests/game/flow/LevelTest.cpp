@@ -40,8 +40,6 @@ protected:
     }
     void TearDown() override {
         completed.Reset();
-        InputController::ClearSubscribers();
-        CobaltCoroutine::CoroutineController::Reset();
     }
     std::vector<bool> results;
     Engine::Runtime runtime;

@@ -31,9 +31,6 @@ protected:
         subscriptions.push_back(InputController::Tapped.Subscribe(record("tap")));
         runtime.Frame(1.0f / 60);  // starts the component
     }
-    void TearDown() override {
-        InputController::ClearSubscribers();
-    }
     void Play(Engine::ScriptedPointer script) {
         while (script.QueueNextFrame()) runtime.Frame(1.0f / 60);
         runtime.Frame(1.0f / 60);

@@ -44,12 +44,10 @@ Routine Fails(std::string message) {
 class CoroutineControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CoroutineController::Reset();
         CobaltLog::CobLog::IsDebugModeOn = true;
     }
     void TearDown() override {
         CobaltLog::CobLog::IsDebugModeOn = false;
-        CoroutineController::Reset();
     }
     std::vector<std::string> journal;  // outlives the runtime
     Engine::Runtime runtime;
