@@ -26,8 +26,8 @@
 //      object deactivated meanwhile.
 // Queries (Raycast, Collider::Body poses) see the bodies as of the last step.
 //
-// Layers: bodies use their objects' layer indices (GameObject::Layer, Engine::Layers), so ray
-// masks are Engine::Layers::Mask bits. The world's LayerTable carries the same names at the same
+// Layers: bodies use their objects' layer indices (GameObject::Layer, the layer names of the
+// system's runtime), so ray masks are Engine::Layers::Mask bits. The world's LayerTable carries the same names at the same
 // indices (unused indices in between get placeholder names) and is re-synced when a new layer
 // name shows up on an object or in SetLayerCollision. Every pair of layers collides until
 // switched off. An object's layer change reaches its bodies at the next step.
@@ -70,8 +70,8 @@ public:
 
     void FixedStep(float fixedDeltaTime) override;
 
-    // Switches collisions between two layers by name (registering unknown names with
-    // Engine::Layers); symmetric.
+    // Switches collisions between two layers by name (registering unknown names with its
+    // runtime's layer names); symmetric.
     void SetLayerCollision(std::string_view a, std::string_view b, bool collides);
     [[nodiscard]] bool LayersCollide(int layerA, int layerB) const { return _layers.Collides(layerA, layerB); }
 
