@@ -2,9 +2,11 @@
 // running (its parry window held open), built from the game's real fighter templates.
 //
 // Counters (per frame): logic_us = everything but the physics step (input, component steps,
-// routines, animation, particles, end of frame); physics_us = PhysicsSystem::FixedStep (transform
-// push, Bullet step, pose pull, contact delivery). The physics layer against Bullet itself is
-// measured by PhysicsFrameBench.cpp and PhysicsBench.cpp.
+// routines, animation, particles, end of frame); physics_us = PhysicsSystem::FixedStep, split into
+// world_us (World::Step: Bullet's step, contact gathering, continuous sweeps) and bridge_us (the
+// rest: push_us, poses pushed to bodies; pull_us, dynamic poses pulled back; deliver_us, contact
+// delivery); bridge_pct = bridge_us as a share of the whole frame. The physics layer against Bullet itself is measured by
+// PhysicsFrameBench.cpp and PhysicsBench.cpp.
 //
 // Run: parry_bench --benchmark_filter=DuelFrame --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
@@ -38,28 +40,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float Dt = 1.0f / 60.0f;
 
-// The runtime's physics system, timing its step inside the frame it belongs to.
-class TimedPhysics : public Engine::PhysicsSystem {
-public:
-    using PhysicsSystem::PhysicsSystem;
-    void FixedStep(float dt) override {
-        const auto start = Clock::now();
-        PhysicsSystem::FixedStep(dt);
-        Spent += Clock::now() - start;
-    }
-    Clock::duration Spent{};
-};
-
 struct DuelScene {
     Engine::Runtime runtime;
-    std::unique_ptr<TimedPhysics> timed;  // the physics system
+    std::unique_ptr<Engine::PhysicsSystem> physics;
     Engine::InputSystem input;
     Engine::AnimationSystem animation;
     Engine::ParticleSystem particles;
 
     explicit DuelScene(int enemies) {
+        physics = std::make_unique<Engine::PhysicsSystem>(runtime);
         runtime.AddSystem(input);
-        timed = std::make_unique<TimedPhysics>(runtime);
         runtime.AddSystem(animation);
         runtime.AddSystem(particles);
         PrepareGameTypes();
@@ -92,7 +82,7 @@ struct DuelScene {
 
 void DuelFrame(benchmark::State& state) {
     DuelScene scene(static_cast<int>(state.range(0)));
-    scene.timed->Spent = {};
+    scene.physics->ResetStepTimes();
     Clock::duration total{};
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -100,9 +90,17 @@ void DuelFrame(benchmark::State& state) {
         total += Clock::now() - start;
     }
     const double frames = static_cast<double>(state.iterations());
-    const double physicsUs = std::chrono::duration<double, std::micro>(scene.timed->Spent).count() / frames;
+    const Engine::PhysicsStepTimes& times = scene.physics->StepTimes();
+    const double physicsUs = times.TotalSeconds() * 1e6 / frames;
+    const double bridgeUs = times.BridgeSeconds() * 1e6 / frames;
     const double totalUs = std::chrono::duration<double, std::micro>(total).count() / frames;
     state.counters["physics_us"] = physicsUs;
+    state.counters["world_us"] = times.WorldSeconds * 1e6 / frames;
+    state.counters["bridge_us"] = bridgeUs;
+    state.counters["push_us"] = times.PushSeconds * 1e6 / frames;
+    state.counters["pull_us"] = times.PullSeconds * 1e6 / frames;
+    state.counters["deliver_us"] = times.DeliverSeconds * 1e6 / frames;
+    state.counters["bridge_pct"] = 100.0 * bridgeUs / totalUs;
     state.counters["logic_us"] = totalUs - physicsUs;
     state.counters["frame_us"] = totalUs;
 }

@@ -12,6 +12,9 @@
 //
 // Counters: bodies; contacts/step; allocs/step, the heap allocations (operator new and Bullet's
 // allocator) per step outside the death and revival steps, which re-add bodies to the broadphase.
+// Through the components also world_us and bridge_us per step: the time inside World::Step
+// (Bullet's step, contact gathering, continuous sweeps) and the rest of PhysicsSystem::FixedStep
+// (poses pushed and pulled, contacts delivered).
 //
 // Run: parry_bench --benchmark_filter=PhysicsFrame --benchmark_enable_random_interleaving=true
 //      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -317,6 +321,13 @@ struct ComponentScene {
 
     void Step() { Physics.FixedStep(Dt); }
     [[nodiscard]] int BodyCount() const { return Physics.GetWorld().BodyCount(); }
+    void ResetTimes() { Physics.ResetStepTimes(); }
+    void ReportTimes(benchmark::State& state) const {
+        const Engine::PhysicsStepTimes& times = Physics.StepTimes();
+        const double steps = double(std::max<uint64_t>(times.Steps, 1));
+        state.counters["world_us"] = times.WorldSeconds * 1e6 / steps;
+        state.counters["bridge_us"] = times.BridgeSeconds() * 1e6 / steps;
+    }
 };
 
 // --- The same bodies on the world directly -------------------------------------------------------
@@ -429,6 +440,8 @@ struct WorldScene {
         benchmark::DoNotOptimize(World.Contacts().data());
     }
     [[nodiscard]] int BodyCount() const { return World.BodyCount(); }
+    void ResetTimes() {}
+    void ReportTimes(benchmark::State&) const {}
 };
 
 // --- The shared driver ----------------------------------------------------------------------------
@@ -458,6 +471,7 @@ void Run(benchmark::State& state, Scene& scene) {
     int step = 0;
     for (; step < WarmSteps; ++step) Frame(scene, step);
     const int64_t contactsBefore = scene.ContactCount;
+    scene.ResetTimes();
     size_t steadyAllocations = 0;
     int steadySteps = 0;
     for (auto _ : state) {
@@ -470,6 +484,7 @@ void Run(benchmark::State& state, Scene& scene) {
     state.counters["bodies"] = double(scene.BodyCount());
     state.counters["contacts/step"] = double(scene.ContactCount - contactsBefore) / double(step - WarmSteps);
     state.counters["allocs/step"] = steadySteps ? double(steadyAllocations) / double(steadySteps) : 0.0;
+    scene.ReportTimes(state);
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -40,8 +40,9 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     RoutineScheduler& scheduler = GetRuntime().Routines();
     const RoutineHandle handle = scheduler.Start(std::move(routine));
     if (handle.IsNone()) return handle;
-    // Forget ended routines now and then; amortised so that hosts of many routines stay cheap.
-    if (_routines.size() >= 2 * _routinesAtLastPrune + 8) {
+    // Forget ended routines now and then (amortised so that hosts of many routines stay cheap),
+    // and always before the list would have to grow.
+    if (_routines.size() >= 2 * _routinesAtLastPrune + 8 || _routines.size() == _routines.capacity()) {
         std::erase_if(_routines, [&](RoutineHandle h) { return !scheduler.IsRunning(h); });
         _routinesAtLastPrune = _routines.size();
     }

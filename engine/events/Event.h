@@ -192,6 +192,9 @@ private:
     Subscription Add(Entry entry) {
         entry.Id = ++_nextId;
         ++_mutations;
+        // Most events have a handful of handlers: room for them at once, so that adding the
+        // second or third does not allocate again.
+        if (_entries.capacity() == 0) _entries.reserve(4);
         _entries.push_back(std::move(entry));
         return MakeSubscription(_nextId);
     }

@@ -48,6 +48,9 @@ class GameObject;
 class PhysicsSystem;
 class Rigidbody;
 
+// A registered collider in its PhysicsSystem (the system's own bookkeeping).
+using ColliderId = SlotId<struct ColliderTag>;
+
 namespace Physics {
 // From now on (ignore = true) the two colliders neither collide nor report contacts with each
 // other, until called again with false; other pairs of either collider are unaffected. Kept for
@@ -188,7 +191,7 @@ private:
     bool _continuous = false;
     PhysicsSystem* _system = nullptr;  // set while registered
     uint32_t _entry = 0;               // index of its body entry in the system (creation order)
-    uint32_t _slot = 0;                // index in the system's lookup table (body user data)
+    ColliderId _id;                    // in the system's collider table; its body's user data
     Rigidbody* _rigidbody = nullptr;   // driving Rigidbody, when the body was built with one
     std::vector<Collider*> _ignored;   // colliders this one does not touch (kept mutual)
     // The object's world pose at the last sync of its body, to notice moves of a dynamic body's

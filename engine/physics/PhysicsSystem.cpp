@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include <fmt/format.h>
@@ -27,24 +28,32 @@ Physics::WorldDef MakeWorldDef(const PhysicsSettings& settings) {
     return def;
 }
 
-constexpr size_t PrefetchAhead = 8;  // entries; a few hundred nanoseconds of work ahead
+using StepClock = std::chrono::steady_clock;
+
+double SecondsBetween(StepClock::time_point from, StepClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 std::string PlaceholderLayerName(int index) { return fmt::format("(layer {})", index); }
 
-// The world pose by composing local poses up the hierarchy: the same point mapping as the
-// transform's matrices (Transform::Position), without building and multiplying them.
-void WorldPose(const Transform& transform, Vector3& position, Quaternion& rotation) {
-    position = transform.LocalPosition();
-    rotation = transform.LocalRotation();
-    for (const Transform* parent = transform.Parent(); parent; parent = parent->Parent()) {
-        const Quaternion parentRotation = parent->LocalRotation();
-        position = parent->LocalPosition() + parentRotation * (parent->LocalScale() * position);
-        rotation = parentRotation * rotation;  // unit local rotations: the world's bodies renormalize the drift
-    }
+// A body's user data names its collider; never 0 (generations count from 1), which the world
+// returns for a destroyed body.
+uint64_t PackColliderId(ColliderId id) { return (uint64_t(id.Generation) << 32) | id.Index; }
+ColliderId UnpackColliderId(uint64_t data) { return ColliderId{uint32_t(data), uint32_t(data >> 32)}; }
+
+// The world position by mapping the local position up the hierarchy: the same point mapping as the
+// transform's matrices (Transform::Position), exact under non-uniformly scaled parents too.
+Vector3 MappedPosition(const Transform& transform) {
+    Vector3 position = transform.LocalPosition();
+    for (const Transform* parent = transform.Parent(); parent; parent = parent->Parent())
+        position = parent->LocalPosition() + parent->LocalRotation() * (parent->LocalScale() * position);
+    return position;
 }
 
+bool IsUniform(const Vector3& scale) { return scale.x == scale.y && scale.y == scale.z; }
+
 // Where the body's origin is for an object at `position`, `rotation`.
-Vector3 BodyOrigin(const Vector3& position, const Quaternion& rotation, const Vector3& offset) {
+inline Vector3 BodyOrigin(const Vector3& position, const Quaternion& rotation, const Vector3& offset) {
     return offset == Vector3(0.0f) ? position : position + rotation * offset;
 }
 
@@ -109,41 +118,45 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
         return;
     }
     _stepping = true;
+    const StepClock::time_point started = StepClock::now();
 
     // 1. Objects to bodies. No entry is added or removed here.
     const bool forces = _forcesPending;
     _forcesPending = false;
-    const size_t count = _entries.size();
-    for (size_t i = 0; i < count; ++i) {
-        // The objects are scattered on the heap; ask for the next ones' transforms early.
-        if (i + PrefetchAhead < count) __builtin_prefetch(&_entries[i + PrefetchAhead].Object->GetTransform());
-        BodyEntry& entry = _entries[i];
+    UpdatePoseNodes();
+    _poses.clear();
+    for (BodyEntry& entry : _entries) {
         if (entry.Body.IsNone()) continue;
         const GameObject& object = *entry.Object;
         if (object.Layer() != entry.Layer) UpdateLayer(entry);
         if (!object.ActiveInHierarchy()) continue;
-        Vector3 position;
-        Quaternion rotation;
-        WorldPose(object.GetTransform(), position, rotation);
+        const ChainPose& pose = _nodes[entry.Node].Pose;
         if (!entry.Dynamic) {
-            _world.SetTransform(entry.Body, BodyOrigin(position, rotation, entry.Offset), rotation);
+            Physics::BodyPose& out = _poses.emplace_back();  // filled in place: no copy through the stack
+            out.Body = entry.Body;
+            out.Position = BodyOrigin(pose.Position, pose.Rotation, entry.Offset);
+            out.Rotation = pose.Rotation;
             continue;
         }
         Collider& collider = *entry.Owner;
-        if (position != collider._syncedPosition || rotation != collider._syncedRotation) {
+        if (pose.Position != collider._syncedPosition || pose.Rotation != collider._syncedRotation) {
             // Game code or a moving parent moved the object: teleport.
-            _world.SetTransform(entry.Body, BodyOrigin(position, rotation, entry.Offset), rotation);
-            collider._syncedPosition = position;
-            collider._syncedRotation = rotation;
+            _world.SetTransform(entry.Body, BodyOrigin(pose.Position, pose.Rotation, entry.Offset), pose.Rotation);
+            collider._syncedPosition = pose.Position;
+            collider._syncedRotation = pose.Rotation;
         }
         if (Rigidbody* body = collider._rigidbody; forces && body && body->_pendingForce != Vector3(0.0f)) {
             _world.ApplyImpulse(entry.Body, body->_pendingForce * fixedDeltaTime);
             body->_pendingForce = Vector3(0.0f);
         }
     }
+    // Moving one kinematic body does not touch any other, so they all go in one batch.
+    _world.SetTransforms(_poses);
 
     // 2.
+    const StepClock::time_point pushed = StepClock::now();
     _world.Step(fixedDeltaTime);
+    const StepClock::time_point stepped = StepClock::now();
 
     // 3. Bodies to objects, in creation order (parents before children). The poses are recorded
     // in a second pass, after every parent has been written.
@@ -159,9 +172,13 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
     }
     for (const uint32_t i : _pulled) {
         Collider& collider = *_entries[i].Owner;
-        WorldPose(_entries[i].Object->GetTransform(), collider._syncedPosition, collider._syncedRotation);
+        const ChainPose pose = PoseOf(_entries[i].Object->GetTransform());
+        collider._syncedPosition = pose.Position;
+        collider._syncedRotation = pose.Rotation;
     }
     _pulled.clear();
+
+    const StepClock::time_point pulled = StepClock::now();
 
     // 4. A copy, so that handlers may change anything in the world while it is walked.
     const std::vector<Physics::Contact>& contacts = _world.Contacts();
@@ -171,6 +188,12 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
     for (const PendingContact& contact : _pending) Deliver(contact);
     _pending.clear();
 
+    const StepClock::time_point delivered = StepClock::now();
+    _stepTimes.PushSeconds += SecondsBetween(started, pushed);
+    _stepTimes.WorldSeconds += SecondsBetween(pushed, stepped);
+    _stepTimes.PullSeconds += SecondsBetween(stepped, pulled);
+    _stepTimes.DeliverSeconds += SecondsBetween(pulled, delivered);
+    ++_stepTimes.Steps;
     _stepping = false;
 }
 
@@ -209,6 +232,107 @@ void PhysicsSystem::DeliverSide(Collider& self, Collider& other, Vector3 point, 
     _recipients.clear();
 }
 
+// --- World poses -------------------------------------------------------------------------------
+
+PhysicsSystem::ChainPose PhysicsSystem::RootPose(const Transform& transform) {
+    const Vector3 scale = transform.LocalScale();
+    return {transform.LocalPosition(), transform.LocalRotation(), scale.x, IsUniform(scale)};
+}
+
+// Rotations compose as the transform's do (Transform::Rotation): scale does not turn them. The
+// local rotations are unit, and the world's bodies renormalize what drift the products gather.
+PhysicsSystem::ChainPose PhysicsSystem::ChildPose(const ChainPose& parent, const Transform& transform) {
+    const Vector3 scale = transform.LocalScale();
+    ChainPose pose;
+    pose.Position = parent.Uniform ? parent.Position + parent.Rotation * (parent.Scale * transform.LocalPosition())
+                                   : MappedPosition(transform);
+    pose.Rotation = parent.Rotation * transform.LocalRotation();
+    pose.Scale = parent.Scale * scale.x;
+    pose.Uniform = parent.Uniform && IsUniform(scale);
+    return pose;
+}
+
+// Composed down the chain in the same order as the nodes are, so both give the same bits: a
+// dynamic body's object is recorded with this pose and compared with its node's at the next step.
+PhysicsSystem::ChainPose PhysicsSystem::PoseOf(const Transform& transform) {
+    _chain.clear();
+    for (const Transform* t = &transform; t; t = t->Parent()) _chain.push_back(t);
+    ChainPose pose = RootPose(*_chain.back());
+    for (size_t i = _chain.size() - 1; i-- > 0;) pose = ChildPose(pose, *_chain[i]);
+    _chain.clear();
+    return pose;
+}
+
+void PhysicsSystem::UpdatePoseNodes() {
+    if (_nodesStale || !PoseNodesMatch()) RebuildPoseNodes();
+    constexpr size_t Ahead = 8;  // the transforms are scattered on the heap
+    for (size_t i = 0; i < _nodes.size(); ++i) {
+        if (i + Ahead < _nodes.size()) {
+            const char* next = reinterpret_cast<const char*>(_nodes[i + Ahead].Target);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + sizeof(Transform) - 1);
+        }
+        PoseNode& node = _nodes[i];
+        node.Pose = node.Parent < 0 ? RootPose(*node.Target) : ChildPose(_nodes[size_t(node.Parent)].Pose, *node.Target);
+    }
+}
+
+// Whether every entry's chain of parents is still the one the nodes were built from (a SetParent
+// anywhere changes it). Walked up from the entries' objects, which are alive, comparing each live
+// parent with the node's pointer: a node whose object was re-parented away and freed is never read.
+// Each link is checked once per pass.
+bool PhysicsSystem::PoseNodesMatch() {
+    const uint64_t pass = ++_nodeCheck;
+    for (const BodyEntry& entry : _entries) {
+        const Transform* transform = &entry.Object->GetTransform();
+        for (int32_t n = int32_t(entry.Node);;) {
+            PoseNode& node = _nodes[size_t(n)];
+            if (node.Target != transform) return false;
+            if (node.Checked == pass) break;
+            node.Checked = pass;
+            transform = transform->Parent();
+            n = node.Parent;
+            if (n < 0) {
+                if (transform) return false;
+                break;
+            }
+            if (!transform) return false;
+        }
+    }
+    return true;
+}
+
+// Allocates only while the scene grows: the scratch and the node list keep their capacity.
+void PhysicsSystem::RebuildPoseNodes() {
+    _nodesStale = false;
+    _nodeKeys.clear();
+    for (const BodyEntry& entry : _entries)
+        for (const Transform* t = &entry.Object->GetTransform(); t; t = t->Parent()) _nodeKeys.push_back(t);
+    std::sort(_nodeKeys.begin(), _nodeKeys.end());
+    _nodeKeys.erase(std::unique(_nodeKeys.begin(), _nodeKeys.end()), _nodeKeys.end());
+    auto keyOf = [this](const Transform* t) {
+        return uint32_t(std::lower_bound(_nodeKeys.begin(), _nodeKeys.end(), t) - _nodeKeys.begin());
+    };
+    // By depth, so that every parent comes before its children.
+    _nodeOrder.clear();
+    for (uint32_t k = 0; k < _nodeKeys.size(); ++k) {
+        uint32_t depth = 0;
+        for (const Transform* t = _nodeKeys[k]->Parent(); t; t = t->Parent()) ++depth;
+        _nodeOrder.emplace_back(depth, k);
+    }
+    std::sort(_nodeOrder.begin(), _nodeOrder.end());
+    _nodeOfKey.assign(_nodeKeys.size(), 0);
+    for (uint32_t n = 0; n < _nodeOrder.size(); ++n) _nodeOfKey[_nodeOrder[n].second] = n;
+    _nodes.resize(_nodeOrder.size());
+    for (uint32_t n = 0; n < _nodeOrder.size(); ++n) {
+        PoseNode& node = _nodes[n];
+        node.Target = _nodeKeys[_nodeOrder[n].second];
+        node.Parent = node.Target->Parent() ? int32_t(_nodeOfKey[keyOf(node.Target->Parent())]) : -1;
+        node.Checked = 0;
+    }
+    for (BodyEntry& entry : _entries) entry.Node = _nodeOfKey[keyOf(&entry.Object->GetTransform())];
+}
+
 // --- Bodies ------------------------------------------------------------------------------------
 
 PhysicsSystem::BodyEntry& PhysicsSystem::EntryOf(const Collider& collider) { return _entries[collider._entry]; }
@@ -218,21 +342,14 @@ const PhysicsSystem::BodyEntry& PhysicsSystem::EntryOf(const Collider& collider)
 
 void PhysicsSystem::Register(Collider& collider) {
     collider._system = this;
-    uint32_t slot;
-    if (!_freeSlots.empty()) {
-        slot = _freeSlots.back();
-        _freeSlots.pop_back();
-        _slots[slot] = &collider;
-    } else {
-        slot = uint32_t(_slots.size());
-        _slots.push_back(&collider);
-    }
-    collider._slot = slot;
+    collider._id = _colliders.Add();
+    _colliders[collider._id.Index] = &collider;
     collider._entry = uint32_t(_entries.size());
     BodyEntry entry;
     entry.Owner = &collider;
     entry.Object = &collider.GetGameObject();
     _entries.push_back(entry);
+    _nodesStale = true;
     BuildBody(collider);
 }
 
@@ -242,10 +359,12 @@ void PhysicsSystem::Unregister(Collider& collider) {
     // Keeps the creation order: later entries move down by one.
     _entries.erase(_entries.begin() + std::ptrdiff_t(collider._entry));
     for (size_t i = collider._entry; i < _entries.size(); ++i) _entries[i].Owner->_entry = uint32_t(i);
-    if (collider._slot < _slots.size() && _slots[collider._slot] == &collider) {
-        _slots[collider._slot] = nullptr;
-        _freeSlots.push_back(collider._slot);
+    _nodesStale = true;  // the nodes may hold its object, which may be freed before the next step
+    if (Collider** slot = _colliders.Get(collider._id); slot && *slot == &collider) {
+        *slot = nullptr;
+        _colliders.Remove(collider._id);
     }
+    collider._id = {};
     collider._system = nullptr;
 }
 
@@ -266,7 +385,9 @@ void PhysicsSystem::BuildBody(Collider& collider) {
     // needs no compound; every sync applies the offset.
     entry.Offset = def.Shape.Center;
     def.Shape.Center = Vector3(0.0f);
-    WorldPose(transform, collider._syncedPosition, collider._syncedRotation);
+    const ChainPose pose = PoseOf(transform);
+    collider._syncedPosition = pose.Position;
+    collider._syncedRotation = pose.Rotation;
     def.Position = BodyOrigin(collider._syncedPosition, collider._syncedRotation, entry.Offset);
     def.Rotation = collider._syncedRotation;
     entry.Layer = object.Layer();
@@ -277,7 +398,7 @@ void PhysicsSystem::BuildBody(Collider& collider) {
         Log::Error(fmt::format("Collider on \"{}\": layer {} is not a layer index 0..31; the body uses \"Default\".",
                                object.Name(), entry.Layer));
     }
-    def.UserData = uint64_t(collider._slot) + 1;
+    def.UserData = PackColliderId(collider._id);
     def.Enabled = collider.IsActiveAndEnabled();
     if (rigidbody) {
         def.Mass = rigidbody->_mass;
@@ -349,7 +470,9 @@ void PhysicsSystem::RebuildBody(Collider& collider) {
 
 void PhysicsSystem::PlaceAtObject(BodyEntry& entry) {
     Collider& collider = *entry.Owner;
-    WorldPose(entry.Object->GetTransform(), collider._syncedPosition, collider._syncedRotation);
+    const ChainPose pose = PoseOf(entry.Object->GetTransform());
+    collider._syncedPosition = pose.Position;
+    collider._syncedRotation = pose.Rotation;
     _world.SetTransform(entry.Body, BodyOrigin(collider._syncedPosition, collider._syncedRotation, entry.Offset),
                         collider._syncedRotation);
 }
@@ -467,8 +590,9 @@ void PhysicsSystem::RetryJoints() {
 
 Collider* PhysicsSystem::Resolve(Physics::BodyId body) const {
     const uint64_t data = _world.UserData(body);  // 0 for a destroyed body
-    if (data == 0 || data > _slots.size()) return nullptr;
-    Collider* collider = _slots[size_t(data - 1)];
+    if (data == 0) return nullptr;
+    Collider* const* slot = _colliders.Get(UnpackColliderId(data));
+    Collider* collider = slot ? *slot : nullptr;
     return (collider && EntryOf(*collider).Body == body) ? collider : nullptr;
 }
 

@@ -13,7 +13,8 @@
 // FixedStep(dt), once per fixed step of the frame loop (after the components' OnFixedUpdate):
 //   1. kinematic bodies take their objects' world poses; dynamic bodies whose objects moved
 //      since the last step (written by game code, or carried by a moving parent) are teleported
-//      there, and forces added with ForceMode::Force are applied;
+//      there, and forces added with ForceMode::Force are applied. The world poses are composed
+//      from the root down, each transform once per step however many bodies hang below it;
 //   2. the world advances by dt;
 //   3. dynamic bodies write their world poses into their objects (as local values under their
 //      parents), in the order the colliders were created, so a parent bone created before its
@@ -33,12 +34,17 @@
 // switched off. An object's layer change reaches its bodies at the next step.
 //
 // Cost: steps 1 to 4 do not allocate once warm (Bullet itself allocates now and then when bodies
-// meet in new pairs); they visit every collider once or twice. Creating or
-// destroying bodies, switching kinematic, toggling colliders and changing layers re-add bodies to
-// the broadphase, which allocates: fine for events, not for every frame.
+// meet in new pairs); they visit every collider and every ancestor of one once or twice, and a
+// kinematic body whose pose did not change costs Bullet nothing. A collider created or destroyed,
+// or a collider's object or one of its ancestors re-parented, makes the next step list the transforms again
+// (sorting them; it allocates only while the scene grows). Creating or destroying bodies,
+// switching kinematic, toggling colliders and changing layers re-add bodies to the broadphase,
+// which allocates: fine for events, not for every frame.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Layers.h"
@@ -51,6 +57,20 @@ namespace Engine {
 
 struct PhysicsSettings {
     Vector3 Gravity{0.0f, -9.81f, 0.0f};  // m/s^2
+};
+
+// Wall-clock time of the fixed steps, split by phase, summed since the last ResetStepTimes.
+// World is the world's own step (Bullet's step, contact gathering, continuous sweeps); the rest
+// of a FixedStep (Push, Pull, Deliver) is the bridge between the scene and the world.
+struct PhysicsStepTimes {
+    double PushSeconds = 0.0;     // objects' poses to bodies, forces
+    double WorldSeconds = 0.0;    // World::Step
+    double PullSeconds = 0.0;     // dynamic bodies' poses to objects
+    double DeliverSeconds = 0.0;  // contact begins to components (their handlers included)
+    uint64_t Steps = 0;
+
+    [[nodiscard]] double BridgeSeconds() const { return PushSeconds + PullSeconds + DeliverSeconds; }
+    [[nodiscard]] double TotalSeconds() const { return BridgeSeconds() + WorldSeconds; }
 };
 
 class PhysicsSystem : public FrameSystem {
@@ -85,6 +105,10 @@ public:
     [[nodiscard]] size_t ColliderCount() const { return _entries.size(); }
     [[nodiscard]] size_t JointCount() const { return _joints.size(); }
 
+    // Where the fixed steps' time went (four clock reads a step).
+    [[nodiscard]] const PhysicsStepTimes& StepTimes() const { return _stepTimes; }
+    void ResetStepTimes() { _stepTimes = {}; }
+
 private:
     friend class Collider;
     friend class Rigidbody;
@@ -104,6 +128,24 @@ private:
         Vector3 Offset{0.0f};                     // body origin (the shape's centre), object space
         int Layer = 0;                            // object layer the body was last given
         bool Dynamic = false;                     // simulated: a non-kinematic Rigidbody drives it
+        uint32_t Node = 0;                        // its object's pose node
+    };
+    // A world pose composed from the root down: each transform's pose from its parent's. Scale is
+    // the world scale while every scale from the root down is uniform (the usual case); below a
+    // non-uniform one, positions are mapped up the chain the exact way instead.
+    struct ChainPose {
+        Vector3 Position{0.0f};
+        Quaternion Rotation = IdentityRotation();
+        float Scale = 1.0f;
+        bool Uniform = true;
+    };
+    // The entries' objects and their ancestors, once each, parents before children: each step
+    // composes every node's pose once, so a shared parent is not walked again for every child.
+    struct PoseNode {
+        const Transform* Target = nullptr;
+        int32_t Parent = -1;  // node index
+        uint64_t Checked = 0; // the pass of PoseNodesMatch that last checked its link to its parent
+        ChainPose Pose;
     };
 
     [[nodiscard]] BodyEntry& EntryOf(const Collider& collider);
@@ -114,6 +156,13 @@ private:
     void DestroyBody(Collider& collider);
     void RebuildBody(Collider& collider);
     void PlaceAtObject(BodyEntry& entry);  // the body to its object's pose, recorded as synced
+    // The object's world pose as the fixed step computes it, without the step's nodes.
+    [[nodiscard]] ChainPose PoseOf(const Transform& transform);
+    [[nodiscard]] static ChainPose RootPose(const Transform& transform);
+    [[nodiscard]] static ChainPose ChildPose(const ChainPose& parent, const Transform& transform);
+    void UpdatePoseNodes();
+    [[nodiscard]] bool PoseNodesMatch();
+    void RebuildPoseNodes();
     void UpdateLayer(BodyEntry& entry);
     void Register(CharacterJoint& joint);
     void Unregister(CharacterJoint& joint);
@@ -129,15 +178,24 @@ private:
     Physics::World _world;
     Physics::LayerTable _layers;              // collide matrix by Engine::Layers index, names mirrored
     std::vector<BodyEntry> _entries;          // one per registered collider, creation order: the sync order
-    std::vector<Collider*> _slots;            // body user data - 1 -> collider; null when free
-    std::vector<uint32_t> _freeSlots;
+    SlotPool<Collider*, ColliderId> _colliders;  // body user data (a packed ColliderId) -> collider
     std::vector<CharacterJoint*> _joints;
     std::vector<PendingContact> _pending;     // this step's contacts; reused
     std::vector<Ref<Component>> _recipients;  // one side's components; reused
     std::vector<uint32_t> _pulled;            // entries written this step; reused
+    std::vector<Physics::BodyPose> _poses;    // kinematic poses of this step; reused
+    std::vector<PoseNode> _nodes;
+    bool _nodesStale = true;                  // entries came or went since the nodes were built
+    uint64_t _nodeCheck = 0;
+    // Scratch of RebuildPoseNodes and PoseOf; reused.
+    std::vector<const Transform*> _nodeKeys;
+    std::vector<std::pair<uint32_t, uint32_t>> _nodeOrder;
+    std::vector<uint32_t> _nodeOfKey;
+    std::vector<const Transform*> _chain;
     bool _forcesPending = false;              // some Rigidbody has a ForceMode::Force to apply
     bool _jointsMayWait = false;              // some joint may wait for a body
     bool _stepping = false;
+    PhysicsStepTimes _stepTimes;
 };
 
 namespace Physics {

@@ -2,6 +2,7 @@
 // Value types of the physics world: ids, definition structs, contacts and ray hits.
 // Units: metres, kilograms, seconds; angles in degrees unless a name says radians.
 
+#include "engine/containers/SlotPool.h"
 #include "engine/core/MathTypes.h"
 
 #include <cstdint>
@@ -9,24 +10,13 @@
 
 namespace Engine::Physics {
 
-// A body owned by a World, addressed by slot and generation. The default id is none; an id
-// whose body was destroyed stays inert: every operation on it does nothing or returns a default.
-struct BodyId {
-    uint32_t Index = 0;
-    uint32_t Generation = 0;  // 0 = none; live slots start at 1
-
-    [[nodiscard]] constexpr bool IsNone() const { return Generation == 0; }
-    friend constexpr bool operator==(BodyId, BodyId) = default;
-};
+// A body owned by a World, addressed by slot and generation (SlotPool.h). The default id is none;
+// an id whose body was destroyed stays inert: every operation on it does nothing or returns a
+// default, also once its slot holds another body.
+using BodyId = SlotId<struct BodyTag>;
 
 // A joint owned by a World; same rules as BodyId. Destroying either body destroys the joint.
-struct JointId {
-    uint32_t Index = 0;
-    uint32_t Generation = 0;
-
-    [[nodiscard]] constexpr bool IsNone() const { return Generation == 0; }
-    friend constexpr bool operator==(JointId, JointId) = default;
-};
+using JointId = SlotId<struct JointTag>;
 
 // Bit mask of layer indices (bit i = layer i), for ray queries.
 using LayerMask = uint32_t;
@@ -142,6 +132,13 @@ struct Contact {
 
     // The point on the surface of `body` (one of the pair), e.g. where blood appears on a hit body.
     [[nodiscard]] Vector3 PointOn(BodyId body) const { return body == BodyB ? PointOnB : PointOnA; }
+};
+
+// A pose for World::SetTransforms.
+struct BodyPose {
+    BodyId Body;
+    Vector3 Position{0.0f};  // world, metres: the body's origin
+    Quaternion Rotation = IdentityRotation();
 };
 
 struct RaycastHit {

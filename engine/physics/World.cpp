@@ -11,28 +11,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Engine::Physics {
 
 using Detail::ToBt;
 using Detail::ToGlm;
 
+namespace {
+// Bullet's rigid body, able to ask for the memory that moving it writes: the push before a step
+// moves every animated body, and the bodies are scattered on the heap.
+class PosedRigidBody final : public btRigidBody {
+public:
+    using btRigidBody::btRigidBody;
+    void PrefetchPose() const {
+        __builtin_prefetch(&m_worldTransform, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_worldTransform) + sizeof(btTransform) - 1, 1);
+        __builtin_prefetch(&m_updateRevision, 1);
+    }
+};
+}  // namespace
+
 struct World::BodySlot {
-    std::unique_ptr<btRigidBody> Rigid;
+    std::unique_ptr<PosedRigidBody> Rigid;
     std::unique_ptr<btCollisionShape> Shape;
     std::vector<std::unique_ptr<btCollisionShape>> Parts;  // children of a compound Shape
-    uint32_t Generation = 1;
-    bool Live = false;
     float Mass = 0.0f;  // the definition's mass, kept while kinematic
     int Layer = 0;
     uint64_t UserData = 0;
     bool Kinematic = false;
     bool Continuous = false;
     // A kinematic body's pose before the move of the current step, and the step it was taken in:
-    // what a sweep starts from. Valid only when the body was also posed in the step before.
+    // what a sweep starts from (PreviousPose). Valid only when the body was also posed in the step
+    // before. It is kept as the pose it was given (PreviousFromPose), which reproduces Bullet's
+    // transform exactly without reading it, or else as that transform; PreviousIsCurrent: posed
+    // this step at the pose it had, so the current pose is the previous one.
     btTransform PreviousTransform = btTransform::getIdentity();
+    Vector3 PreviousPosition{0.0f};
+    Quaternion PreviousRotation = IdentityRotation();
     uint64_t PosedInStep = 0;
     bool SweepFromPrevious = false;
+    bool PreviousIsCurrent = false;
+    bool PreviousFromPose = false;
+    // The pose a kinematic body was given last (while PoseKnown): the same pose again leaves Bullet
+    // alone. Compared bit for bit, so that skipping gives exactly the state setting it would.
+    bool PoseKnown = false;
+    Vector3 PosedPosition{0.0f};
+    Quaternion PosedRotation = IdentityRotation();
     bool Enabled = true;
     bool Gravity = true;
     Freeze Constraints = Freeze::None;
@@ -42,8 +67,6 @@ struct World::BodySlot {
 
 struct World::JointSlot {
     std::unique_ptr<btTypedConstraint> Constraint;
-    uint32_t Generation = 1;
-    bool Live = false;
     uint32_t BodyA = 0;
     uint32_t BodyB = 0;
 };
@@ -156,12 +179,12 @@ World::World(const WorldDef& def) : _gravity(def.Gravity), _layers(def.Layers) {
 }
 
 World::~World() {
-    for (uint32_t i = 0; i < _joints.size(); ++i)
-        if (_joints[i].Live)
+    for (uint32_t i = 0; i < _joints.SlotCount(); ++i)
+        if (_joints.IsLive(i))
             _world->removeConstraint(_joints[i].Constraint.get());
-    for (BodySlot& body : _bodies)
-        if (body.Live)
-            _world->removeRigidBody(body.Rigid.get());
+    for (uint32_t i = 0; i < _bodies.SlotCount(); ++i)
+        if (_bodies.IsLive(i))
+            _world->removeRigidBody(_bodies[i].Rigid.get());
 }
 
 // --- Stepping and contacts ---------------------------------------------------------------------
@@ -208,6 +231,12 @@ void ForEachConvexPart(const btCollisionShape& shape, Visit visit) {
 
 }  // namespace
 
+btTransform World::PreviousPose(const BodySlot& body) {
+    if (body.PreviousIsCurrent)
+        return body.Rigid->getWorldTransform();
+    return body.PreviousFromPose ? ToBt(body.PreviousPosition, body.PreviousRotation) : body.PreviousTransform;
+}
+
 // Only pairs that touched neither before nor after the step, that collide by layer and are not
 // ignored: exactly
 // the pairs the discrete step would have reported had it seen them meet. The swept pair is marked
@@ -215,10 +244,10 @@ void ForEachConvexPart(const btCollisionShape& shape, Visit visit) {
 void World::SweepContinuousBodies() {
     for (const uint32_t index : _continuous) {
         BodySlot& body = _bodies[index];
-        if (!body.Live || !body.Enabled || !body.Kinematic || !body.SweepFromPrevious || body.PosedInStep != _stepCount)
+        if (!_bodies.IsLive(index) || !body.Enabled || !body.Kinematic || !body.SweepFromPrevious || body.PosedInStep != _stepCount)
             continue;
-        const btTransform& from = body.PreviousTransform;
         const btTransform& to = body.Rigid->getWorldTransform();
+        const btTransform from = PreviousPose(body);
         btVector3 minFrom, maxFrom, minTo, maxTo;
         body.Shape->getAabb(from, minFrom, maxFrom);
         body.Shape->getAabb(to, minTo, maxTo);
@@ -230,11 +259,11 @@ void World::SweepContinuousBodies() {
         _broadphase->aabbTest(minFrom, maxFrom, collector);
         const btBroadphaseProxy* proxy = body.Rigid->getBroadphaseHandle();
         for (const int otherSlot : _sweepCandidates) {
-            if (otherSlot < 0 || uint32_t(otherSlot) == index || size_t(otherSlot) >= _bodies.size())
+            if (otherSlot < 0 || uint32_t(otherSlot) == index || !_bodies.IsLive(uint32_t(otherSlot)))
                 continue;
-            BodySlot& other = _bodies[size_t(otherSlot)];
+            BodySlot& other = _bodies[uint32_t(otherSlot)];
             const btBroadphaseProxy* otherProxy = other.Rigid ? other.Rigid->getBroadphaseHandle() : nullptr;
-            if (!other.Live || !other.Enabled || proxy == nullptr || otherProxy == nullptr)
+            if (!other.Enabled || proxy == nullptr || otherProxy == nullptr)
                 continue;
             if ((proxy->m_collisionFilterGroup & otherProxy->m_collisionFilterMask) == 0 ||
                 (otherProxy->m_collisionFilterGroup & proxy->m_collisionFilterMask) == 0)
@@ -251,7 +280,7 @@ void World::SweepContinuousBodies() {
                 continue;
             const bool otherMoved = other.Kinematic && other.SweepFromPrevious && other.PosedInStep == _stepCount;
             const btTransform& otherTo = other.Rigid->getWorldTransform();
-            const btTransform& otherFrom = otherMoved ? other.PreviousTransform : otherTo;
+            const btTransform otherFrom = otherMoved ? PreviousPose(other) : otherTo;
 
             bool hit = false;
             btConvexCast::CastResult first;
@@ -361,32 +390,25 @@ void World::SetGravity(Vector3 gravity) {
     _gravity = gravity;
     _world->setGravity(ToBt(gravity));
     // Bullet only updates awake bodies; a sleeping body would wake up under the old gravity.
-    for (BodySlot& body : _bodies)
-        if (body.Live && body.Gravity)
-            body.Rigid->setGravity(ToBt(gravity));
+    for (uint32_t i = 0; i < _bodies.SlotCount(); ++i)
+        if (_bodies.IsLive(i) && _bodies[i].Gravity)
+            _bodies[i].Rigid->setGravity(ToBt(gravity));
 }
 
 void World::SetLayers(const LayerTable& layers) {
     _layers = layers;
-    for (BodySlot& body : _bodies)
-        if (body.Live)
-            ReAddToWorld(body);
+    for (uint32_t i = 0; i < _bodies.SlotCount(); ++i)
+        if (_bodies.IsLive(i))
+            ReAddToWorld(_bodies[i]);
 }
 
 // --- Bodies ------------------------------------------------------------------------------------
 
-World::BodySlot* World::Find(BodyId id) {
-    if (id.IsNone() || id.Index >= _bodies.size())
-        return nullptr;
-    BodySlot& slot = _bodies[id.Index];
-    return (slot.Live && slot.Generation == id.Generation) ? &slot : nullptr;
-}
+World::BodySlot* World::Find(BodyId id) { return _bodies.Get(id); }
 
-const World::BodySlot* World::Find(BodyId id) const { return const_cast<World*>(this)->Find(id); }
+const World::BodySlot* World::Find(BodyId id) const { return _bodies.Get(id); }
 
-BodyId World::IdOfSlot(int index) const {
-    return BodyId{uint32_t(index), _bodies[size_t(index)].Generation};
-}
+BodyId World::IdOfSlot(int index) const { return _bodies.IdAt(uint32_t(index)); }
 
 bool World::IsValid(BodyId id) const { return Find(id) != nullptr; }
 
@@ -423,14 +445,8 @@ BodyId World::CreateBody(const BodyDef& def) {
         return {};
     }
 
-    uint32_t index;
-    if (!_freeBodies.empty()) {
-        index = _freeBodies.back();
-        _freeBodies.pop_back();
-    } else {
-        index = uint32_t(_bodies.size());
-        _bodies.emplace_back();
-    }
+    const BodyId id = _bodies.Add();
+    const uint32_t index = id.Index;
     BodySlot& body = _bodies[index];
 
     const bool single = def.Compound.empty() && IsCentered(def.Shape);
@@ -454,7 +470,13 @@ BodyId World::CreateBody(const BodyDef& def) {
     body.Kinematic = def.Kinematic;
     body.Continuous = def.Continuous;
     body.SweepFromPrevious = false;
+    body.PreviousIsCurrent = false;
+    body.PreviousFromPose = false;
     body.PosedInStep = UINT64_MAX;  // a reused slot must not sweep from its previous body's pose
+    // Bullet starts the body at ToBt(def.Position, def.Rotation), as SetTransform would set it.
+    body.PoseKnown = def.Kinematic;
+    body.PosedPosition = def.Position;
+    body.PosedRotation = def.Rotation;
     body.Enabled = def.Enabled;
     body.Gravity = def.Gravity;
     body.Constraints = def.Constraints;
@@ -469,7 +491,7 @@ BodyId World::CreateBody(const BodyDef& def) {
     info.m_restitution = def.Restitution;
     info.m_linearDamping = def.LinearDamping;
     info.m_angularDamping = def.AngularDamping;
-    body.Rigid = std::make_unique<btRigidBody>(info);
+    body.Rigid = std::make_unique<PosedRigidBody>(info);
     btRigidBody& rigid = *body.Rigid;
     rigid.setUserIndex(int(index));
     if (def.Kinematic) {
@@ -483,12 +505,10 @@ BodyId World::CreateBody(const BodyDef& def) {
     rigid.setLinearFactor(LinearFactor(def.Constraints));
     rigid.setAngularFactor(AngularFactor(def.Constraints));
 
-    body.Live = true;
-    ++_liveBodies;
     if (body.Continuous)
         _continuous.push_back(index);
     AddToWorld(body);
-    return BodyId{index, body.Generation};
+    return id;
 }
 
 void World::DestroyBody(BodyId id) {
@@ -510,10 +530,7 @@ void World::DestroyBody(BodyId id) {
     body->Shape.reset();
     body->Parts.clear();
     body->Ignored.clear();
-    body->Live = false;
-    body->Generation = body->Generation == UINT32_MAX ? 1 : body->Generation + 1;
-    --_liveBodies;
-    _freeBodies.push_back(id.Index);
+    _bodies.RemoveAt(id.Index);
 }
 
 Vector3 World::Position(BodyId id) const {
@@ -527,28 +544,66 @@ Quaternion World::Rotation(BodyId id) const {
 }
 
 void World::SetTransform(BodyId id, Vector3 position, Quaternion rotation) {
-    BodySlot* body = Find(id);
-    if (body == nullptr)
-        return;
-    btRigidBody& rigid = *body->Rigid;
-    const btTransform transform = ToBt(position, rotation);
-    if (body->Kinematic && body->PosedInStep != _stepCount) {
-        // The first move of this step: the pose it leaves is where a sweep starts, provided the
-        // body was posed in the step before too (not a teleport after a pause or a deactivation).
-        body->SweepFromPrevious = _stepCount > 0 && body->PosedInStep == _stepCount - 1;
-        body->PreviousTransform = rigid.getWorldTransform();
-        body->PosedInStep = _stepCount;
+    if (BodySlot* body = Find(id))
+        Pose(*body, position, rotation);
+}
+
+void World::SetTransforms(std::span<const BodyPose> poses) {
+    // The slots sit in one array and are walked about in order; the rigid bodies are scattered.
+    constexpr size_t Ahead = 8;
+    for (size_t i = 0; i < poses.size(); ++i) {
+        if (i + Ahead < poses.size())
+            if (const BodySlot* next = Find(poses[i + Ahead].Body))
+                next->Rigid->PrefetchPose();
+        if (BodySlot* body = Find(poses[i].Body))
+            Pose(*body, poses[i].Position, poses[i].Rotation);
     }
-    rigid.setWorldTransform(transform);
-    if (body->Kinematic) {
+}
+
+void World::KeepPrevious(BodySlot& body) {
+    body.PreviousFromPose = body.PoseKnown;
+    if (body.PoseKnown) {
+        body.PreviousPosition = body.PosedPosition;
+        body.PreviousRotation = body.PosedRotation;
+    } else {
+        body.PreviousTransform = body.Rigid->getWorldTransform();
+    }
+}
+
+void World::Pose(BodySlot& body, const Vector3& position, const Quaternion& rotation) {
+    btRigidBody& rigid = *body.Rigid;
+    if (body.Kinematic) {
+        const bool unchanged = body.PoseKnown && std::memcmp(&position, &body.PosedPosition, sizeof(Vector3)) == 0 &&
+                               std::memcmp(&rotation, &body.PosedRotation, sizeof(Quaternion)) == 0;
+        if (body.PosedInStep != _stepCount) {
+            // The first move of this step: the pose it leaves is where a sweep starts, provided the
+            // body was posed in the step before too (not a teleport after a pause or a deactivation).
+            body.SweepFromPrevious = _stepCount > 0 && body.PosedInStep == _stepCount - 1;
+            body.PosedInStep = _stepCount;
+            body.PreviousIsCurrent = unchanged;
+            if (!unchanged)
+                KeepPrevious(body);
+        } else if (body.PreviousIsCurrent && !unchanged) {
+            KeepPrevious(body);  // held earlier in this step: still at the pose the step began with
+            body.PreviousIsCurrent = false;
+        }
+        if (unchanged)
+            return;
         // The step derives the kinematic velocity from the previous pose (the interpolation transform).
+        rigid.setWorldTransform(ToBt(position, rotation));
+        body.PoseKnown = true;
+        body.PosedPosition = position;
+        body.PosedRotation = rotation;
         _boundsStale = true;
-    } else if (body->Mass > 0.0f) {
-        rigid.setInterpolationWorldTransform(transform);
+        return;
+    }
+    const btTransform transform = ToBt(position, rotation);
+    rigid.setWorldTransform(transform);
+    rigid.setInterpolationWorldTransform(transform);
+    if (body.Mass > 0.0f) {
         rigid.activate(true);
         _boundsStale = true;
     } else {
-        rigid.setInterpolationWorldTransform(transform);
         _world->updateSingleAabb(&rigid);  // static bodies are not refreshed by the step
     }
 }
@@ -568,6 +623,7 @@ void World::SetKinematic(BodyId id, bool kinematic) {
     if (body == nullptr || body->Kinematic == kinematic)
         return;
     body->Kinematic = kinematic;
+    body->PoseKnown = false;  // a dynamic body moves by itself
     btRigidBody& rigid = *body->Rigid;
     _world->removeRigidBody(&rigid);
     rigid.setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
@@ -779,17 +835,10 @@ JointId World::CreateJoint(const JointDef& def) {
     }
     _world->addConstraint(constraint.get(), !def.CollideConnected);
 
-    uint32_t index;
-    if (!_freeJoints.empty()) {
-        index = _freeJoints.back();
-        _freeJoints.pop_back();
-    } else {
-        index = uint32_t(_joints.size());
-        _joints.emplace_back();
-    }
+    const JointId id = _joints.Add();
+    const uint32_t index = id.Index;
     JointSlot& joint = _joints[index];
     joint.Constraint = std::move(constraint);
-    joint.Live = true;
     joint.BodyA = def.BodyA.Index;
     joint.BodyB = def.BodyB.Index;
     bodyA->Joints.push_back(index);
@@ -798,15 +847,10 @@ JointId World::CreateJoint(const JointDef& def) {
         rigidA.activate(true);
     if (!bodyB->Kinematic && bodyB->Mass > 0.0f)
         rigidB.activate(true);
-    return JointId{index, joint.Generation};
+    return id;
 }
 
-bool World::IsValid(JointId id) const {
-    if (id.IsNone() || id.Index >= _joints.size())
-        return false;
-    const JointSlot& joint = _joints[id.Index];
-    return joint.Live && joint.Generation == id.Generation;
-}
+bool World::IsValid(JointId id) const { return _joints.Contains(id); }
 
 void World::DestroyJoint(JointId id) {
     if (IsValid(id))
@@ -823,9 +867,7 @@ void World::DestroyJointAt(uint32_t index) {
             body.Rigid->activate(true);
     }
     joint.Constraint.reset();
-    joint.Live = false;
-    joint.Generation = joint.Generation == UINT32_MAX ? 1 : joint.Generation + 1;
-    _freeJoints.push_back(index);
+    _joints.RemoveAt(index);
 }
 
 // --- Queries -----------------------------------------------------------------------------------

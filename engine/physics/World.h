@@ -13,7 +13,8 @@
 // motion over the same step (conservative advancement), and the pair begins touching at the first
 // time of impact.
 //
-// Cost: Step and SetTransform do not allocate once warm. Creating a body, switching it kinematic,
+// Cost: Step and SetTransform do not allocate once warm; a kinematic body given the pose it already
+// has skips Bullet altogether. Creating a body, switching it kinematic,
 // toggling its collider or changing its layer re-adds it to Bullet's broadphase, which allocates:
 // fine for events (a death, a duel), not for every frame.
 
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class btBroadphaseInterface;
@@ -31,6 +33,7 @@ class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btSequentialImpulseConstraintSolver;
+class btTransform;
 
 namespace Engine::Physics {
 
@@ -67,13 +70,17 @@ public:
     // Destroys the body and its joints; later uses of the id are inert.
     void DestroyBody(BodyId id);
     [[nodiscard]] bool IsValid(BodyId id) const;
-    [[nodiscard]] int BodyCount() const { return _liveBodies; }
+    [[nodiscard]] int BodyCount() const { return int(_bodies.Count()); }
 
     [[nodiscard]] Vector3 Position(BodyId id) const;
     [[nodiscard]] Quaternion Rotation(BodyId id) const;
     // Moves the body. Kinematic bodies get the velocity implied by the move at the next step, so they
     // push dynamic bodies and report contacts where they are now; dynamic and static bodies teleport.
+    // Giving a kinematic body the very pose it already has costs next to nothing.
     void SetTransform(BodyId id, Vector3 position, Quaternion rotation);
+    // SetTransform for each pose in order, with the bodies' memory fetched ahead of their turn:
+    // the way to move every animated body before a step.
+    void SetTransforms(std::span<const BodyPose> poses);
 
     [[nodiscard]] bool IsKinematic(BodyId id) const;
     // Switches between kinematic and dynamic (a body defined with mass 0 becomes static when made
@@ -136,6 +143,9 @@ private:
     BodySlot* Find(BodyId id);
     const BodySlot* Find(BodyId id) const;
     BodyId IdOfSlot(int index) const;
+    void Pose(BodySlot& body, const Vector3& position, const Quaternion& rotation);
+    static void KeepPrevious(BodySlot& body);
+    [[nodiscard]] static btTransform PreviousPose(const BodySlot& body);
     void AddToWorld(BodySlot& body);
     void ReAddToWorld(BodySlot& body);
     void DestroyJointAt(uint32_t index);
@@ -153,11 +163,9 @@ private:
     Vector3 _gravity;
     LayerTable _layers;
 
-    std::vector<BodySlot> _bodies;
-    std::vector<uint32_t> _freeBodies;
-    int _liveBodies = 0;
-    std::vector<JointSlot> _joints;
-    std::vector<uint32_t> _freeJoints;
+    // Bullet's bodies carry their slot index as user index; pair keys and contact order use it.
+    SlotPool<BodySlot, BodyId> _bodies;
+    SlotPool<JointSlot, JointId> _joints;
 
     // Contact tracking: pair keys (lower slot << 32 | higher slot) touching after the last step,
     // sorted, and scratch for the step being gathered. All reused, so a warm step does not allocate.

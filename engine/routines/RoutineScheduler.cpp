@@ -21,8 +21,6 @@ struct RoutineScheduler::Task {
     Routine Root;
     std::vector<Routine> Nested;  // routines yielded by Root (innermost last)
     uint64_t QueuedFrame = 0;
-    uint32_t Generation = 1;
-    bool Live = false;
     bool InStep = false;
     bool StopRequested = false;
 
@@ -32,69 +30,55 @@ struct RoutineScheduler::Task {
 RoutineScheduler::RoutineScheduler() = default;
 RoutineScheduler::~RoutineScheduler() { Clear(); }
 
+size_t RoutineScheduler::RunningCount() const { return _tasks.Count(); }
+
 RoutineHandle RoutineScheduler::Start(Routine routine) {
     if (!routine) return {};
-    uint32_t index;
-    if (!_freeSlots.empty()) {
-        index = _freeSlots.back();
-        _freeSlots.pop_back();
-    } else {
-        index = static_cast<uint32_t>(_tasks.size());
-        _tasks.emplace_back();
-    }
-    Task& task = _tasks[index];
+    const RoutineHandle handle = _tasks.Add();
+    Task& task = _tasks[handle.Index];
     task.Root = std::move(routine);
-    task.Live = true;
     task.InStep = false;
     task.StopRequested = false;
-    ++_running;
-    const RoutineHandle handle{index, task.Generation};
-    Advance(index);
+    Advance(handle);
     return IsRunning(handle) ? handle : RoutineHandle{};
 }
 
-bool RoutineScheduler::Matches(uint32_t index, uint32_t generation) const {
-    return index < _tasks.size() && _tasks[index].Live && _tasks[index].Generation == generation;
-}
-
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
-    return Matches(handle.Index, handle.Generation) && !_tasks[handle.Index].StopRequested;
+    return _tasks.Contains(handle) && !_tasks[handle.Index].StopRequested;
 }
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
-    if (!Matches(handle.Index, handle.Generation)) return;
+    if (!_tasks.Contains(handle)) return;
     Task& task = _tasks[handle.Index];
     if (task.InStep) task.StopRequested = true;  // released once its step returns
-    else Release(handle.Index);
+    else Release(handle);
 }
 
-void RoutineScheduler::Release(uint32_t index) {
-    Task& task = _tasks[index];
-    if (!task.Live) return;
+void RoutineScheduler::Release(RoutineHandle handle) {
+    if (!_tasks.Contains(handle)) return;
+    Task& task = _tasks[handle.Index];
     // Move the frames out first: destroying them runs destructors that may start or stop
-    // other routines, which can grow _tasks.
+    // other routines, which can grow the pool (and reuse this very slot).
     Routine root = std::move(task.Root);
     std::vector<Routine> nested = std::move(task.Nested);
     task.Nested.clear();
-    task.Live = false;
     task.InStep = false;
     task.StopRequested = false;
-    ++task.Generation;
-    --_running;
-    _freeSlots.push_back(index);
+    _tasks.RemoveAt(handle.Index);
     while (!nested.empty()) nested.pop_back();  // innermost first
 }
 
-void RoutineScheduler::Advance(uint32_t index) {
+void RoutineScheduler::Advance(RoutineHandle handle) {
+    const uint32_t index = handle.Index;
     _tasks[index].InStep = true;
     std::exception_ptr nestedFailure;  // thrown in the parent at the yield that waited on the failed routine
     for (;;) {
         // No reference into _tasks is held across a step: the routine may start others, which
-        // can grow (and move) the task list, so the step runs on the coroutine handle alone.
+        // can grow (and move) the pool, so the step runs on the coroutine handle alone.
         const bool yielded = Routine::Resume(_tasks[index].Top().RawHandle(), std::exchange(nestedFailure, nullptr));
         Task& task = _tasks[index];
         if (task.StopRequested) {
-            Release(index);
+            Release(handle);
             return;
         }
         if (!yielded) {
@@ -103,7 +87,7 @@ void RoutineScheduler::Advance(uint32_t index) {
                 if (failure)
                     Log::Exception("Routine " + std::string(task.Top().Kind()) + " failed and was ended: " +
                                    DescribeFailure(failure));
-                Release(index);
+                Release(handle);
                 return;
             }
             // The parent resumes in the same frame; a failure goes with it. The ended frame is
@@ -120,26 +104,21 @@ void RoutineScheduler::Advance(uint32_t index) {
             continue;  // a nested routine takes its first step at once
         }
         task.InStep = false;
-        Schedule(index);
+        Schedule(handle);
         return;
     }
 }
 
-void RoutineScheduler::Schedule(uint32_t index) {
-    Task& task = _tasks[index];
+void RoutineScheduler::Schedule(RoutineHandle handle) {
+    Task& task = _tasks[handle.Index];
     task.QueuedFrame = _frame;
-    const Ready ready{index, task.Generation};
     const Wait& wait = task.Top().Current();
     switch (wait.Kind) {
-        case WaitKind::NextFrame: _nextFrame.push_back(ready); break;
-        case WaitKind::EndOfFrame: _endOfFrame.push_back(ready); break;
-        case WaitKind::Seconds:
-            PushHeap(_gameTimers, {_gameTime + wait.Duration, _sequence++, index, task.Generation});
-            break;
-        case WaitKind::RealSeconds:
-            PushHeap(_realTimers, {_realTime + wait.Duration, _sequence++, index, task.Generation});
-            break;
-        case WaitKind::Until: _predicates.push_back(ready); break;
+        case WaitKind::NextFrame: _nextFrame.push_back(handle); break;
+        case WaitKind::EndOfFrame: _endOfFrame.push_back(handle); break;
+        case WaitKind::Seconds: PushHeap(_gameTimers, {_gameTime + wait.Duration, _sequence++, handle}); break;
+        case WaitKind::RealSeconds: PushHeap(_realTimers, {_realTime + wait.Duration, _sequence++, handle}); break;
+        case WaitKind::Until: _predicates.push_back(handle); break;
         case WaitKind::Nested: break;  // handled in Advance
     }
 }
@@ -156,8 +135,8 @@ void RoutineScheduler::ResumeDue(double gameTime, double realTime) {
     _gameTime = gameTime;
     _realTime = realTime;
 
-    for (const Ready& ready : _dueThisFrame)
-        if (Matches(ready.Index, ready.Generation)) Advance(ready.Index);
+    for (const RoutineHandle ready : _dueThisFrame)
+        if (_tasks.Contains(ready)) Advance(ready);
     _dueThisFrame.clear();
 
     ResumeTimers(_gameTimers, gameTime);
@@ -165,8 +144,8 @@ void RoutineScheduler::ResumeDue(double gameTime, double realTime) {
 
     _predicatesWork.clear();
     std::swap(_predicatesWork, _predicates);
-    for (const Ready& ready : _predicatesWork) {
-        if (!Matches(ready.Index, ready.Generation)) continue;
+    for (const RoutineHandle ready : _predicatesWork) {
+        if (!_tasks.Contains(ready)) continue;
         Task& task = _tasks[ready.Index];
         if (task.QueuedFrame == _frame) {  // first test comes in the frame after the yield
             _predicates.push_back(ready);
@@ -174,8 +153,8 @@ void RoutineScheduler::ResumeDue(double gameTime, double realTime) {
         }
         const std::function<bool()>& predicate = task.Top().Current().Predicate;
         if (!predicate || predicate()) {
-            if (Matches(ready.Index, ready.Generation)) Advance(ready.Index);
-        } else if (Matches(ready.Index, ready.Generation)) {
+            if (_tasks.Contains(ready)) Advance(ready);
+        } else if (_tasks.Contains(ready)) {
             _predicates.push_back(ready);
         }
     }
@@ -186,12 +165,12 @@ void RoutineScheduler::ResumeTimers(std::vector<TimedEntry>& heap, double now) {
     _deferredTimers.clear();
     while (!heap.empty() && heap.front().Due <= now + TimeEpsilon) {
         const TimedEntry entry = PopHeap(heap);
-        if (!Matches(entry.Index, entry.Generation)) continue;
-        if (_tasks[entry.Index].QueuedFrame == _frame) {  // a wait never ends in the frame it began
+        if (!_tasks.Contains(entry.Handle)) continue;
+        if (_tasks[entry.Handle.Index].QueuedFrame == _frame) {  // a wait never ends in the frame it began
             _deferredTimers.push_back(entry);
             continue;
         }
-        Advance(entry.Index);
+        Advance(entry.Handle);
     }
     for (const TimedEntry& entry : _deferredTimers) PushHeap(heap, entry);
 }
@@ -199,14 +178,15 @@ void RoutineScheduler::ResumeTimers(std::vector<TimedEntry>& heap, double now) {
 void RoutineScheduler::ResumeEndOfFrame() {
     _endOfFrameWork.clear();
     std::swap(_endOfFrameWork, _endOfFrame);
-    for (const Ready& ready : _endOfFrameWork)
-        if (Matches(ready.Index, ready.Generation)) Advance(ready.Index);
+    for (const RoutineHandle ready : _endOfFrameWork)
+        if (_tasks.Contains(ready)) Advance(ready);
     _endOfFrameWork.clear();
 }
 
 void RoutineScheduler::Clear() {
-    for (uint32_t i = 0; i < _tasks.size(); ++i)
-        if (_tasks[i].Live) Release(i);
+    // By index and re-reading the count: releasing may start routines, which grows the pool.
+    for (uint32_t i = 0; i < _tasks.SlotCount(); ++i)
+        if (_tasks.IsLive(i)) Release(_tasks.IdAt(i));
     _nextFrame.clear();
     _dueThisFrame.clear();
     _endOfFrame.clear();

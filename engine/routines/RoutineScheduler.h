@@ -1,22 +1,20 @@
 #pragma once
 // Runs resumable routines frame by frame. Due times of timed waits sit in two min-heaps (game
 // and real time), so sleeping routines cost nothing until they are due. Tasks live in a slot
-// pool addressed by generation-checked handles; once warm, a frame allocates nothing.
+// pool (SlotPool.h) addressed by generation-checked handles; once warm, a frame allocates nothing.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "engine/containers/SlotPool.h"
 #include "engine/routines/Routine.h"
 
 namespace Engine {
 
-struct RoutineHandle {
-    uint32_t Index = UINT32_MAX;
-    uint32_t Generation = 0;
-    [[nodiscard]] bool IsNone() const { return Index == UINT32_MAX; }
-    friend bool operator==(const RoutineHandle&, const RoutineHandle&) = default;
-};
+// A started routine. The default handle is none; the handle of an ended or stopped routine stays
+// inert (IsRunning false, Stop does nothing), also once its slot runs another routine.
+using RoutineHandle = SlotId<struct RoutineTag>;
 
 class RoutineScheduler {
 public:
@@ -34,7 +32,7 @@ public:
     // and from inside the routine itself (it is then released after its step returns).
     void Stop(RoutineHandle handle);
     [[nodiscard]] bool IsRunning(RoutineHandle handle) const;
-    [[nodiscard]] size_t RunningCount() const { return _running; }
+    [[nodiscard]] size_t RunningCount() const;
 
     // Frame phases, called by the frame loop.
     void BeginFrame(uint64_t frame, double gameTime, double realTime);  // makes last frame's next-frame waits due
@@ -47,30 +45,24 @@ private:
     struct TimedEntry {
         double Due;
         uint64_t Sequence;  // keeps equal due times in the order they were queued
-        uint32_t Index;
-        uint32_t Generation;
+        RoutineHandle Handle;
     };
     void ResumeTimers(std::vector<TimedEntry>& heap, double now);
-    struct Ready {
-        uint32_t Index;
-        uint32_t Generation;
-    };
 
-    void Advance(uint32_t index);
-    void Schedule(uint32_t index);
-    void Release(uint32_t index);
-    [[nodiscard]] bool Matches(uint32_t index, uint32_t generation) const;
+    void Advance(RoutineHandle handle);
+    void Schedule(RoutineHandle handle);
+    void Release(RoutineHandle handle);
     static void PushHeap(std::vector<TimedEntry>& heap, TimedEntry entry);
     static TimedEntry PopHeap(std::vector<TimedEntry>& heap);
 
-    std::vector<Task> _tasks;
-    std::vector<uint32_t> _freeSlots;
-    std::vector<Ready> _nextFrame;       // queued this frame, due next frame
-    std::vector<Ready> _dueThisFrame;    // swapped in at BeginFrame
-    std::vector<Ready> _endOfFrame;
-    std::vector<Ready> _endOfFrameWork;
-    std::vector<Ready> _predicates;
-    std::vector<Ready> _predicatesWork;
+    SlotPool<Task, RoutineHandle> _tasks;  // Task is defined in the .cpp, like every use of the pool
+    // Ready lists hold handles: a routine stopped after it was queued is skipped as stale.
+    std::vector<RoutineHandle> _nextFrame;       // queued this frame, due next frame
+    std::vector<RoutineHandle> _dueThisFrame;    // swapped in at BeginFrame
+    std::vector<RoutineHandle> _endOfFrame;
+    std::vector<RoutineHandle> _endOfFrameWork;
+    std::vector<RoutineHandle> _predicates;
+    std::vector<RoutineHandle> _predicatesWork;
     std::vector<TimedEntry> _gameTimers;
     std::vector<TimedEntry> _realTimers;
     std::vector<TimedEntry> _deferredTimers;
@@ -78,7 +70,6 @@ private:
     uint64_t _frame = 0;
     double _gameTime = 0.0;
     double _realTime = 0.0;
-    size_t _running = 0;
 };
 
 }  // namespace Engine

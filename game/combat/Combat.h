@@ -19,6 +19,13 @@ class CharacterBehaviour;
 class Combat : public std::enable_shared_from_this<Combat> {
 public:
     Combat(CharacterBehaviour* attacker, CharacterBehaviour* defender, float waitForParryInSeconds);
+    // A duel taken from the retired ones when there is one (its events keep their memory), so a
+    // warm game starts duels without allocating; it retires when its last holder lets go.
+    static std::shared_ptr<Combat> Create(CharacterBehaviour* attacker, CharacterBehaviour* defender,
+                                          float waitForParryInSeconds);
+    // Changes each time a retired duel is reused: a callback that kept a plain pointer to the
+    // duel checks it to know the duel is still the one it was made for.
+    [[nodiscard]] uint32_t Serial() const { return _serial; }
 
     Engine::Event<std::shared_ptr<Combat>> CombatStarted;  // once, when activated
     Engine::Event<std::shared_ptr<Combat>> CombatEnd;      // once, when the winner is set
@@ -55,6 +62,8 @@ private:
     // Waits the parry window in game time, then ends the duel for the attacker.
     static Engine::Routine WaitForPerry(std::shared_ptr<Combat> combat);
 
+    void Reuse(CharacterBehaviour* attacker, CharacterBehaviour* defender, float waitForParryInSeconds);
+
     Engine::Ref<CharacterBehaviour> _attacker;
     Engine::Ref<CharacterBehaviour> _defender;
     CombatDirection _attackDirection = CombatDirection::Left;
@@ -64,6 +73,7 @@ private:
     bool _attackDeclared = false;
     bool _finished = false;
     bool _attackerWon = false;
+    uint32_t _serial = 0;
 };
 
 }  // namespace Game::Scripts::Behaviours

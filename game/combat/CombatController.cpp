@@ -17,7 +17,7 @@ void CombatController::SetTimeScales(CharacterBehaviour* attacker, float root, f
 }
 
 std::shared_ptr<Combat> CombatController::CreateCombatRequest(CharacterBehaviour* attacker, CharacterBehaviour* defender) {
-    auto combat = std::make_shared<Combat>(attacker, defender, _maxParryWaitTime);
+    std::shared_ptr<Combat> combat = Combat::Create(attacker, defender, _maxParryWaitTime);
     _combatQueue.push_back(combat);
     if (_combatQueue.size() == 1) StartCombatFromQueue();
     return combat;
@@ -56,9 +56,10 @@ void CombatController::CounterAttack(const std::shared_ptr<Combat>& combat) {
     if (!defender) return;
     AnimatorBehaviour* animator = defender->SelfAnimatorBehaviour();
     if (!animator) return;
-    std::weak_ptr<Combat> weak = combat;
-    animator->PlayCounterAttackAnimation([weak] {
-        if (auto duel = weak.lock()) duel->CounterAttack();
+    // A plain pointer and the duel's serial fit in the callback without allocating; duels are
+    // recycled, never freed, so the pointer stays valid and the serial tells it is the same duel.
+    animator->PlayCounterAttackAnimation([duel = combat.get(), serial = combat->Serial()] {
+        if (duel->Serial() == serial && !duel->CombatFinished()) duel->CounterAttack();
     });
 }
 

@@ -273,6 +273,64 @@ TEST_F(PhysicsComponentsTest, BoneSwitchedToDynamicFliesFromWhereItsObjectIsAndI
     EXPECT_NEAR(glm::length(tipWorld - position), 0.5f, 1e-4f);
 }
 
+// Bodies follow their objects' world poses under rotated, scaled and re-parented parents (the
+// step composes each transform once from the root down and notices a changed parent).
+TEST_F(PhysicsComponentsTest, KinematicBodiesFollowTheirObjectsThroughScaledAndReparentedParents) {
+    GameObject& uniform = GameObject::Create("Uniform");
+    uniform.GetTransform().SetPosition({1.0f, 0.0f, 0.0f});
+    uniform.GetTransform().SetRotation(glm::angleAxis(glm::radians(90.0f), Vector3(0.0f, 1.0f, 0.0f)));
+    uniform.GetTransform().SetLocalScale(Vector3(2.0f));
+    GameObject& stretched = GameObject::Create("Stretched");
+    stretched.GetTransform().SetPosition({0.0f, 3.0f, 0.0f});
+    stretched.GetTransform().SetRotation(glm::angleAxis(glm::radians(45.0f), Vector3(0.0f, 0.0f, 1.0f)));
+    stretched.GetTransform().SetLocalScale({2.0f, 1.0f, 0.5f});
+    GameObject& middle = GameObject::Create("Middle", &stretched.GetTransform());
+    middle.GetTransform().SetLocalPosition({0.5f, 0.5f, 0.0f});
+    middle.GetTransform().SetLocalRotation(glm::angleAxis(glm::radians(30.0f), Vector3(1.0f, 0.0f, 0.0f)));
+    GameObject& carrier = GameObject::Create("Carrier");  // holds no other collider
+    carrier.GetTransform().SetPosition({0.0f, 0.0f, 5.0f});
+    auto makeProbe = [](const char* name, Transform& parent) -> GameObject& {
+        GameObject& probe = GameObject::Create(name, &parent);
+        probe.GetTransform().SetLocalPosition({1.0f, 0.25f, -0.5f});
+        probe.AddComponent<SphereCollider>().SetRadius(0.1f);
+        return probe;
+    };
+    GameObject& underUniform = makeProbe("UnderUniform", uniform.GetTransform());
+    GameObject& underStretched = makeProbe("UnderStretched", middle.GetTransform());
+    GameObject& moving = makeProbe("Moving", carrier.GetTransform());
+    const Physics::World& world = physics.GetWorld();
+    auto expectAtObject = [&](GameObject& probe) {
+        SCOPED_TRACE(probe.Name());
+        const Vector3 at = world.Position(ColliderOn(probe).Body());
+        EXPECT_NEAR(glm::length(at - probe.GetTransform().Position()), 0.0f, 1e-5f);
+        const Quaternion rotation = world.Rotation(ColliderOn(probe).Body());
+        EXPECT_NEAR(std::abs(glm::dot(rotation, probe.GetTransform().Rotation())), 1.0f, 1e-5f);
+    };
+
+    runtime.Frame(Dt);
+    expectAtObject(underUniform);
+    expectAtObject(underStretched);
+    expectAtObject(moving);
+
+    moving.GetTransform().SetParent(&middle.GetTransform(), false);
+    stretched.GetTransform().SetPosition({-4.0f, 0.0f, 0.0f});
+    runtime.Frame(Dt);
+    expectAtObject(underStretched);
+    expectAtObject(moving);
+
+    // Its first parent destroyed after it left: the next steps must not read the freed parent.
+    moving.GetTransform().SetParent(&carrier.GetTransform(), true);
+    runtime.Frame(Dt);
+    moving.GetTransform().SetParent(nullptr, true);
+    GameObject::Destroy(&carrier);
+    runtime.Frame(Dt);
+    moving.GetTransform().SetPosition({0.0f, 7.0f, 0.0f});
+    runtime.RunFrames(2, Dt);
+    expectAtObject(moving);
+    expectAtObject(underUniform);
+    EXPECT_EQ(physics.ColliderCount(), 3u);
+}
+
 TEST_F(PhysicsComponentsTest, HeldDynamicSwordIsCarriedByItsHandThroughABodyAndFallsOnceReleased) {
     GameObject& fighter = GameObject::Create("Fighter");
     GameObject& hand = GameObject::Create("Hand", &fighter.GetTransform());

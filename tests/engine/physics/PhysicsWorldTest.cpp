@@ -515,19 +515,28 @@ TEST(LayerTable, NamesIndicesMasksAndCollideMatrix) {
 
 // A blade 4 cm thick swung 60 cm in one step passes through a crossing blade between two steps.
 // Swept, it reports the contact it passed through, once; unswept it misses; a body moved by a
-// teleport (not posed in the step before) is not swept across the gap.
+// teleport (not posed in the step before) is not swept across the gap. The sweep starts from the
+// pose the step began with however the blade got there: given the same pose again before the swing
+// (which leaves Bullet alone), made dynamic and kinematic again, or moved through SetTransforms.
 TEST_F(PhysicsWorld, ContinuousBladesReportTheBladesTheyPassedThroughBetweenSteps) {
+    enum class Swing { Once, AfterTheSamePose, AfterAMotionSwitch, Batched };
     struct Case {
         const char* Name;
         bool Continuous;
         bool PosedEveryStep;
+        Swing How;
         int ExpectedBegins;
     };
     const Case cases[] = {
-        {"swept", true, true, 1},
-        {"not swept", false, true, 0},
-        {"teleported after a gap", true, false, 0},
+        {"swept", true, true, Swing::Once, 1},
+        {"not swept", false, true, Swing::Once, 0},
+        {"teleported after a gap", true, false, Swing::Once, 0},
+        {"posed where it was, then swung in the same step", true, true, Swing::AfterTheSamePose, 1},
+        {"made dynamic and kinematic again before the swing", true, true, Swing::AfterAMotionSwitch, 1},
+        {"swung through SetTransforms", true, true, Swing::Batched, 1},
     };
+    const Vector3 before{-0.3f, 1.0f, 0.0f};
+    const Vector3 after{0.3f, 1.0f, 0.0f};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         seen.clear();
@@ -535,8 +544,9 @@ TEST_F(PhysicsWorld, ContinuousBladesReportTheBladesTheyPassedThroughBetweenStep
         blade.Shape = ShapeDef::Box({0.02f, 0.5f, 0.02f});
         blade.Mass = 1.0f;
         blade.Kinematic = true;
+        blade.Gravity = false;
         blade.Continuous = c.Continuous;
-        blade.Position = {-0.3f, 1.0f, 0.0f};
+        blade.Position = before;
         const BodyId swung = world.CreateBody(blade);
         BodyDef guard = blade;
         guard.Continuous = false;
@@ -544,13 +554,32 @@ TEST_F(PhysicsWorld, ContinuousBladesReportTheBladesTheyPassedThroughBetweenStep
         guard.Position = {0.0f, 1.0f, 0.0f};
         const BodyId held = world.CreateBody(guard);
         for (int step = 0; step < 3; ++step) {
-            if (c.PosedEveryStep) world.SetTransform(swung, {-0.3f, 1.0f, 0.0f}, IdentityRotation());
+            if (c.PosedEveryStep) world.SetTransform(swung, before, IdentityRotation());
             Run(1);
         }
-        world.SetTransform(swung, {0.3f, 1.0f, 0.0f}, IdentityRotation());  // through the guard in one step
+        switch (c.How) {
+        case Swing::Once:
+            world.SetTransform(swung, after, IdentityRotation());  // through the guard in one step
+            break;
+        case Swing::AfterTheSamePose:
+            world.SetTransform(swung, before, IdentityRotation());
+            world.SetTransform(swung, after, IdentityRotation());
+            break;
+        case Swing::AfterAMotionSwitch:
+            world.SetKinematic(swung, false);
+            world.SetKinematic(swung, true);
+            world.SetTransform(swung, after, IdentityRotation());
+            break;
+        case Swing::Batched: {
+            const BodyPose poses[] = {{held, guard.Position, IdentityRotation()}, {swung, after, IdentityRotation()}};
+            world.SetTransforms(poses);
+            break;
+        }
+        }
         Run(1);
+        EXPECT_EQ(world.Position(swung), after);
         for (int step = 0; step < 3; ++step) {
-            world.SetTransform(swung, {0.3f, 1.0f, 0.0f}, IdentityRotation());
+            world.SetTransform(swung, after, IdentityRotation());
             Run(1);
         }
         EXPECT_EQ(CountFor(swung, held), c.ExpectedBegins);

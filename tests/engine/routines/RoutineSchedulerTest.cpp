@@ -145,6 +145,31 @@ TEST(RoutineScheduler, StopFromInsideAndFailuresEndTheRoutine) {
     EXPECT_EQ(runtime.Routines().RunningCount(), 0u);
 }
 
+TEST(RoutineScheduler, AStaleHandleLeavesTheRoutineThatReusedItsSlotAlone) {
+    Runtime runtime;
+    RoutineScheduler& routines = runtime.Routines();
+    EXPECT_TRUE(RoutineHandle{}.IsNone());
+    EXPECT_FALSE(routines.IsRunning(RoutineHandle{}));
+    std::vector<std::string> journal;
+    auto forever = [](std::vector<std::string>& j) -> Routine {
+        for (;;) {
+            j.push_back("tick");
+            co_yield Wait::NextFrame();
+        }
+    };
+    const RoutineHandle first = routines.Start(forever(journal));
+    routines.Stop(first);
+    const RoutineHandle second = routines.Start(forever(journal));
+    EXPECT_EQ(second.Index, first.Index) << "the freed slot is reused";
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(routines.IsRunning(first));
+    routines.Stop(first);
+    EXPECT_TRUE(routines.IsRunning(second));
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal.size(), 3u) << "one tick of the first, two of the second";
+    EXPECT_EQ(routines.RunningCount(), 1u);
+}
+
 TEST(RoutineScheduler, ARoutineMayStartManyOthersDuringItsStep) {
     Runtime runtime;
     std::vector<std::string> journal;
