@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench clang clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,5 +29,12 @@ test: deps
 bench: build
 	./build/parry_bench --benchmark_counters_tabular=true
 
+# The whole tree (game, tests, benchmarks) built with clang as well, warnings as errors like g++.
+# Builds only; `ctest --test-dir build-clang` runs the tests of that build.
+clang:
+	@bash scripts/install-deps.sh clang
+	CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARRY_TESTS=ON -DPARRY_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build-clang -j $(JOBS)
+
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-clang

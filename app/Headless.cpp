@@ -6,8 +6,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "game/autoplay/AutoplayPlayer.h"
 #include "game/flow/GameSession.h"
-#include "sdk/utils/CobLog.h"
+#include "sdk/log/CobLog.h"
 
 namespace App {
 
@@ -49,8 +50,6 @@ private:
 SessionSettings SettingsFrom(const Options& options) {
     SessionSettings settings;
     settings.DataDir = options.DataDir;
-    settings.Autoplay = options.Autoplay;
-    settings.Accuracy = options.Accuracy;
     settings.Seed = options.Seed;
     settings.Levels = options.Levels;
     return settings;
@@ -76,6 +75,7 @@ int RunHeadless(const Options& options) {
     Engine::Log::SetEchoThreshold(Engine::LogSeverity::Warning);
     const StopSignals stopSignals;
     GameSession session(SettingsFrom(options));
+    if (options.Autoplay) Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, options.Accuracy);
     session.OnProgress = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/Headless.h"
 #include "engine/core/GameObject.h"
@@ -8,23 +9,27 @@
 #include "engine/graphics/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
+#include "game/autoplay/AutoplayPlayer.h"
 #include "game/flow/CameraRig.h"
 #include "game/flow/GameSession.h"
 #include "game/ui/DuelHints.h"
 
 namespace App {
 
+namespace {
+constexpr std::string_view WindowTitle = "Parry";
+}
+
 using Game::Scripts::Controllers::GameSession;
 
 int RunWindow(const Options& options) {
     const bool screenshot = !options.ScreenshotFile.empty();
     Engine::WindowSettings windowSettings;
-    windowSettings.Title = "Parry";
     // A screenshot needs frames, not a visible window: accept an off-screen context then.
     windowSettings.Hidden = screenshot;
     windowSettings.AllowOffscreen = screenshot;
     std::string error;
-    std::unique_ptr<Engine::Window> window = Engine::Window::Open(windowSettings, &error);
+    std::unique_ptr<Engine::Window> window = Engine::Window::Open(WindowTitle, windowSettings, &error);
     if (!window) {
         if (screenshot) {
             std::fprintf(stderr, "parry: cannot render the screenshot: %s\n", error.c_str());
@@ -41,12 +46,11 @@ int RunWindow(const Options& options) {
 
     Game::Scripts::Controllers::SessionSettings settings;
     settings.DataDir = options.DataDir;
-    settings.Autoplay = options.Autoplay;
-    settings.Accuracy = options.Accuracy;
     settings.Seed = options.Seed;
     settings.Levels = options.Levels;
     GameSession session(settings);
     window->UpdateScreenInfo();  // the session's runtime did not exist when the window opened
+    if (options.Autoplay) Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, options.Accuracy);
     session.OnProgress = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);  // seen as it happens also when the output goes to a file or a pipe

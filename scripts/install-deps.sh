@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with, only those that are missing.
+# `install-deps.sh clang` adds the compiler of `make clang`.
 # Safe to run again: with everything present it only checks and exits.
 set -euo pipefail
 
@@ -16,6 +17,14 @@ packages=(
   rapidjson-dev          # the JSON reader benchmark's yardstick (header-only)
   fonts-dejavu-core      # UI font
 )
+
+# Optional groups, named as arguments: "clang" for `make clang` (Debian 12's clang 14 over libstdc++ 12).
+for group in "$@"; do
+  case "$group" in
+    clang) packages+=(clang) ;;
+    *) echo "error: unknown package group \"$group\" (known: clang)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

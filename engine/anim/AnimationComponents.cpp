@@ -5,6 +5,7 @@
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/AnimatorComponent.h"
+#include "engine/anim/Rig.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/clock/GlobalClock.h"
 #include "engine/clock/TimelineComponent.h"
@@ -16,10 +17,18 @@ void RegisterAnimationComponents() {
 
     registry.Register<AnimatorComponent>(
         "Animator", [](AnimatorComponent& animator, const nlohmann::json& fields, TemplateContext& context) {
-            const std::string controller =
-                context.String(fields, "controller", std::string(AnimatorComponent::FighterController));
-            // Load has logged the details; this names the template it came from.
-            if (!animator.Load(controller))
+            // The game names both: the engine has no controller or rig of its own.
+            const std::string controller = context.String(fields, "controller", "");
+            const std::string rig = context.String(fields, "rig", "");
+            if (controller.empty() || rig.empty()) {
+                context.Error("the Animator of " + animator.Name() +
+                              " needs a \"controller\" (a *.controller.json asset) and a \"rig\" (a *.rig.json asset)");
+                return;
+            }
+            // Asset and Load have logged the details; this names the template it came from.
+            std::shared_ptr<const Anim::Rig> skeleton = Anim::Rig::Asset(rig);
+            if (!skeleton) context.Error("the Animator of " + animator.Name() + " has no rig (\"" + rig + "\")");
+            else if (!animator.Load(controller, std::move(skeleton)))
                 context.Error("the Animator of " + animator.Name() + " has no controller (\"" + controller + "\")");
         });
 

@@ -354,6 +354,42 @@ std::shared_ptr<const AnimatorController> ReadController(const Json& root, std::
     return controller;
 }
 
+std::shared_ptr<const Rig> ReadRig(const Json& root, Problem& problem) {
+    if (!RequireObject(root, "", problem) || !CheckKeys(root, "", {"bones"}, problem)) return nullptr;
+    const Json* bones = ReadArray(root, "", "bones", true, problem);
+    if (bones == nullptr) return nullptr;
+    if (bones->empty()) {
+        problem.Set("\"bones\" lists no bone; a rig needs at least its root");
+        return nullptr;
+    }
+    auto rig = std::make_shared<Rig>();
+    for (std::size_t i = 0; i < bones->size(); ++i) {
+        const Json& bone = (*bones)[i];
+        const std::string at = fmt::format("bones[{}]", i);
+        std::string name, parentName;
+        Vector3 position{0.0f}, euler{0.0f};
+        if (!RequireObject(bone, at, problem) || !CheckKeys(bone, at, {"name", "parent", "position", "rotation"}, problem) ||
+            !ReadString(bone, at, "name", true, name, problem) ||
+            !ReadString(bone, at, "parent", false, parentName, problem) ||
+            !ReadVector3(bone, at, "position", position, problem) ||
+            (Member(bone, "rotation") && !ReadVector3(bone, at, "rotation", euler, problem)))
+            return nullptr;
+        if (rig->FindBone(name) >= 0) {
+            problem.Set(fmt::format("{}: the name \"{}\" is used by an earlier bone; every bone needs its own", at, name));
+            return nullptr;
+        }
+        const int parent = parentName.empty() ? -1 : rig->FindBone(parentName);
+        if (!parentName.empty() && parent < 0) {
+            problem.Set(fmt::format("{}: parent \"{}\" is not an earlier bone; list every bone after its parent", at,
+                                    parentName));
+            return nullptr;
+        }
+        rig->AddBone(std::move(name), parent, position,
+                     Member(bone, "rotation") ? EulerDegrees(euler) : IdentityRotation());
+    }
+    return rig;
+}
+
 void LogFailure(std::string_view what, std::string_view source, const Problem& problem) {
     Log::Error(fmt::format("Cannot load {} '{}': {}.", what, source, problem.Text));
 }
@@ -378,6 +414,15 @@ std::shared_ptr<const AnimatorController> ParseController(std::string_view jsonT
     return controller;
 }
 
+std::shared_ptr<const Rig> ParseRig(std::string_view jsonText, std::string_view sourceName) {
+    Problem problem;
+    Json root;
+    std::shared_ptr<const Rig> rig;
+    if (ParseJson(jsonText, root, problem)) rig = ReadRig(root, problem);
+    if (!rig) LogFailure("rig", sourceName, problem);
+    return rig;
+}
+
 std::shared_ptr<const Clip> LoadClip(const std::filesystem::path& path) {
     Problem problem;
     std::string text;
@@ -396,6 +441,16 @@ std::shared_ptr<const AnimatorController> LoadController(const std::filesystem::
         return nullptr;
     }
     return ParseController(text, path.string(), path.parent_path());
+}
+
+std::shared_ptr<const Rig> LoadRig(const std::filesystem::path& path) {
+    Problem problem;
+    std::string text;
+    if (!ReadFile(path, text, problem)) {
+        LogFailure("rig", path.string(), problem);
+        return nullptr;
+    }
+    return ParseRig(text, path.string());
 }
 
 }  // namespace Engine::Anim

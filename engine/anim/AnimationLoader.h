@@ -1,5 +1,5 @@
 #pragma once
-// Reading clips and controllers from their JSON files (format: assets/Animations/README.md).
+// Reading clips, controllers and rigs from their JSON files (format: assets/Animations/README.md).
 // A failed load logs one error naming the file and what is wrong, and returns none; it never
 // throws.
 
@@ -9,6 +9,7 @@
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/Clip.h"
+#include "engine/anim/Rig.h"
 
 namespace Engine::Anim {
 
@@ -17,6 +18,8 @@ namespace Engine::Anim {
 // A "*.controller.json" file; its states name their clips by file name relative to the
 // controller's folder. A clip used by several states is loaded once.
 [[nodiscard]] std::shared_ptr<const AnimatorController> LoadController(const std::filesystem::path& path);
+// A "*.rig.json" file: the bones, each after its parent, with their rest poses.
+[[nodiscard]] std::shared_ptr<const Rig> LoadRig(const std::filesystem::path& path);
 
 // The same from JSON text; `sourceName` names the text in error messages and gives the
 // default name.
@@ -24,5 +27,6 @@ namespace Engine::Anim {
 [[nodiscard]] std::shared_ptr<const AnimatorController> ParseController(std::string_view jsonText,
                                                                         std::string_view sourceName,
                                                                         const std::filesystem::path& clipFolder);
+[[nodiscard]] std::shared_ptr<const Rig> ParseRig(std::string_view jsonText, std::string_view sourceName);
 
 }  // namespace Engine::Anim

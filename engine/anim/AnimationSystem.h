@@ -35,7 +35,8 @@ private:
 };
 
 // Registers the template component types of animation with the ComponentRegistry:
-//   {"type": "Animator", "controller": "Animations/Fighter.controller.json"}  (the default)
+//   {"type": "Animator", "controller": "<folder>/<name>.controller.json", "rig": "<folder>/<name>.rig.json"}
+//     (both required: the game names them)
 //   {"type": "Timeline", "clock": "Root", "scale": 1.0}  (both optional; the object's own clock)
 // Call once at start-up, before building templates that use them; calling again is harmless.
 void RegisterAnimationComponents();

@@ -11,7 +11,7 @@ std::unique_ptr<Animator> Animator::Create(std::shared_ptr<const AnimatorControl
                                            std::shared_ptr<const Rig> rig) {
     if (!controller || !rig) {
         Log::Error("Animator: needs a controller and a rig; load the controller with LoadController and pass "
-                   "Rig::Fighter() or another rig.");
+                   "a rig (Rig::Asset, or one built with AddBone).");
         return nullptr;
     }
     if (const std::string error = controller->Validate(); !error.empty()) {

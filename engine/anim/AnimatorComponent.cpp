@@ -43,13 +43,17 @@ void AnimatorComponent::OnDisable() {
 }
 
 bool AnimatorComponent::Load(std::string_view controllerAsset, std::shared_ptr<const Anim::Rig> rig) {
-    if (!rig) rig = Anim::Rig::Fighter();
     const std::string prefix = "Animator on \"" + Name() + "\": controller \"" + std::string(controllerAsset) + "\"";
+    if (!rig) {
+        Log::Error(prefix + " needs a rig to animate; the animator keeps its previous controller. Pass the rig "
+                            "(Anim::Rig::Asset with a *.rig.json asset).");
+        return false;
+    }
     const auto path = Resources::Find(controllerAsset, false);
     if (!path) {
         Log::Error(prefix + " is missing below the assets folder " + Resources::Root().string() +
-                   "; the animator keeps its previous controller. Check the name (e.g. \"" +
-                   std::string(FighterController) + "\") or the assets folder.");
+                   "; the animator keeps its previous controller. Check the name (a *.controller.json asset) or "
+                   "the assets folder.");
         return false;
     }
     auto controller = LoadSharedController(*path);
@@ -77,8 +81,8 @@ bool AnimatorComponent::RequireLoaded(std::string_view call) const {
     if (!_warnedNotLoaded) {
         _warnedNotLoaded = true;
         Log::Warning("Animator on \"" + Name() + "\": " + std::string(call) +
-                     " is ignored because no controller is loaded. Call Load with a controller asset first (e.g. \"" +
-                     std::string(FighterController) + "\").");
+                     " is ignored because no controller is loaded. Call Load with a controller asset and a rig "
+                     "first.");
     }
     return false;
 }
@@ -130,8 +134,8 @@ size_t AnimatorComponent::RebindBones() {
     }
     if (!missing.empty())
         Log::Warning("Animator on \"" + Name() + "\": no object below it is named " + missing +
-                     "; those bones are not animated. Include the rig template (\"Characters/FighterRig\") or name "
-                     "the bone objects after the rig's bones.");
+                     "; those bones are not animated. Give it one object per bone of the rig (a template of the "
+                     "rig's bone objects), named after the bones.");
     return _bindings.size();
 }
 

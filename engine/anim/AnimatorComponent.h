@@ -3,9 +3,11 @@
 // clock and writes the pose to the bone objects below it.
 //
 //   auto& animator = fighter.AddComponent<AnimatorComponent>();
-//   animator.Load("Animations/Fighter.controller.json");       // rig: Anim::Rig::Fighter()
-//   _clipEvents = animator.ClipEvent.Subscribe(this, &Fighter::OnClipEvent);  // "AttackAnimationFinishedEvent"
-//   animator.SetTrigger("HitLeft");
+//   animator.Load("Animations/Knight.controller.json", Anim::Rig::Asset("Animations/Knight.rig.json"));
+//   _clipEvents = animator.ClipEvent.Subscribe(this, &Knight::OnClipEvent);  // a clip event's name
+//   animator.SetTrigger("Swing");
+//
+// The "Animator" template component names both: {"type": "Animator", "controller": ..., "rig": ...}.
 //
 // - Stepping: the AnimationSystem (a FrameSystem) updates every enabled animator once per fixed
 //   step, before the physics step. Disabling the component (SetEnabled(false)) or deactivating its
@@ -42,18 +44,15 @@ class GameObject;
 
 class AnimatorComponent : public Component {
 public:
-    // The controller of every fighter; also the default of the "Animator" template component.
-    static constexpr std::string_view FighterController = "Animations/Fighter.controller.json";
-
     AnimatorComponent() = default;
     ~AnimatorComponent() override;
 
-    // Loads the controller asset (a name for Resources, e.g. "Animations/Fighter.controller.json")
-    // and starts it in its default state with default parameters; bones are bound again at the
-    // next update. Controllers are loaded once per process and shared. `rig` defaults to
-    // Anim::Rig::Fighter(). False, with an error naming the asset and this object, when the asset
-    // is missing or inconsistent; the animator is then left as it was.
-    bool Load(std::string_view controllerAsset, std::shared_ptr<const Anim::Rig> rig = nullptr);
+    // Loads the controller asset (a name for Resources, "<folder>/<name>.controller.json") for
+    // the skeleton `rig` and starts it in its default state with default parameters; bones are
+    // bound again at the next update. Controllers are loaded once per process and shared. False,
+    // with an error naming the asset and this object, when the asset is missing or inconsistent
+    // or there is no rig; the animator is then left as it was.
+    bool Load(std::string_view controllerAsset, std::shared_ptr<const Anim::Rig> rig);
     [[nodiscard]] bool IsLoaded() const { return _animator != nullptr; }
 
     // Parameters by name (see Anim::Animator: a wrong name or kind is warned about once). Before
@@ -81,7 +80,7 @@ public:
     // Rig bones bound to a scene object (0 until bound).
     [[nodiscard]] size_t BoundBoneCount() const { return _bindings.size(); }
 
-    // Name of each clip event crossed by the last update, e.g. "AttackAnimationFinishedEvent".
+    // Name of each clip event crossed by the last update.
     Event<std::string_view> ClipEvent;  // the names live in the controller; copy to keep
 
 protected:

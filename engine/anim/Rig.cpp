@@ -1,7 +1,10 @@
 #include "engine/anim/Rig.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <unordered_map>
 
+#include "engine/anim/AnimationLoader.h"
+#include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 
 namespace Engine::Anim {
@@ -41,26 +44,20 @@ void Rig::ComputeModelTransforms(const Pose& pose, std::span<Matrix4x4> out) con
     }
 }
 
-std::shared_ptr<const Rig> Rig::Fighter() {
-    static const std::shared_ptr<const Rig> fighter = [] {
-        namespace B = FighterBones;
-        auto rig = std::make_shared<Rig>();
-        // Offsets in metres from the parent joint. Limbs hang along -y at rest.
-        const int hips = rig->AddBone(std::string(B::Hips), -1, {0.0f, 1.0f, 0.0f});
-        const int torso = rig->AddBone(std::string(B::Torso), hips, {0.0f, 0.1f, 0.0f});  // waist joint
-        rig->AddBone(std::string(B::Head), torso, {0.0f, 0.52f, 0.0f});                  // neck at 1.62 m
-        const int armL = rig->AddBone(std::string(B::ArmL), torso, {-0.21f, 0.42f, 0.0f});  // shoulder 1.52 m
-        rig->AddBone(std::string(B::ForearmL), armL, {0.0f, -0.3f, 0.0f});                 // elbow
-        const int armR = rig->AddBone(std::string(B::ArmR), torso, {0.21f, 0.42f, 0.0f});
-        const int forearmR = rig->AddBone(std::string(B::ForearmR), armR, {0.0f, -0.3f, 0.0f});
-        rig->AddBone(std::string(B::HandR), forearmR, {0.0f, -0.27f, 0.0f});  // wrist, sword grip
-        const int legL = rig->AddBone(std::string(B::LegL), hips, {-0.1f, -0.05f, 0.0f});  // hip joint 0.95 m
-        rig->AddBone(std::string(B::ShinL), legL, {0.0f, -0.45f, 0.0f});                   // knee 0.5 m
-        const int legR = rig->AddBone(std::string(B::LegR), hips, {0.1f, -0.05f, 0.0f});
-        rig->AddBone(std::string(B::ShinR), legR, {0.0f, -0.45f, 0.0f});
-        return std::shared_ptr<const Rig>(std::move(rig));
-    }();
-    return fighter;
+std::shared_ptr<const Rig> Rig::Asset(std::string_view name) {
+    // Keyed by the full path, so a changed assets root never returns another folder's rig.
+    static std::unordered_map<std::string, std::shared_ptr<const Rig>> cache;
+    const auto path = Resources::Find(name, false);
+    if (!path) {
+        Log::Error("Rig \"" + std::string(name) + "\" is missing below the assets folder " + Resources::Root().string() +
+                   "; check the name (a *.rig.json asset) or the assets folder.");
+        return nullptr;
+    }
+    const std::string key = path->lexically_normal().string();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    auto rig = LoadRig(*path);
+    if (rig) cache.emplace(key, rig);
+    return rig;
 }
 
 }  // namespace Engine::Anim

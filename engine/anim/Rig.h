@@ -1,6 +1,8 @@
 #pragma once
 // A skeleton: bones in order, each after its parent, with a rest pose. Animation writes local
 // transforms per bone index; the scene bridge maps bone indices to scene objects by name.
+// Rigs are content: a "*.rig.json" asset (format: assets/Animations/README.md) read by Asset,
+// or one built bone by bone with AddBone.
 
 #include <memory>
 #include <span>
@@ -36,29 +38,13 @@ public:
     // of this rig; `out` needs BoneCount() entries.
     void ComputeModelTransforms(const Pose& pose, std::span<Matrix4x4> out) const;
 
-    // The fighter skeleton, about 1.8 m tall, hips at 1.0 m, facing +z with +y up and its right
-    // hand on the +x side. The sword is held in "HandR": grip at the bone's origin, blade along
-    // the bone's local +z (pointing forward while the forearm hangs down).
-    static std::shared_ptr<const Rig> Fighter();
+    // The rig asset `name` (a name for Resources, "<folder>/<name>.rig.json"), read once per
+    // process and shared. None, with an error naming the file and the problem, when it is
+    // missing or broken.
+    static std::shared_ptr<const Rig> Asset(std::string_view name);
 
 private:
     std::vector<Bone> _bones;
 };
-
-// Bone names of Rig::Fighter(), the names that clips and fighter scene objects use.
-namespace FighterBones {
-inline constexpr std::string_view Hips = "Hips";
-inline constexpr std::string_view Torso = "Torso";
-inline constexpr std::string_view Head = "Head";
-inline constexpr std::string_view ArmL = "ArmL";
-inline constexpr std::string_view ForearmL = "ForearmL";
-inline constexpr std::string_view ArmR = "ArmR";
-inline constexpr std::string_view ForearmR = "ForearmR";
-inline constexpr std::string_view HandR = "HandR";
-inline constexpr std::string_view LegL = "LegL";
-inline constexpr std::string_view ShinL = "ShinL";
-inline constexpr std::string_view LegR = "LegR";
-inline constexpr std::string_view ShinR = "ShinR";
-}  // namespace FighterBones
 
 }  // namespace Engine::Anim

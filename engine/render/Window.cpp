@@ -66,7 +66,7 @@ KeyCode MapKey(SDL_Keycode key) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string* error) {
+std::unique_ptr<Window> Window::Open(std::string_view title, const WindowSettings& settings, std::string* error) {
     auto fail = [&](const std::string& message) -> std::unique_ptr<Window> {
         if (error) *error = message;
         return nullptr;
@@ -104,7 +104,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     if (settings.Resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (settings.HighDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= settings.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    h.Window = SDL_CreateWindow(settings.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    h.Window = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 std::max(settings.Width, 1), std::max(settings.Height, 1), flags);
     if (!h.Window) return fail(std::string("The window cannot be created (") + SDL_GetError() + ").");
 

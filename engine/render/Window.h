@@ -5,7 +5,7 @@
 // display or no usable OpenGL.
 //
 // A typical loop:
-//   auto window = Window::Open({}, &error);        // null: print error, run headless instead
+//   auto window = Window::Open("My Game", {}, &error);  // null: print error, run headless instead
 //   auto renderer = Renderer::Create(*window, &error);
 //   runtime.AddSystem(*renderer);
 //   while (window->PollEvents()) runtime.Frame(window->WaitForNextFrame());
@@ -19,7 +19,6 @@
 namespace Engine {
 
 struct WindowSettings {
-    std::string Title = "parry";
     int Width = 540;   // window size in screen points (portrait by default)
     int Height = 960;
     bool Resizable = true;
@@ -33,8 +32,10 @@ struct WindowSettings {
 
 class Window {
 public:
-    // Null, with `error` saying what is missing and what to do, when no window can be made.
-    static std::unique_ptr<Window> Open(const WindowSettings& settings = {}, std::string* error = nullptr);
+    // A window captioned `title` (the application names itself). Null, with `error` saying what
+    // is missing and what to do, when no window can be made.
+    static std::unique_ptr<Window> Open(std::string_view title, const WindowSettings& settings = {},
+                                        std::string* error = nullptr);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -21,10 +21,11 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "engine/core/SourceLocation.h"
 
 namespace Engine {
 
@@ -94,7 +95,7 @@ public:
     // Where the routine's function is defined (the compiler's position for its body; GCC gives
     // the closing brace). Equal for every routine made by one definition, distinct across
     // definitions; line 0 and empty names for no routine.
-    [[nodiscard]] std::source_location Definition() const;
+    [[nodiscard]] SourceLocation Definition() const;
     [[nodiscard]] std::exception_ptr Failure() const;
 
 private:
@@ -124,7 +125,7 @@ struct Wait {
 struct Routine::promise_type {
     // The default argument is evaluated where the coroutine is defined, which gives each
     // routine definition its own identity without any registration.
-    explicit promise_type(std::source_location where = std::source_location::current()) : Where(where) {}
+    explicit promise_type(SourceLocation where = SourceLocation::current()) : Where(where) {}
 
     // Every yield resumes here; a failure handed in by Resume is thrown from this point.
     struct ResumePoint {
@@ -155,7 +156,7 @@ struct Routine::promise_type {
     void unhandled_exception() noexcept { Error = std::current_exception(); }
 
     Wait Current;
-    std::source_location Where;
+    SourceLocation Where;
     std::exception_ptr Error;
     std::exception_ptr ResumeFailure;  // rethrown at the next resumption
 };
@@ -174,7 +175,7 @@ inline Wait& Routine::Current() { return _handle.promise().Current; }
 inline std::string_view Routine::Kind() const {
     return _handle ? std::string_view(_handle.promise().Where.function_name()) : std::string_view{};
 }
-inline std::source_location Routine::Definition() const { return _handle ? _handle.promise().Where : std::source_location{}; }
+inline SourceLocation Routine::Definition() const { return _handle ? _handle.promise().Where : SourceLocation{}; }
 inline std::exception_ptr Routine::Failure() const { return _handle ? _handle.promise().Error : nullptr; }
 
 }  // namespace Engine

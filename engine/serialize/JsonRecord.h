@@ -384,7 +384,9 @@ bool FromJson(std::string_view text, T& out) {
                                        ENGINE_JSON_DETAIL_FE_1)(M, __VA_ARGS__))
 
 // Declares the serialized fields of a record, in member order (up to 32). Place it inside the
-// record's body; it adds hidden friend functions only, so access sections do not matter.
+// record's body; it adds hidden friend functions only, so access sections do not matter. (The
+// name function is maybe_unused: a record in an anonymous namespace that no message names would
+// make clang warn.)
 #define ENGINE_JSON_RECORD(Type, ...)                                                                 \
     template <class EngineJsonVisitor>                                                                \
     friend void EngineJsonVisitFields(Type& engineJsonSelf, EngineJsonVisitor&& engineJsonVisitor) { \
@@ -392,7 +394,7 @@ bool FromJson(std::string_view text, T& out) {
         (void)engineJsonVisitor;                                                                      \
         ENGINE_JSON_DETAIL_FOR_EACH(ENGINE_JSON_DETAIL_FIELD, __VA_ARGS__)                            \
     }                                                                                                 \
-    friend constexpr const char* EngineJsonRecordName(const Type*) noexcept { return #Type; }
+    [[maybe_unused]] friend constexpr const char* EngineJsonRecordName(const Type*) noexcept { return #Type; }
 
 // As ENGINE_JSON_RECORD for a record that extends another record: the base's fields come first.
 #define ENGINE_JSON_RECORD_DERIVED(Type, Base, ...)                                                   \
@@ -401,4 +403,4 @@ bool FromJson(std::string_view text, T& out) {
         EngineJsonVisitFields(static_cast<Base&>(engineJsonSelf), engineJsonVisitor);                 \
         ENGINE_JSON_DETAIL_FOR_EACH(ENGINE_JSON_DETAIL_FIELD, __VA_ARGS__)                            \
     }                                                                                                 \
-    friend constexpr const char* EngineJsonRecordName(const Type*) noexcept { return #Type; }
+    [[maybe_unused]] friend constexpr const char* EngineJsonRecordName(const Type*) noexcept { return #Type; }

@@ -20,18 +20,22 @@ using Behaviours::PlayerBehaviour;
 using nlohmann::json;
 
 const Engine::SkinBinding& FighterSkinBinding() {
-    static const Engine::SkinBinding binding = [] {
-        Engine::SkinBinding b;
-        const Engine::Anim::Rig& rig = *Engine::Anim::Rig::Fighter();
-        std::vector<Engine::Matrix4x4> model(rig.BoneCount());
-        rig.ComputeModelTransforms(rig.RestPose(), model);
-        for (size_t i = 0; i < rig.BoneCount(); ++i) {
-            b.BoneNames.push_back(rig.GetBone(i).Name);
+    // One binding per rig read: a changed assets folder reads its own rig.
+    static std::unordered_map<const Engine::Anim::Rig*, Engine::SkinBinding> bindings;
+    static const Engine::SkinBinding none;
+    const std::shared_ptr<const Engine::Anim::Rig> rig = Engine::Anim::Rig::Asset(FighterRigAsset);
+    if (!rig) return none;
+    auto [it, added] = bindings.try_emplace(rig.get());
+    if (added) {
+        Engine::SkinBinding& b = it->second;
+        std::vector<Engine::Matrix4x4> model(rig->BoneCount());
+        rig->ComputeModelTransforms(rig->RestPose(), model);
+        for (size_t i = 0; i < rig->BoneCount(); ++i) {
+            b.BoneNames.push_back(rig->GetBone(i).Name);
             b.RestModel.push_back(model[i]);
         }
-        return b;
-    }();
-    return binding;
+    }
+    return it->second;
 }
 
 std::shared_ptr<CharacterData> CharacterData::Load(std::string_view asset) {
@@ -58,6 +62,10 @@ std::shared_ptr<CharacterData> CharacterData::Load(std::string_view asset) {
     data->_playerTemplate = (*doc)["player"].get<std::string>();
     data->_meshChangerBehaviour = (*doc)["enemy"].get<std::string>();
 
+    const Engine::SkinBinding& binding = FighterSkinBinding();
+    if (binding.BoneNames.empty())
+        return fail("its body meshes need the fighter rig \"" + std::string(FighterRigAsset) +
+                    "\", which cannot be read (see above)");
     auto meshes = doc->find("meshes");
     if (meshes == doc->end() || !meshes->is_array() || meshes->empty())
         return fail("field meshes must list at least one body mesh {\"mesh\": ..., \"materials\": [...]}");
@@ -72,7 +80,7 @@ std::shared_ptr<CharacterData> CharacterData::Load(std::string_view asset) {
         if (mesh == entry.end()) return fail("field " + at + ".mesh is missing");
         std::string error;
         MeshAndMaterial m;
-        m.mesh = Engine::MeshFromJson(*mesh, &error, &FighterSkinBinding());
+        m.mesh = Engine::MeshFromJson(*mesh, &error, &binding);
         if (!m.mesh) return fail("field " + at + ".mesh cannot be read: " + error);
         auto materials = entry.find("materials");
         if (materials == entry.end() || !materials->is_array() || materials->empty())

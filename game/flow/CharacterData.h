@@ -26,7 +26,11 @@ struct MeshAndMaterial {
     std::vector<std::shared_ptr<Engine::Material>> materials;
 };
 
-// Body meshes are parts skinned to the fighter rig's bones, bound at the rig's rest pose.
+// The skeleton of every fighter: the fighter templates' Animators name it too ("rig").
+inline constexpr std::string_view FighterRigAsset = "Animations/Fighter.rig.json";
+
+// Body meshes are parts skinned to the fighter rig's bones, bound at the rig's rest pose. Empty
+// when the rig cannot be read (logged).
 const Engine::SkinBinding& FighterSkinBinding();
 
 class CharacterData {

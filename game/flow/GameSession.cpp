@@ -16,7 +16,6 @@
 #include "game/flow/GameComponents.h"
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/PlayerData.h"
-#include "game/input/AutoplayPlayer.h"
 #include "game/input/InputController.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/stats/PlayerStats.h"
@@ -145,8 +144,8 @@ bool GameSession::Start(std::string& error) {
     Engine::GameObject& game = Engine::GameObject::Create("Game");
     game.KeepAcrossSceneChanges();
     game.AddComponent<InputController>();
-    if (_settings.Autoplay) game.AddComponent<Helpers::AutoplayPlayer>(_settings.Accuracy, _settings.Seed ^ 0xA11CEull);
     _gameObject = Engine::Ref<Engine::GameObject>(&game);
+    if (OnGameCreated) OnGameCreated(game);
 
     _completedSubscription = LevelBehaviour::Completed.Subscribe([this](bool success) { OnLevelCompleted(success); });
     LoadLevel();
@@ -160,11 +159,6 @@ bool GameSession::Start(std::string& error) {
 BladeLevelBehaviour* GameSession::CurrentLevel() const {
     Engine::GameObject* level = _levelObject.Get();
     return level ? level->GetComponent<BladeLevelBehaviour>() : nullptr;
-}
-
-Helpers::AutoplayPlayer* GameSession::Autoplay() const {
-    Engine::GameObject* game = _gameObject.Get();
-    return game ? game->GetComponent<Helpers::AutoplayPlayer>() : nullptr;
 }
 
 std::string GameSession::CurrentLevelName() const { return _levelName; }
@@ -185,7 +179,6 @@ void GameSession::LoadLevel() {
     }
     _levelRunning = true;
     _levelStartedAt = Engine::Time::RealTime();
-    if (Helpers::AutoplayPlayer* autoplay = Autoplay()) autoplay->Watch(blade);
     blade->Initialize();
     if (!blade->Player()) {
         // A level without its player would never end.

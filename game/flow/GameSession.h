@@ -17,18 +17,12 @@
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsSystem.h"
 
-namespace Game::Scripts::Helpers {
-class AutoplayPlayer;
-}
-
 namespace Game::Scripts::Controllers {
 
 class BladeLevelBehaviour;
 
 struct SessionSettings {
     std::filesystem::path DataDir;        // the preference store's folder
-    bool Autoplay = false;
-    float Accuracy = 1.0f;                // autoplay's chance of a right parry
     uint64_t Seed = 0;
     std::optional<int> Levels;            // stop after this many level results
     float PauseAfterLevel = 1.0f;         // real seconds between a level's result and the next load
@@ -67,7 +61,9 @@ public:
     [[nodiscard]] const SessionResults& Results() const { return _results; }
     [[nodiscard]] Engine::Runtime& GetRuntime() { return _runtime; }
     [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const;
-    [[nodiscard]] Helpers::AutoplayPlayer* Autoplay() const;
+    // The object kept across levels: the input controller and what OnGameCreated adds.
+    [[nodiscard]] Engine::GameObject* KeptObject() const { return _gameObject.Get(); }
+    [[nodiscard]] const SessionSettings& Settings() const { return _settings; }
     [[nodiscard]] std::string CurrentLevelName() const;
     // Saves the changed player values (pause, quit), retrying what an earlier save could not
     // write, and updates the results, ProgressKept included.
@@ -79,6 +75,9 @@ public:
 
     // A line of progress for a person watching ("level 1 Meadow: won in 12.3 s").
     std::function<void(const std::string&)> OnProgress;
+    // Called by Start with the kept object right after its input controller is added, before
+    // any level exists: who plays (the autoplay player, which sits above this layer) joins here.
+    std::function<void(Engine::GameObject& game)> OnGameCreated;
 
     // The entry of a level list of `levelCount` names for a player level: level 1 is entry 0,
     // the list repeats after its last entry, and any other number (0, negative, the top of

@@ -51,7 +51,7 @@ std::string CoroutineController::GenerateKey(const Engine::Routine& routine) {
     // The signature alone tells overloads apart but not two lambdas of one function, and
     // internal-linkage functions of two files may share it; the position of the definition
     // settles both, and names the routine's source in the "ALREADY exists" error.
-    const std::source_location where = routine.Definition();
+    const Engine::SourceLocation where = routine.Definition();
     return fmt::format("{} at {}:{}:{}", routine.Kind(), where.file_name(), where.line(), where.column());
 }
 

@@ -15,7 +15,7 @@
 #include "engine/events/Event.h"
 #include "engine/routines/Routine.h"
 #include "sdk/routines/CobCoroutine.h"
-#include "sdk/utils/CobLog.h"
+#include "sdk/log/CobLog.h"
 
 namespace CobaltCoroutine {
 

@@ -14,7 +14,7 @@
 
 #include "engine/routines/Routine.h"
 #include "sdk/stats/Stats.h"
-#include "sdk/utils/CobLog.h"
+#include "sdk/log/CobLog.h"
 #include "sdk/utils/TypeName.h"
 
 namespace Engine {

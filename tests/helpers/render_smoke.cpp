@@ -122,7 +122,6 @@ int main(int argc, char** argv) {
     std::string output = "render_smoke.png";
     int frames = 18;
     WindowSettings settings;
-    settings.Title = "parry render smoke";
     settings.AllowOffscreen = true;  // the picture is the point, not the window
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -140,7 +139,7 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    auto window = Window::Open(settings, &error);
+    auto window = Window::Open("parry render smoke", settings, &error);
     if (!window) {
         std::fprintf(stderr, "render_smoke: %s\n", error.c_str());
         return 2;

@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "game/autoplay/AutoplayPlayer.h"
 #include "game/flow/GameSession.h"
 
 namespace {
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     }
     const int fps = argc > 2 ? std::atoi(argv[2]) : 60;
     using Game::Scripts::Controllers::GameSession;
-    GameSession session({argv[1], true, 1.0f, 7, 3});
+    GameSession session({argv[1], 7, 3});
+    Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
     std::string error;
     if (!session.Start(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the fighter, sword, body, character-data and level templates under assets/.
+"""Writes the fighter rig and the fighter, sword, body, character-data and level templates under assets/.
 
 The fighter hierarchy is long and repetitive (bones with bodies, colliders and joints), so it is
 generated here from one table; edit the tables and run `python3 tools/assets/make_content.py`.
@@ -10,7 +10,9 @@ import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
-# name, parent, rest position (from the rig), collider, mass
+# The fighter's skeleton, written to the rig asset and to the bone objects of the fighter templates:
+# name, parent, rest position (metres from the parent joint; limbs hang along -y), collider, mass
+RIG = "Animations/Fighter.rig.json"
 BONES = [
     ("Hips", None, [0, 1.0, 0], {"type": "BoxCollider", "center": [0, 0, 0], "size": [0.32, 0.2, 0.2]}, 8),
     ("Torso", "Hips", [0, 0.1, 0], {"type": "CapsuleCollider", "center": [0, 0.22, 0], "radius": 0.17, "height": 0.52}, 14),
@@ -65,7 +67,7 @@ def fighter(name, behaviour, sword_child=None, mesh=None, material=None):
         "layer": "Character",
         "components": [
             {"type": "Timeline"},
-            {"type": "Animator", "controller": "Animations/Fighter.controller.json"},
+            {"type": "Animator", "controller": "Animations/Fighter.controller.json", "rig": RIG},
             {"type": "AnimatorBehaviour"},
             {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
             {"type": "CapsuleCollider", "center": [0, 0.9, 0], "radius": 0.3, "height": 1.8},
@@ -185,6 +187,20 @@ def level(name, sky, ground, stages):
     }
 
 
+def write_rig():
+    """One bone per line: the file is read by people editing clips as much as by the game."""
+    bones = []
+    for name, parent, position, _, _ in BONES:
+        bone = {"name": name, "parent": parent, "position": position} if parent else {"name": name, "position": position}
+        bones.append("  " + json.dumps(bone))
+    note = ("The fighter skeleton, about 1.8 m tall, facing +z with +y up and its right hand on the +x side; "
+            "each bone after its parent, positions in metres from the parent joint (limbs hang along -y). The sword "
+            "is held in HandR: grip at the bone's origin, blade along its local +z. Written by "
+            "tools/assets/make_content.py; Characters/FighterRig.json holds the matching bone objects.")
+    with open(os.path.join(ROOT, RIG), "w") as f:
+        f.write('{\n "_note": %s,\n "bones": [\n%s\n ]\n}\n' % (json.dumps(note), ",\n".join(bones)))
+
+
 def write(path, doc):
     full = os.path.join(ROOT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -194,6 +210,7 @@ def write(path, doc):
 
 
 def main():
+    write_rig()
     write("Characters/Swords/PlayerSword.json",
           sword("Sword", "PlayerWeapon", 0.95, 0.06, "#DDE3EA", "#C9A227",
                 [{"type": "WeaponBehaviour", "helperUpForceMultiplier": 0.6}]))

@@ -21,6 +21,9 @@ namespace {
 constexpr float FrameDelta = 1.0f / 64.0f;
 constexpr int FramesPerClipSecond = 64;
 constexpr const char* AttackFinished = "AttackAnimationFinishedEvent";
+// The game's fighter content, which these tests animate.
+constexpr const char* FighterController = "Animations/Fighter.controller.json";
+std::shared_ptr<const Anim::Rig> FighterRig() { return Anim::Rig::Asset("Animations/Fighter.rig.json"); }
 
 float AngleDegrees(const Quaternion& a, const Quaternion& b) {
     return glm::degrees(glm::angle(glm::normalize(glm::inverse(a) * b)));
@@ -42,7 +45,7 @@ protected:
         GameObject& fighter = GameObject::Create(name, parent);
         EXPECT_NE(Instantiate("Characters/FighterRig", &fighter.GetTransform()), nullptr);
         auto& animator = fighter.AddComponent<AnimatorComponent>();
-        EXPECT_TRUE(animator.Load(AnimatorComponent::FighterController));
+        EXPECT_TRUE(animator.Load(FighterController, FighterRig()));
         return animator;
     }
     static Transform& Bone(const Component& animator, std::string_view name) {
@@ -62,7 +65,7 @@ TEST_F(AnimatorComponentTest, RigTemplateMirrorsTheFighterRig) {
     GameObject* rig = Instantiate("Characters/FighterRig");
     ASSERT_NE(rig, nullptr);
     EXPECT_TRUE(log.Entries().empty());
-    const auto bones = Anim::Rig::Fighter()->Bones();
+    const auto bones = FighterRig()->Bones();
     for (const Anim::Bone& bone : bones) {
         SCOPED_TRACE(bone.Name);
         Transform* object = rig->GetTransform().Find(bone.Name);
@@ -93,7 +96,7 @@ TEST_F(AnimatorComponentTest, TriggersDriveTheBoneObjectsLocalTransforms) {
     hips.SetLocalScale(Vector3(2.0f));
 
     runtime.RunFrames(8, FrameDelta);
-    EXPECT_EQ(animator.BoundBoneCount(), Anim::Rig::Fighter()->BoneCount());
+    EXPECT_EQ(animator.BoundBoneCount(), FighterRig()->BoneCount());
     EXPECT_EQ(animator.CurrentStateName(), "Idle");
     const Vector3 hipsIdle = hips.LocalPosition();
     const Quaternion armIdle = armR.LocalRotation();
@@ -108,7 +111,7 @@ TEST_F(AnimatorComponentTest, TriggersDriveTheBoneObjectsLocalTransforms) {
 
     // Every bone object carries the animator's pose exactly; scale is left alone.
     const Anim::Pose& pose = animator.Raw()->CurrentPose();
-    const auto bones = Anim::Rig::Fighter()->Bones();
+    const auto bones = FighterRig()->Bones();
     for (size_t i = 0; i < bones.size(); ++i) {
         SCOPED_TRACE(bones[i].Name);
         const Transform& bone = Bone(animator, bones[i].Name);
@@ -268,8 +271,7 @@ TEST_F(AnimatorComponentTest, FailedLoadNamesTheAssetAndKeepsThePreviousAnimator
         runtime.RunFrames(3, FrameDelta);
         EXPECT_EQ(log.Texts(LogSeverity::Warning),
                   std::vector<std::string>{"Animator on \"Fighter\": SetTrigger is ignored because no controller is "
-                                           "loaded. Call Load with a controller asset first (e.g. "
-                                           "\"Animations/Fighter.controller.json\")."});
+                                           "loaded. Call Load with a controller asset and a rig first."});
         EXPECT_EQ(animator.CurrentStateName(), "");
     }
 
@@ -280,11 +282,13 @@ TEST_F(AnimatorComponentTest, FailedLoadNamesTheAssetAndKeepsThePreviousAnimator
         {"Animations/Missing.controller.json", "is missing"},
         {"Animations/Idle.clip.json", "cannot be used"},  // a file, but no controller
         {"../assets/Animations/Fighter.controller.json", "is missing"},
+        {FighterController, "needs a rig to animate"},  // no rig given
     };
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.Asset);
         LogCapture log;
-        EXPECT_FALSE(animator.Load(failure.Asset));
+        const bool rigless = std::string_view(failure.Problem) == "needs a rig to animate";
+        EXPECT_FALSE(animator.Load(failure.Asset, rigless ? nullptr : FighterRig()));
         EXPECT_EQ(animator.Raw(), nullptr);
         bool named = false;
         for (const std::string& text : log.Texts(LogSeverity::Error))
@@ -294,11 +298,11 @@ TEST_F(AnimatorComponentTest, FailedLoadNamesTheAssetAndKeepsThePreviousAnimator
     }
 
     LogCapture log;  // this fighter has no bone objects: its binding warns
-    ASSERT_TRUE(animator.Load(AnimatorComponent::FighterController));
+    ASSERT_TRUE(animator.Load(FighterController, FighterRig()));
     Anim::Animator* loaded = animator.Raw();
     animator.SetBool("Running", true);
     runtime.RunFrames(3, FrameDelta);
-    EXPECT_FALSE(animator.Load("Animations/Missing.controller.json"));
+    EXPECT_FALSE(animator.Load("Animations/Missing.controller.json", FighterRig()));
     EXPECT_EQ(animator.Raw(), loaded);
     EXPECT_TRUE(animator.GetBool("Running"));
     EXPECT_EQ(animator.CurrentStateName(), "Run");
@@ -309,7 +313,7 @@ TEST_F(AnimatorComponentTest, MissingBonesAreReportedOnceAndTheOthersAnimated) {
     GameObject& hips = GameObject::Create("Hips", &dummy.GetTransform());
     GameObject& torso = GameObject::Create("Torso", &hips.GetTransform());
     auto& animator = dummy.AddComponent<AnimatorComponent>();
-    ASSERT_TRUE(animator.Load(AnimatorComponent::FighterController));
+    ASSERT_TRUE(animator.Load(FighterController, FighterRig()));
 
     LogCapture log;
     animator.SetTrigger("HitLeft");
@@ -317,8 +321,8 @@ TEST_F(AnimatorComponentTest, MissingBonesAreReportedOnceAndTheOthersAnimated) {
     EXPECT_EQ(log.Texts(LogSeverity::Warning),
               std::vector<std::string>{
                   "Animator on \"Dummy\": no object below it is named Head, ArmL, ForearmL, ArmR, ForearmR, HandR, "
-                  "LegL, ShinL, LegR, ShinR; those bones are not animated. Include the rig template "
-                  "(\"Characters/FighterRig\") or name the bone objects after the rig's bones."});
+                  "LegL, ShinL, LegR, ShinR; those bones are not animated. Give it one object per bone of the rig "
+                  "(a template of the rig's bone objects), named after the bones."});
     EXPECT_EQ(animator.BoundBoneCount(), 2u);
     EXPECT_GT(hips.GetTransform().LocalPosition().z, 0.5f);
 
@@ -333,7 +337,9 @@ TEST_F(AnimatorComponentTest, TemplateComponentsBuildAnAnimatedFighter) {
     Clock::AddGlobalClock("Fighters");
     const nlohmann::json fighter = nlohmann::json::parse(R"({
         "name": "Fighter",
-        "components": [{"type": "Timeline", "clock": "Fighters", "scale": 0.5}, {"type": "Animator"}],
+        "components": [{"type": "Timeline", "clock": "Fighters", "scale": 0.5},
+                       {"type": "Animator", "controller": "Animations/Fighter.controller.json",
+                        "rig": "Animations/Fighter.rig.json"}],
         "children": [{"template": "Characters/FighterRig"}]
     })");
     LogCapture log;
@@ -351,7 +357,7 @@ TEST_F(AnimatorComponentTest, TemplateComponentsBuildAnAnimatedFighter) {
 
     animator->SetBool("Running", true);
     runtime.RunFrames(FramesPerClipSecond, FrameDelta);  // 0.25 s on the fighter's clock: the 0.15 s blend is over
-    EXPECT_EQ(animator->BoundBoneCount(), Anim::Rig::Fighter()->BoneCount());
+    EXPECT_EQ(animator->BoundBoneCount(), FighterRig()->BoneCount());
     EXPECT_FALSE(animator->Raw()->IsInTransition());
     EXPECT_EQ(animator->CurrentStateName(), "Run");
     EXPECT_TRUE(log.Entries().empty());
@@ -360,7 +366,8 @@ TEST_F(AnimatorComponentTest, TemplateComponentsBuildAnAnimatedFighter) {
     const nlohmann::json broken = nlohmann::json::parse(R"({
         "name": "Broken",
         "components": [{"type": "Timeline", "scale": -1},
-                       {"type": "Animator", "controller": "Animations/None.controller.json"}]
+                       {"type": "Animator", "controller": "Animations/None.controller.json",
+                        "rig": "Animations/Fighter.rig.json"}]
     })");
     std::string problem;
     EXPECT_EQ(InstantiateTemplate(broken, nullptr, "BrokenFighter", &problem), nullptr);
@@ -374,4 +381,31 @@ TEST_F(AnimatorComponentTest, TemplateComponentsBuildAnAnimatedFighter) {
               "(1 is normal speed).");
     EXPECT_EQ(errors[2], "Template \"BrokenFighter\": the Animator of Broken has no controller "
                          "(\"Animations/None.controller.json\").");
+}
+
+TEST_F(AnimatorComponentTest, TheAnimatorTemplateComponentNeedsItsControllerAndRig) {
+    const struct {
+        const char* Fields;
+        const char* Problem;
+    } cases[] = {
+        {R"("rig": "Animations/Fighter.rig.json")", "needs a \"controller\" (a *.controller.json asset) and a \"rig\""},
+        {R"("controller": "Animations/Fighter.controller.json")", "needs a \"controller\""},
+        {R"("controller": "Animations/Fighter.controller.json", "rig": "Animations/None.rig.json")",
+         "has no rig (\"Animations/None.rig.json\")"},
+        {R"("controller": "Animations/Fighter.controller.json", "rig": "Animations/Idle.clip.json")",
+         "has no rig (\"Animations/Idle.clip.json\")"},  // a file, but no rig
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fields);
+        LogCapture log;
+        const nlohmann::json fighter =
+            nlohmann::json::parse(std::string(R"({"name": "Fighter", "components": [{"type": "Animator", )") +
+                                  c.Fields + "}]}");
+        std::string problem;
+        EXPECT_EQ(InstantiateTemplate(fighter, nullptr, "TestFighter", &problem), nullptr);
+        EXPECT_EQ(problem.find("Template \"TestFighter\" cannot be built: the Animator of Fighter " +
+                               std::string(c.Problem)),
+                  0u)
+            << problem;
+    }
 }

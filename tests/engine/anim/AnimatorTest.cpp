@@ -23,6 +23,12 @@ using namespace Engine::Anim;
 namespace {
 const std::filesystem::path AnimationsDir = std::filesystem::path(PARRY_ASSETS_DIR) / "Animations";
 
+// The fighter skeleton of the assets folder, which its clips animate.
+std::shared_ptr<const Rig> FighterRig() {
+    static const std::shared_ptr<const Rig> rig = LoadRig(AnimationsDir / "Fighter.rig.json");
+    return rig;
+}
+
 // A clip holding ArmR pitched by `armPitch` degrees and the hips at `hipsHeight`.
 std::shared_ptr<Clip> ConstantClip(std::string name, float length, bool loop, float armPitch, float hipsHeight,
                                    std::vector<ClipEvent> events = {}) {
@@ -61,13 +67,13 @@ std::shared_ptr<AnimatorController> TestController() {
 }
 
 std::unique_ptr<Animator> MakeAnimator(std::shared_ptr<const AnimatorController> controller = TestController()) {
-    auto animator = Animator::Create(std::move(controller), Rig::Fighter());
+    auto animator = Animator::Create(std::move(controller), FighterRig());
     EXPECT_NE(animator, nullptr);
     return animator;
 }
 
 float ArmPitchDegrees(const Animator& animator) {
-    const int arm = Rig::Fighter()->FindBone("ArmR");
+    const int arm = FighterRig()->FindBone("ArmR");
     return glm::degrees(glm::angle(animator.CurrentPose()[static_cast<std::size_t>(arm)].Rotation));
 }
 
@@ -219,7 +225,7 @@ TEST(Animator, TimelineAtHalfSpeedDeliversAnEventAtTwiceTheTime) {
 
 TEST(Animator, CrossFadeBlendsBetweenStatesAndAnInterruptedFadeDoesNotJump) {
     auto animator = MakeAnimator();
-    const int hips = Rig::Fighter()->FindBone("Hips");
+    const int hips = FighterRig()->FindBone("Hips");
     const auto hipsHeight = [&] { return animator->CurrentPose()[static_cast<std::size_t>(hips)].Position.y; };
     EXPECT_NEAR(ArmPitchDegrees(*animator), 0.0f, 0.01f);
 
@@ -268,7 +274,7 @@ TEST(Animator, CreateRefusesAnInconsistentControllerAndWarnsAboutBonesTheRigLack
     broken->Transitions.push_back({"Idle", "Jump", {}, 0.5f, 0.1f});
     {
         LogCapture log;
-        EXPECT_EQ(Animator::Create(broken, Rig::Fighter()), nullptr);
+        EXPECT_EQ(Animator::Create(broken, FighterRig()), nullptr);
         EXPECT_EQ(log.Texts(LogSeverity::Error),
                   std::vector<std::string>{"Animator: controller 'Test' is inconsistent: transition 5 (Idle -> Jump): "
                                            "target state 'Jump' does not exist."});
@@ -385,6 +391,55 @@ TEST_F(AnimationFilesTest, MalformedControllersAreRefusedWithTheFileAndTheProble
                          "could not be loaded from '" + (_dir / "Nope.clip.json").string() + "' (see the error above).");
 }
 
+TEST_F(AnimationFilesTest, RigsKeepTheirBoneOrderAndRestPoseAndRefuseMistakes) {
+    const auto path = Write("Arm.rig.json", R"({"_note": "skipped", "bones": [
+        {"name": "Root", "position": [0, 1, 0]},
+        {"name": "Arm", "parent": "Root", "position": [0.2, 0.4, 0], "rotation": [0, 0, 90]},
+        {"name": "Hand", "parent": "Arm", "position": [0, -0.3, 0]}]})");
+    LogCapture quiet;
+    const auto rig = LoadRig(path);
+    ASSERT_NE(rig, nullptr);
+    EXPECT_TRUE(quiet.Entries().empty());
+    ASSERT_EQ(rig->BoneCount(), 3u);
+    EXPECT_EQ(rig->GetBone(0).Parent, -1);
+    EXPECT_EQ(rig->GetBone(2).Parent, 1);
+    EXPECT_EQ(rig->GetBone(1).Rest.Position, Vector3(0.2f, 0.4f, 0.0f));
+    EXPECT_EQ(rig->GetBone(0).Rest.Rotation, IdentityRotation());
+    // The hand hangs from an arm turned 90 degrees about z: 0.3 m along +x from the shoulder.
+    std::vector<Matrix4x4> model(rig->BoneCount());
+    rig->ComputeModelTransforms(rig->RestPose(), model);
+    EXPECT_LT(glm::distance(Vector3(model[2][3]), Vector3(0.5f, 1.4f, 0.0f)), 1e-5f);
+
+    struct Case {
+        const char* Text;
+        const char* Problem;
+    };
+    const Case cases[] = {
+        {R"({"bones": [)", "not valid JSON ("},
+        {R"({"bone": []})", "unknown key \"bone\" (expected bones)"},
+        {R"({})", "\"bones\" is missing"},
+        {R"({"bones": []})", "\"bones\" lists no bone; a rig needs at least its root"},
+        {R"({"bones": [{"position": [0, 0, 0]}]})", "bones[0]: \"name\" is missing"},
+        {R"({"bones": [{"name": "Root"}]})", "bones[0]: \"position\" is missing"},
+        {R"({"bones": [{"name": "Root", "position": [0, 0, 0], "rotation": [0, 0]}]})",
+         "bones[0]: \"rotation\" must be an array of 3 numbers"},
+        {R"({"bones": [{"name": "Root", "position": [0, 0, 0], "scale": 2}]})",
+         "bones[0]: unknown key \"scale\" (expected name, parent, position, rotation)"},
+        {R"({"bones": [{"name": "Hand", "parent": "Arm", "position": [0, 0, 0]}, {"name": "Arm", "position": [0, 0, 0]}]})",
+         "bones[0]: parent \"Arm\" is not an earlier bone; list every bone after its parent"},
+        {R"({"bones": [{"name": "Root", "position": [0, 0, 0]}, {"name": "Root", "parent": "Root", "position": [0, 0, 0]}]})",
+         "bones[1]: the name \"Root\" is used by an earlier bone; every bone needs its own"},
+    };
+    for (const Case& c : cases) {
+        const auto bad = Write("Bad.rig.json", c.Text);
+        LogCapture log;
+        EXPECT_EQ(LoadRig(bad), nullptr) << c.Text;
+        const auto errors = log.Texts(LogSeverity::Error);
+        ASSERT_EQ(errors.size(), 1u) << c.Text;
+        EXPECT_TRUE(errors[0].starts_with("Cannot load rig '" + bad.string() + "': " + c.Problem)) << errors[0];
+    }
+}
+
 // ---- The shipped fighter assets ----
 
 namespace {
@@ -394,7 +449,7 @@ protected:
         Engine::LogCapture log;
         auto controller = LoadController(AnimationsDir / "Fighter.controller.json");
         ASSERT_NE(controller, nullptr);
-        _animator = Animator::Create(controller, Rig::Fighter());
+        _animator = Animator::Create(controller, FighterRig());
         ASSERT_NE(_animator, nullptr);
         EXPECT_TRUE(log.Entries().empty()) << log.Entries().front().Text;
         _animator->SetEventCallback([this](std::string_view name) { _fired.emplace_back(name, _clock); });

@@ -45,7 +45,7 @@ protected:
         settings.Hidden = true;
         settings.AllowOffscreen = true;  // renders on machines without a display too (EGL)
         Runtime setup;  // the window and renderer start at this runtime's screen size
-        s_window = Window::Open(settings, &s_error);
+        s_window = Window::Open("RendererTest", settings, &s_error);
         if (s_window) s_renderer = Renderer::Create(*s_window, &s_error);
     }
     static void TearDownTestSuite() {

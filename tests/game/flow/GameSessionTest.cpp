@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/prefs/Preferences.h"
+#include "game/autoplay/AutoplayPlayer.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/PlayerData.h"
 #include "sdk/stats/TamperGuard.h"
@@ -74,7 +75,7 @@ TEST_F(GameSessionTest, StoredPlayerLevelsOutsideTheRangeStillLoadALevel) {
         SCOPED_TRACE(c.Stored);
         std::filesystem::remove_all(_dir);
         StorePlayerLevel(c.Stored);
-        GameSession session({_dir, false, 1.0f, 1, 1});
+        GameSession session({_dir, 1, 1});
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
         ASSERT_NE(session.CurrentLevel(), nullptr);
@@ -88,7 +89,8 @@ TEST_F(GameSessionTest, StoredPlayerLevelsOutsideTheRangeStillLoadALevel) {
 TEST_F(GameSessionTest, WinningAtTheTopOfTheRangeKeepsTheLevelThere) {
     StorePlayerLevel(IntMax);
     {
-        GameSession session({_dir, true, 1.0f, 11, 1});
+        GameSession session({_dir, 11, 1});
+        Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
         Play(session);
@@ -102,7 +104,8 @@ TEST_F(GameSessionTest, WinningAtTheTopOfTheRangeKeepsTheLevelThere) {
 
 TEST_F(GameSessionTest, TheFirstLevelThatEndsSetsFirstLevelCompletedEvenWhenLost) {
     {
-        GameSession session({_dir, true, 0.0f, 5, 1});
+        GameSession session({_dir, 5, 1});
+        Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 0.0f);
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
         EXPECT_FALSE(PlayerData::Instance().FirstLevelCompleted());

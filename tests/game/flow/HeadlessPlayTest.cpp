@@ -18,7 +18,7 @@
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/StageController.h"
 #include "engine/core/Time.h"
-#include "game/input/AutoplayPlayer.h"
+#include "game/autoplay/AutoplayPlayer.h"
 
 using namespace Game::Scripts;
 using namespace Game::Scripts::Behaviours;
@@ -101,7 +101,8 @@ TEST_F(HeadlessPlayTest, PerfectAutoplayWinsEveryDuelOfEveryLevelByRealContacts)
     for (uint64_t seed : {11u, 12u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Observer observer;
-        GameSession session({_dir / std::to_string(seed), true, 1.0f, seed, 4});
+        GameSession session({_dir / std::to_string(seed), seed, 4});
+        Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
         Play(session, observer, 60 * 60 * 8);
         ASSERT_TRUE(session.Done());
         EXPECT_EQ(session.Results().Won, 4);
@@ -122,7 +123,8 @@ TEST_F(HeadlessPlayTest, AlwaysWrongSwipesLoseTheFirstDuelAndTheSwingKillsThePla
     Observer observer;
     bool completedFalse = false;
     auto sub = LevelBehaviour::Completed.Subscribe([&](bool success) { completedFalse = completedFalse || !success; });
-    GameSession session({_dir, true, 0.0f, 5, 1});
+    GameSession session({_dir, 5, 1});
+    Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 0.0f);
     Play(session, observer, 60 * 60);
     sub.Reset();
     ASSERT_TRUE(session.Done());
@@ -133,13 +135,13 @@ TEST_F(HeadlessPlayTest, AlwaysWrongSwipesLoseTheFirstDuelAndTheSwingKillsThePla
     EXPECT_EQ(observer.PlayerSlain, 1) << "the enemy's swing reached the player's body";
     EXPECT_EQ(observer.ConfettiLaunches, 0);
     EXPECT_EQ(observer.Clashes, 0) << "a wrong parry never switches the player's sword on";
-    ASSERT_NE(session.Autoplay(), nullptr);
-    EXPECT_EQ(session.Autoplay()->SwipesSent(), 1);
+    ASSERT_NE(Game::Scripts::Helpers::AutoplayPlayer::Of(session), nullptr);
+    EXPECT_EQ(Game::Scripts::Helpers::AutoplayPlayer::Of(session)->SwipesSent(), 1);
 }
 
 TEST_F(HeadlessPlayTest, WithoutASwipeTheAttackerWinsWhenTheWindowExpires) {
     Observer observer;
-    GameSession session({_dir, false, 1.0f, 9, 1});
+    GameSession session({_dir, 9, 1});
     std::string error;
     ASSERT_TRUE(session.Start(error)) << error;
     BladeLevelBehaviour* level = session.CurrentLevel();
@@ -179,7 +181,8 @@ TEST_F(HeadlessPlayTest, PerfectAutoplayWinsAndAlwaysWrongLosesAtEveryFrameRate)
             SCOPED_TRACE("fps " + std::to_string(fps) + ", seed " + std::to_string(seed));
             {
                 Observer observer;
-                GameSession session({_dir / ("win" + std::to_string(fps) + "-" + std::to_string(seed)), true, 1.0f, seed, 4});
+                GameSession session({_dir / ("win" + std::to_string(fps) + "-" + std::to_string(seed)), seed, 4});
+                Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
                 Play(session, observer, static_cast<int>(60 * 8 / dt), dt);
                 ASSERT_TRUE(session.Done()) << "a level got stuck";
                 EXPECT_EQ(session.Results().Won, 4);
@@ -191,7 +194,8 @@ TEST_F(HeadlessPlayTest, PerfectAutoplayWinsAndAlwaysWrongLosesAtEveryFrameRate)
             }
             {
                 Observer observer;
-                GameSession session({_dir / ("lose" + std::to_string(fps) + "-" + std::to_string(seed)), true, 0.0f, seed, 2});
+                GameSession session({_dir / ("lose" + std::to_string(fps) + "-" + std::to_string(seed)), seed, 2});
+                Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 0.0f);
                 Play(session, observer, static_cast<int>(60 * 4 / dt), dt);
                 ASSERT_TRUE(session.Done()) << "a level got stuck";
                 EXPECT_EQ(session.Results().Lost, 2);

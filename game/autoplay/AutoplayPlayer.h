@@ -2,6 +2,10 @@
 // Plays the game as a person would, through the input layer only: it watches the duels (the
 // attack direction the HUD shows), waits a human-like moment, then swipes; it taps to start the
 // first stage. `accuracy` is the chance of swiping the right way (0: always a wrong way).
+//
+//   GameSession session(settings);
+//   AutoplayPlayer::PlayIn(session, accuracy);  // before Start
+//   session.Start(error);
 
 #include <memory>
 #include <optional>
@@ -16,13 +20,22 @@
 
 namespace Game::Scripts::Controllers {
 class BladeLevelBehaviour;
+class GameSession;
 }
 
 namespace Game::Scripts::Helpers {
 
 class AutoplayPlayer : public Engine::Component {
 public:
-    AutoplayPlayer(float accuracy, uint64_t seed) : _accuracy(accuracy), _random(seed) {}
+    // Watches the levels `session` starts (none: only what Watch is given).
+    AutoplayPlayer(float accuracy, uint64_t seed, const Controllers::GameSession* session = nullptr)
+        : _accuracy(accuracy), _random(seed), _session(session) {}
+
+    // Lets an autoplay player play `session`; call before its Start. The player joins the
+    // session's kept object as it is created and watches every level the session starts.
+    static void PlayIn(Controllers::GameSession& session, float accuracy);
+    // The autoplay player of `session`; none when it has none.
+    [[nodiscard]] static AutoplayPlayer* Of(const Controllers::GameSession& session);
 
     // Reaction time range, seconds of real time from the moment the attack is shown.
     float MinReaction = 0.35f;
@@ -36,16 +49,20 @@ public:
     [[nodiscard]] int TapsSent() const { return _taps; }
 
 protected:
+    void OnCreate() override;
     void OnUpdate() override;
     void OnDestroy() override;
 
 private:
+    // A level of the session begins (before its fighters exist).
+    void OnLevelStarted();
     void OnNewCombatStarted(std::shared_ptr<Behaviours::Combat> combat);
     [[nodiscard]] Behaviours::CombatDirection Choose(Behaviours::CombatDirection attack);
     [[nodiscard]] Engine::Vector2 ScreenCentre() const;
 
     float _accuracy;
     Engine::Random _random;
+    const Controllers::GameSession* _session;
     Engine::Ref<Controllers::BladeLevelBehaviour> _level;
     Engine::Ref<Engine::Component> _watchedController;
     std::weak_ptr<Behaviours::Combat> _combat;
@@ -59,6 +76,7 @@ private:
     int _swipes = 0;
     int _taps = 0;
     Engine::Subscription _newCombatStarted;  // also removed by identity when it watches another level
+    Engine::Subscription _levelStarted;      // the session's levels (with a session only)
 };
 
 }  // namespace Game::Scripts::Helpers

@@ -1,4 +1,4 @@
-#include "sdk/utils/CobLog.h"
+#include "sdk/log/CobLog.h"
 
 #include <gtest/gtest.h>
 

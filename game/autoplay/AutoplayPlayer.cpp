@@ -1,9 +1,11 @@
-#include "game/input/AutoplayPlayer.h"
+#include "game/autoplay/AutoplayPlayer.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/graphics/ScreenInfo.h"
 #include "game/combat/CombatController.h"
 #include "game/combat/PlayerBehaviour.h"
+#include "game/flow/GameSession.h"
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/StageController.h"
 
@@ -12,6 +14,25 @@ namespace Game::Scripts::Helpers {
 using Behaviours::Combat;
 using Behaviours::CombatController;
 using Behaviours::CombatDirection;
+
+void AutoplayPlayer::PlayIn(Controllers::GameSession& session, float accuracy) {
+    session.OnGameCreated = [&session, accuracy](Engine::GameObject& game) {
+        // Its own random source: the game's draws stay the same with or without it.
+        game.AddComponent<AutoplayPlayer>(accuracy, session.Settings().Seed ^ 0xA11CEull, &session);
+    };
+}
+
+AutoplayPlayer* AutoplayPlayer::Of(const Controllers::GameSession& session) {
+    Engine::GameObject* game = session.KeptObject();
+    return game ? game->GetComponent<AutoplayPlayer>() : nullptr;
+}
+
+void AutoplayPlayer::OnCreate() {
+    if (_session) _levelStarted = Controllers::LevelBehaviour::Started.Subscribe(this, &AutoplayPlayer::OnLevelStarted);
+}
+
+// Started is raised first thing in a level's Initialize: the level's controller exists, no duel does yet.
+void AutoplayPlayer::OnLevelStarted() { Watch(_session->CurrentLevel()); }
 
 void AutoplayPlayer::Watch(Controllers::BladeLevelBehaviour* level) {
     if (auto* old = dynamic_cast<CombatController*>(_watchedController.Get()))
@@ -27,6 +48,7 @@ void AutoplayPlayer::Watch(Controllers::BladeLevelBehaviour* level) {
 }
 
 void AutoplayPlayer::OnDestroy() {
+    _levelStarted.Reset();
     if (auto* controller = dynamic_cast<CombatController*>(_watchedController.Get()))
         controller->NewCombatStarted.Unsubscribe(this, &AutoplayPlayer::OnNewCombatStarted);
 }

@@ -1,0 +1,127 @@
+# The packages of the tree and what each one builds on. A package's code may include its own
+# headers and those of the packages below it (the ones it names here and, through them, theirs);
+# nothing else. Dependencies point one way: app -> game -> sdk -> engine; extensions and
+# debug -> engine. A package's main.cpp is its program's (app: parry, tools/tracker:
+# parry_tracker), the rest its library.
+#
+# CMakeLists.txt makes one library per package whose include roots hold only those packages, so a
+# source that reaches above its package does not compile; cmake/CheckLayers.cmake (a test of
+# `make test`) reads every source and header against this table as well, which also covers
+# headers that no source of their own package includes, relative includes and OpenGL or SDL
+# headers outside engine/render.
+#
+# A package is a folder. A folder that is a package of its own (engine/render) is not part of the
+# folder above it. "sdk" and "game" stand for every package in that folder. A new package needs
+# a line here, in its place in the order: code in an undeclared folder is not built and the check
+# says so.
+set(PARRY_PACKAGES)
+macro(parry_package name)
+  list(APPEND PARRY_PACKAGES ${name})
+  set(PARRY_USES_${name} ${ARGN})
+endmacro()
+
+parry_package(engine)
+parry_package(engine/render engine)  # the only code that touches OpenGL and SDL
+parry_package(extensions engine)
+parry_package(debug engine)
+parry_package(sdk/log engine)  # the keyed runner logs through it
+parry_package(sdk/routines sdk/log)
+parry_package(sdk/utils sdk/routines)
+parry_package(sdk/stats sdk/utils)
+parry_package(game/input sdk extensions debug)
+parry_package(game/combat game/input)
+parry_package(game/flow game/combat)
+parry_package(game/autoplay game/flow)  # watches levels and duels
+parry_package(game/ui game/flow)
+parry_package(app game engine/render)
+parry_package(tools/tracker)  # a separate program: it talks to the game over HTTP only
+
+# Only these packages may include OpenGL, EGL or SDL headers.
+set(PARRY_GRAPHICS_PACKAGES engine/render)
+set(PARRY_GRAPHICS_HEADER_REGEX "^(SDL|GL/|GLES|EGL/|KHR/)")
+
+# The packages a name stands for: itself, or every package inside a folder ("sdk").
+function(parry_expand_packages out)
+  set(result)
+  foreach(name ${ARGN})
+    if(name IN_LIST PARRY_PACKAGES)
+      list(APPEND result ${name})
+    else()
+      set(found FALSE)
+      foreach(package ${PARRY_PACKAGES})
+        string(FIND "${package}" "${name}/" at)
+        if(at EQUAL 0)
+          list(APPEND result ${package})
+          set(found TRUE)
+        endif()
+      endforeach()
+      if(NOT found)
+        message(FATAL_ERROR "cmake/Layers.cmake: \"${name}\" is neither a package nor a folder of packages; "
+                            "declare it with parry_package first.")
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Every package `package` may include, itself among them.
+function(parry_reachable_packages out package)
+  set(reached ${package})
+  set(todo ${package})
+  while(todo)
+    list(POP_FRONT todo current)
+    parry_expand_packages(uses ${PARRY_USES_${current}})
+    foreach(used ${uses})
+      if(NOT used IN_LIST reached)
+        list(APPEND reached ${used})
+        list(APPEND todo ${used})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+# The package a path below the source root belongs to (the longest declared folder that holds
+# it); empty when none does.
+function(parry_package_of out path)
+  set(best "")
+  foreach(package ${PARRY_PACKAGES})
+    string(FIND "${path}/" "${package}/" at)
+    string(LENGTH "${package}" length)
+    string(LENGTH "${best}" bestLength)
+    if(at EQUAL 0 AND length GREATER bestLength)
+      set(best ${package})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# The folders at the top of the tree that hold packages (engine, sdk, game, ...).
+function(parry_top_folders out)
+  set(result)
+  foreach(package ${PARRY_PACKAGES})
+    string(REGEX REPLACE "/.*" "" top "${package}")
+    list(APPEND result ${top})
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Declared packages that lie inside `package` (engine/render inside engine).
+function(parry_inner_packages out package)
+  set(result)
+  foreach(other ${PARRY_PACKAGES})
+    string(FIND "${other}" "${package}/" at)
+    if(at EQUAL 0)
+      list(APPEND result ${other})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Library target of a package: parry_engine, parry_engine_render, parry_sdk_log, parry_app, ...
+function(parry_package_target out package)
+  string(REPLACE "/" "_" name "${package}")
+  set(${out} parry_${name} PARENT_SCOPE)
+endfunction()

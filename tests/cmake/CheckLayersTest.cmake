@@ -1,0 +1,62 @@
+# Runs cmake/CheckLayers.cmake over layers-fixture/, a small tree with includes that break the
+# layering in every way the check knows and some that do not, and expects exactly the first kind.
+#
+#   cmake -DPARRY_SOURCE_DIR=<source tree> -P tests/cmake/CheckLayersTest.cmake
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DPARRY_SOURCE_DIR=${PARRY_SOURCE_DIR}/tests/cmake/layers-fixture
+          -P ${PARRY_SOURCE_DIR}/cmake/CheckLayers.cmake
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(report "${out}${err}")
+
+set(failures)
+if(status EQUAL 0)
+  list(APPEND failures "the check passed a tree with broken includes")
+endif()
+
+# One entry per problem of the fixture: the file, then a piece of the message it must get.
+set(expected
+  "engine/core/Up.h|includes \"game/flow/Session.h\" of game/flow, which engine may not use (engine builds on nothing)"
+  "engine/core/Gl.cpp|includes <GL/gl.h>: only engine/render may touch OpenGL or SDL"
+  "engine/core/Draws.cpp|includes \"engine/render/Draw.h\" of engine/render, which engine may not use"
+  "engine/anim/Sneak.cpp|includes \"../../game/flow/Session.h\" (reached as game/flow/Session.h) of game/flow, which engine may not use"
+  "sdk/log/Log.cpp|includes \"sdk/routines/Runner.h\" of sdk/routines, which sdk/log may not use (sdk/log builds on engine)"
+  "sdk/gm/Root.cpp|belongs to no package, so it is not built"
+  "game/flow/Session.h|includes \"game/autoplay/Player.h\" of game/autoplay, which game/flow may not use"
+  "app/main.cpp|includes \"sdk/gm/Root.h\", which belongs to no package")
+foreach(entry ${expected})
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 file)
+  list(GET parts 1 piece)
+  string(FIND "${report}" "${file}: ${piece}" at)
+  if(at EQUAL -1)
+    list(APPEND failures "no \"${file}: ${piece}\"")
+  endif()
+endforeach()
+
+# Includes that keep to the order: a package's own files, one below it directly or through another
+# package, a relative include inside the package, OpenGL and SDL in engine/render.
+foreach(file sdk/stats/Stats.cpp engine/render/Draw.h game/autoplay/Player.h sdk/log/Log.h engine/core/Object.h)
+  string(FIND "${report}" "${file}:" at)
+  if(NOT at EQUAL -1)
+    list(APPEND failures "${file} was refused but keeps to the order")
+  endif()
+endforeach()
+foreach(piece "../core/Object.h" "includes \"engine/core/Object.h\"" "includes \"game/combat/Combat.h\"")
+  string(FIND "${report}" "${piece}" at)
+  if(NOT at EQUAL -1)
+    list(APPEND failures "${piece} was refused but keeps to the order")
+  endif()
+endforeach()
+
+string(FIND "${report}" "8 layering problem(s)" at)
+if(at EQUAL -1)
+  list(APPEND failures "expected a count of 8 problems")
+endif()
+
+if(failures)
+  string(REPLACE ";" "\n  " failures "${failures}")
+  message(FATAL_ERROR "CheckLayers over the fixture:\n  ${failures}\nIts report was:\n${report}")
+endif()
+message("CheckLayers refuses each broken include of the fixture and passes the others.")

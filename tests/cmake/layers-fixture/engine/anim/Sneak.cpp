@@ -1,0 +1,2 @@
+#include "../../game/flow/Session.h"
+#include "../core/Object.h"

@@ -1,0 +1,2 @@
+#include <GL/gl.h>
+#include "engine/core/Object.h"

@@ -1,0 +1,4 @@
+#pragma once
+#include <SDL.h>
+#include <GL/glcorearb.h>
+#include "engine/core/Object.h"

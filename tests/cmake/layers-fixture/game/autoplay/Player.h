@@ -1,0 +1,3 @@
+#pragma once
+#include "game/flow/Session.h"
+#include "game/input/InputController.h"

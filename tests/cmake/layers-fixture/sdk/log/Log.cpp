@@ -1,0 +1,2 @@
+#include "sdk/log/Log.h"
+#include "sdk/routines/Runner.h"
