@@ -75,9 +75,11 @@ struct PhysicsStepTimes {
 
 class PhysicsSystem : public FrameSystem {
 public:
-    // Adds itself to `runtime`, whose layer names it uses.
+    // Adds itself to `runtime`, whose layer names it uses. Components find it there, so it
+    // must stay added while its runtime's scene uses physics.
     explicit PhysicsSystem(Runtime& runtime, PhysicsSettings settings = {});
-    // Leaves its runtime and makes every component inert.
+    // Leaves its runtime and makes every component inert. A runtime that goes first empties it
+    // (its scene's colliders leave); it is not used after that.
     ~PhysicsSystem() override;
     PhysicsSystem(const PhysicsSystem&) = delete;
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;

@@ -35,10 +35,6 @@ protected:
         RegisterAnimationComponents();
         runtime.AddSystem(animation);
     }
-    void TearDown() override {
-        runtime.RemoveSystem(animation);
-        Time::SetTimeScale(1.0f);
-    }
 
     // A fighter root with the rig template below it and the fighter controller loaded.
     AnimatorComponent& MakeFighter(const std::string& name = "Fighter", Transform* parent = nullptr) {
