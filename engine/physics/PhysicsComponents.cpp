@@ -157,6 +157,8 @@ Collider::~Collider() {
 }
 
 void Collider::OnCreate() {
+    // Room for the pairs a duel excludes (two swords after a clash) without allocating then.
+    _ignored.reserve(2);
     PhysicsSystem* system = PhysicsSystem::Of(*this);
     if (!system) {
         NoSystemError("Collider", *this);

@@ -473,6 +473,7 @@ BodyId World::CreateBody(const BodyDef& def) {
     body.PreviousIsCurrent = false;
     body.PreviousFromPose = false;
     body.PosedInStep = UINT64_MAX;  // a reused slot must not sweep from its previous body's pose
+    body.Ignored.reserve(2);  // the pairs a duel excludes, without allocating then
     // Bullet starts the body at ToBt(def.Position, def.Rotation), as SetTransform would set it.
     body.PoseKnown = def.Kinematic;
     body.PosedPosition = def.Position;
