@@ -59,7 +59,7 @@ struct DuelScene {
             {"type": "BoxCollider", "center": [0, -0.5, 0], "size": [400, 1, 400]}]})");
         Engine::InstantiateTemplate(ground, nullptr, "Ground");
         auto& controller = Engine::GameObject::Create("Combat").AddComponent<CombatController>();
-        controller._maxParryWaitTime = 1e6f;  // the duel stays open for the whole measurement
+        controller.SetMaxParryWaitTime(1e6f);  // the duel stays open for the whole measurement
         auto* player = Engine::Instantiate("Characters/Player")->GetComponent<PlayerBehaviour>();
         player->Initialize(&controller);
         for (int i = 0; i < enemies + 1; ++i) {
@@ -67,7 +67,7 @@ struct DuelScene {
             Engine::GameObject* sword = Engine::Instantiate("Characters/Swords/Broadsword");
             sword->GetTransform().SetParent(object->GetTransform().Find("HandR"), false);
             auto* enemy = object->GetComponent<EnemyBehaviour>();
-            enemy->GetComponent<RagdollBehaviour>()->_weapon = Engine::Ref<Engine::Rigidbody>(sword->GetComponent<Engine::Rigidbody>());
+            enemy->GetComponent<RagdollBehaviour>()->SetWeapon(sword->GetComponent<Engine::Rigidbody>());
             // The first stands in range and duels; the rest walk in from far away on a ring.
             const float angle = static_cast<float>(i) * 2.39996f;
             const float radius = i == 0 ? 2.0f : 120.0f + static_cast<float>(i % 7);

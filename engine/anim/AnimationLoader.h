@@ -1,7 +1,9 @@
 #pragma once
 // Reading clips, controllers and rigs from their JSON files (format: assets/Animations/README.md).
-// A failed load logs one error naming the file and what is wrong, and returns none; it never
-// throws.
+// A failed load logs one error naming the file, where in it and what is wrong, in the style of
+// the content field reader (engine/assets/FieldReader.h):
+//   /.../Animations/Run.clip.json: bones.ArmR.rotation[0]: field "euler" must be 3 numbers, got [0,0]
+// and returns none; it never throws.
 
 #include <filesystem>
 #include <memory>

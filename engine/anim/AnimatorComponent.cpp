@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/anim/AnimationLoader.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/Resources.h"
 #include "engine/clock/TimelineComponent.h"
 #include "engine/core/EngineContext.h"
@@ -175,6 +176,24 @@ void AnimatorComponent::RaisePendingEvents() {
         ClipEvent.Raise(_pendingEvents[i]);
     }
     _pendingEvents.clear();
+}
+
+void AnimatorComponent::Bind(FieldBinder<AnimatorComponent>& b) {
+    b.Type("Animator");
+    // The game names both: the engine has no controller or rig of its own. The rig is read
+    // first (fields apply in the order declared) and the controller is loaded onto it. Asset and
+    // Load have logged the details; the problem names the template it came from.
+    auto rig = [](AnimatorComponent& animator, const std::string& name, const FieldInput& in) {
+        animator._rig = Anim::Rig::Asset(name);
+        if (!animator._rig) in.Expected("a rig asset (*.rig.json) that loads", " (see the error above)");
+    };
+    auto load = [](AnimatorComponent& animator, const std::string& controller, const FieldInput& in) {
+        if (!animator._rig) return;  // already reported with the rig
+        if (!animator.Load(controller, animator._rig))
+            in.Expected("a controller asset (*.controller.json) that loads", " (see the error above)");
+    };
+    b.Field<std::string>("rig", rig).Required().NonEmpty();
+    b.Field<std::string>("controller", load).Required().NonEmpty();
 }
 
 }  // namespace Engine

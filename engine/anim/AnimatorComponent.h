@@ -41,6 +41,8 @@ namespace Engine {
 
 class AnimationSystem;
 class GameObject;
+template <class T>
+class FieldBinder;
 
 class AnimatorComponent : public Component {
 public:
@@ -82,6 +84,9 @@ public:
 
     // Name of each clip event crossed by the last update.
     Event<std::string_view> ClipEvent;  // the names live in the controller; copy to keep
+
+    // Template component "Animator": "controller", the asset Load takes.
+    static void Bind(FieldBinder<AnimatorComponent>& binder);
 
 protected:
     void OnEnable() override;

@@ -5,10 +5,19 @@
 #include "engine/clock/Timeline.h"
 #include "engine/core/Component.h"
 
+namespace Engine {
+template <class T>
+class FieldBinder;
+}
+
 namespace Engine::Clock {
 
 class TimelineComponent : public Component {
 public:
+    // Template component "Timeline": "clock" (the global clock above it, "Root" by default)
+    // and "scale" (its own time scale, 1 by default).
+    static void Bind(FieldBinder<TimelineComponent>& binder);
+
     [[nodiscard]] Timeline& GetTimeline() { return _timeline; }
     [[nodiscard]] const Timeline& GetTimeline() const { return _timeline; }
     [[nodiscard]] float TimeScale() const { return _timeline.TimeScale(); }

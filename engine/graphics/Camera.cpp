@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/graphics/ScreenInfo.h"
 
@@ -69,6 +70,16 @@ Ray Camera::ScreenPointToRay(Vector2 screen) const {
     nearPoint /= nearPoint.w;
     farPoint /= farPoint.w;
     return {Vector3(nearPoint), glm::normalize(Vector3(farPoint - nearPoint))};
+}
+
+void Camera::Bind(FieldBinder<Camera>& b) {
+    b.Type("Camera");
+    b.Field("fieldOfView", &Camera::FieldOfView).Hint("vertical, degrees");
+    b.Field("near", &Camera::NearClip).Hint("metres");
+    b.Field("far", &Camera::FarClip).Hint("metres");
+    b.Field("clearColor", &Camera::ClearColor);
+    b.Field("clearFlags", &Camera::ClearFlags)
+        .Names<CameraClear>({{"skybox", CameraClear::Skybox}, {"color", CameraClear::SolidColor}});
 }
 
 }  // namespace Engine

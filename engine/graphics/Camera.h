@@ -20,9 +20,15 @@ struct Ray {
     Vector3 Direction{0.0f, 0.0f, 1.0f};  // unit length
 };
 
+template <class T>
+class FieldBinder;
+
 class Camera : public Component {
 public:
     ~Camera() override;
+
+    // Template fields: "fieldOfView", "near", "far", "clearColor", "clearFlags".
+    static void Bind(FieldBinder<Camera>& binder);
 
     float FieldOfView = 60.0f;  // vertical, degrees (typically 40..70)
     float NearClip = 0.1f;      // metres

@@ -1,14 +1,11 @@
 #include "engine/graphics/GraphicsTemplates.h"
 
 #include <algorithm>
-#include <cctype>
 #include <glm/gtc/matrix_transform.hpp>
-#include <initializer_list>
 #include <unordered_map>
 
-#include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
-#include "engine/core/GameObject.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/MeshRenderer.h"
 
@@ -27,185 +24,100 @@ Cache& GetCache() {
     return cache;
 }
 
-// The string at `name`, or `fallback` when it is absent or not a string.
-std::string StringOr(const json& object, const char* name, std::string fallback) {
-    auto it = object.find(name);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
+enum class PrimitiveKind { Box, Sphere, Capsule, Cylinder, Plane };
 
-bool Fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
-
-bool ReadFloat(const json& object, const char* name, float& out, std::string* error) {
-    auto it = object.find(name);
-    if (it == object.end()) return true;
-    if (!it->is_number()) return Fail(error, std::string("\"") + name + "\" must be a number");
-    out = it->get<float>();
-    return true;
-}
-
-bool ReadInt(const json& object, const char* name, int& out, std::string* error) {
-    auto it = object.find(name);
-    if (it == object.end()) return true;
-    if (!it->is_number_integer()) return Fail(error, std::string("\"") + name + "\" must be an integer");
-    out = it->get<int>();
-    return true;
-}
-
-bool ReadBool(const json& object, const char* name, bool& out, std::string* error) {
-    auto it = object.find(name);
-    if (it == object.end()) return true;
-    if (!it->is_boolean()) return Fail(error, std::string("\"") + name + "\" must be true or false");
-    out = it->get<bool>();
-    return true;
-}
-
-bool ReadVector(const json& value, size_t size, float* out) {
-    if (!value.is_array() || value.size() != size) return false;
-    for (size_t i = 0; i < size; ++i) {
-        if (!value[i].is_number()) return false;
-        out[i] = value[i].get<float>();
-    }
-    return true;
-}
-
-bool ReadVec3(const json& object, const char* name, Vector3& out, std::string* error) {
-    auto it = object.find(name);
-    if (it == object.end()) return true;
-    float v[3];
-    if (!ReadVector(*it, 3, v)) return Fail(error, std::string("\"") + name + "\" must be [x, y, z]");
-    out = {v[0], v[1], v[2]};
-    return true;
-}
-
-// A number gives both ends; [min, max] gives a range.
-bool ReadRange(const json& object, const char* name, float& lo, float& hi, std::string* error) {
-    auto it = object.find(name);
-    if (it == object.end()) return true;
-    if (it->is_number()) {
-        lo = hi = it->get<float>();
-        return true;
-    }
-    float v[2];
-    if (!ReadVector(*it, 2, v)) return Fail(error, std::string("\"") + name + "\" must be a number or [min, max]");
-    lo = std::min(v[0], v[1]);
-    hi = std::max(v[0], v[1]);
-    return true;
-}
-
-bool ReadColorField(const json& object, const char* name, Color& out, std::string* error) {
-    auto it = object.find(name);
-    if (it == object.end()) return true;
-    std::string problem;
-    auto color = ColorFromJson(*it, &problem);
-    if (!color) return Fail(error, std::string("\"") + name + "\" " + problem);
-    out = *color;
-    return true;
-}
-
-bool CheckKeys(const json& object, std::initializer_list<const char*> known, std::string* error) {
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.key() == "type") continue;
-        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; }))
-            return Fail(error, "unknown field \"" + it.key() + "\"");
-    }
-    return true;
-}
+const std::initializer_list<std::string_view> PrimitiveKeys = {"primitive", "name",     "size",  "radius",
+                                                               "height",    "segments", "rings", "subdivisions",
+                                                               "position",  "rotation", "scale", "bone"};
 
 // Placement of a primitive inside its mesh: translate, rotate (Euler degrees), scale.
-bool ReadPlacement(const json& d, Matrix4x4& placement, std::string* error) {
+bool ReadPlacement(const json& d, const FieldReader& at, Matrix4x4& placement) {
     Vector3 position(0.0f), rotation(0.0f), scale(1.0f);
-    if (!ReadVec3(d, "position", position, error) || !ReadVec3(d, "rotation", rotation, error)) return false;
-    if (auto it = d.find("scale"); it != d.end() && it->is_number()) scale = Vector3(it->get<float>());
-    else if (!ReadVec3(d, "scale", scale, error)) return false;
+    const bool ok = at.Read(d, "position", position) &
+                    at.Read(d, "rotation", rotation, FieldOptions().Hint("Euler angles in degrees")) &
+                    at.Read(d, "scale", scale, FieldOptions().Uniform());
     placement = glm::translate(Matrix4x4(1.0f), position) * glm::mat4_cast(EulerDegrees(rotation)) *
                 glm::scale(Matrix4x4(1.0f), scale);
-    return true;
+    return ok;
 }
 
-std::shared_ptr<Mesh> BuildPrimitive(const json& d, std::string* error) {
-    const std::string kind = StringOr(d, "primitive", "");
+std::shared_ptr<Mesh> BuildPrimitive(const json& d, const FieldReader& at) {
+    PrimitiveKind kind = PrimitiveKind::Box;
     int segments = 24, rings = 0, subdivisions = 1;
-    if (!ReadInt(d, "segments", segments, error) || !ReadInt(d, "rings", rings, error) ||
-        !ReadInt(d, "subdivisions", subdivisions, error))
-        return nullptr;
     float radius = 0.5f, height = 2.0f;
-    if (!ReadFloat(d, "radius", radius, error) || !ReadFloat(d, "height", height, error)) return nullptr;
-    if (radius <= 0.0f || height < 0.0f) {
-        Fail(error, "\"radius\" must be above 0 and \"height\" at least 0");
-        return nullptr;
-    }
-    if (kind == "box") {
-        Vector3 size(1.0f);
-        if (auto it = d.find("size"); it != d.end() && it->is_number()) size = Vector3(it->get<float>());
-        else if (!ReadVec3(d, "size", size, error)) return nullptr;
-        return Mesh::CreateBox(size);
-    }
-    if (kind == "sphere") return Mesh::CreateSphere(radius, segments, rings > 0 ? rings : 16);
-    if (kind == "capsule") return Mesh::CreateCapsule(radius, height, segments, rings > 0 ? rings : 8);
-    if (kind == "cylinder") return Mesh::CreateCylinder(radius, height, segments);
-    if (kind == "plane") {
-        Vector2 size(10.0f);
-        if (auto it = d.find("size"); it != d.end()) {
-            float v[2];
-            if (it->is_number()) size = Vector2(it->get<float>());
-            else if (ReadVector(*it, 2, v)) size = {v[0], v[1]};
-            else {
-                Fail(error, "\"size\" of a plane must be [x, z] or a number");
-                return nullptr;
-            }
+    const bool ok = at.Read(d, "primitive", kind,
+                            FieldOptions().Required().Names<PrimitiveKind>({{"box", PrimitiveKind::Box},
+                                                                            {"sphere", PrimitiveKind::Sphere},
+                                                                            {"capsule", PrimitiveKind::Capsule},
+                                                                            {"cylinder", PrimitiveKind::Cylinder},
+                                                                            {"plane", PrimitiveKind::Plane}})) &
+                    at.Read(d, "segments", segments) & at.Read(d, "rings", rings) &
+                    at.Read(d, "subdivisions", subdivisions) &
+                    at.Read(d, "radius", radius, FieldOptions().Above(0).Hint("metres")) &
+                    at.Read(d, "height", height, FieldOptions().AtLeast(0).Hint("metres"));
+    if (!ok) return nullptr;
+    switch (kind) {
+        case PrimitiveKind::Box: {
+            Vector3 size(1.0f);
+            if (!at.Read(d, "size", size, FieldOptions().Uniform())) return nullptr;
+            return Mesh::CreateBox(size);
         }
-        return Mesh::CreatePlane(size, subdivisions);
+        case PrimitiveKind::Sphere:
+            return Mesh::CreateSphere(radius, segments, rings > 0 ? rings : 16);
+        case PrimitiveKind::Capsule:
+            return Mesh::CreateCapsule(radius, height, segments, rings > 0 ? rings : 8);
+        case PrimitiveKind::Cylinder:
+            return Mesh::CreateCylinder(radius, height, segments);
+        case PrimitiveKind::Plane: {
+            Vector2 size(10.0f);
+            if (!at.Read(d, "size", size, FieldOptions().Uniform().Hint("[x, z]"))) return nullptr;
+            return Mesh::CreatePlane(size, subdivisions);
+        }
     }
-    Fail(error, "unknown primitive \"" + kind + "\" (box, sphere, capsule, cylinder or plane)");
     return nullptr;
 }
 
-bool CheckPrimitiveKeys(const json& d, std::string* error) {
-    return CheckKeys(d, {"primitive", "name", "size", "radius", "height", "segments", "rings", "subdivisions",
-                         "position", "rotation", "scale", "bone"},
-                     error);
-}
-
-std::shared_ptr<Mesh> BuildMesh(const json& d, std::string* error, const SkinBinding* binding) {
+std::shared_ptr<Mesh> BuildMesh(const json& d, const FieldReader& at, const SkinBinding* binding) {
     if (!d.is_object()) {
-        Fail(error, "a mesh must be an asset name or an object");
+        at.Problem(std::string("a mesh must be the name of a mesh asset or a mesh object, got ") + d.type_name());
         return nullptr;
     }
     if (auto parts = d.find("parts"); parts != d.end()) {
-        if (!CheckKeys(d, {"parts", "name"}, error)) return nullptr;
+        std::string name = "Parts";
+        if (!at.KnownFields(d, {"parts", "name"}) || !at.Read(d, "name", name)) return nullptr;
         if (!parts->is_array()) {
-            Fail(error, "\"parts\" must be a list of primitives");
+            at.Expected("parts", "a list of primitives", *parts);
             return nullptr;
         }
-        auto mesh = std::make_shared<Mesh>(StringOr(d, "name", "Parts"));
+        auto mesh = std::make_shared<Mesh>(name);
         bool skinned = false;
-        for (const json& part : *parts) {
-            if (!part.is_object() || !CheckPrimitiveKeys(part, error)) {
-                if (!part.is_object()) Fail(error, "a part must be a primitive object");
+        for (size_t i = 0; i < parts->size(); ++i) {
+            const json& part = (*parts)[i];
+            const FieldReader partAt = at.Member("parts").Entry(i);
+            if (!part.is_object()) {
+                at.Expected("parts[" + std::to_string(i) + "]", "a primitive object", part);
                 return nullptr;
             }
-            auto primitive = BuildPrimitive(part, error);
+            if (!partAt.KnownFields(part, PrimitiveKeys)) return nullptr;
+            auto primitive = BuildPrimitive(part, partAt);
             Matrix4x4 placement;
-            if (!primitive || !ReadPlacement(part, placement, error)) return nullptr;
+            if (!primitive || !ReadPlacement(part, partAt, placement)) return nullptr;
             int bone = -1;
-            if (auto b = part.find("bone"); b != part.end()) {
-                if (!b->is_string()) {
-                    Fail(error, "\"bone\" must be a bone name");
-                    return nullptr;
-                }
+            if (part.contains("bone")) {
+                std::string boneName;
+                if (!partAt.Read(part, "bone", boneName, FieldOptions().Hint("a bone name"))) return nullptr;
                 if (!binding) {
-                    Fail(error, "part bound to bone \"" + b->get<std::string>() + "\" needs a skinned renderer (or a SkinBinding)");
+                    partAt.Problem("field \"bone\" binds the part to \"" + boneName +
+                                   "\", which needs a skinned renderer (or a SkinBinding)");
                     return nullptr;
                 }
-                auto at = std::find(binding->BoneNames.begin(), binding->BoneNames.end(), b->get<std::string>());
-                if (at == binding->BoneNames.end() || binding->RestModel.size() != binding->BoneNames.size()) {
-                    Fail(error, "no bone \"" + b->get<std::string>() + "\" to bind a part to");
+                auto found = std::find(binding->BoneNames.begin(), binding->BoneNames.end(), boneName);
+                if (found == binding->BoneNames.end() || binding->RestModel.size() != binding->BoneNames.size()) {
+                    partAt.Expected("bone", "one of the bones the part can be bound to", boneName,
+                                    ", which is not one");
                     return nullptr;
                 }
-                bone = static_cast<int>(at - binding->BoneNames.begin());
+                bone = static_cast<int>(found - binding->BoneNames.begin());
                 placement = binding->RestModel[static_cast<size_t>(bone)] * placement;
                 skinned = true;
             }
@@ -219,19 +131,21 @@ std::shared_ptr<Mesh> BuildMesh(const json& d, std::string* error, const SkinBin
         }
         return mesh;
     }
-    if (!CheckPrimitiveKeys(d, error)) return nullptr;
+    if (!at.KnownFields(d, PrimitiveKeys)) return nullptr;
     if (d.contains("bone")) {
-        Fail(error, "\"bone\" belongs on a part of a \"parts\" mesh");
+        at.Problem("field \"bone\" belongs on a part of a \"parts\" mesh");
         return nullptr;
     }
-    auto primitive = BuildPrimitive(d, error);
+    std::string name;
+    if (!at.Read(d, "name", name)) return nullptr;
+    auto primitive = BuildPrimitive(d, at);
     Matrix4x4 placement;
-    if (!primitive || !ReadPlacement(d, placement, error)) return nullptr;
+    if (!primitive || !ReadPlacement(d, at, placement)) return nullptr;
     if (!d.contains("position") && !d.contains("rotation") && !d.contains("scale")) {
-        primitive->SetName(StringOr(d, "name", primitive->Name()));
+        if (d.contains("name")) primitive->SetName(name);
         return primitive;
     }
-    auto mesh = std::make_shared<Mesh>(StringOr(d, "name", primitive->Name()));
+    auto mesh = std::make_shared<Mesh>(d.contains("name") ? name : primitive->Name());
     mesh->Append(*primitive, placement);
     return mesh;
 }
@@ -243,232 +157,132 @@ bool UsesBones(const json& d) {
     return std::any_of(parts->begin(), parts->end(), [](const json& p) { return p.is_object() && p.contains("bone"); });
 }
 
-bool ReadMaterials(const json& fields, RendererComponent& renderer, std::string* error) {
-    std::vector<std::shared_ptr<Material>> materials;
-    if (auto it = fields.find("material"); it != fields.end()) {
-        auto material = MaterialFromJson(*it, error);
-        if (!material) return false;
-        materials.push_back(material);
-    }
-    if (auto it = fields.find("materials"); it != fields.end()) {
-        if (!it->is_array()) return Fail(error, "\"materials\" must be a list");
-        for (const json& m : *it) {
-            auto material = MaterialFromJson(m, error);
-            if (!material) return false;
-            materials.push_back(material);
-        }
-    }
-    if (!materials.empty()) renderer.SetMaterials(std::move(materials));
-    return true;
+bool IsDescription(const FieldInput& in, const char* what) {
+    if (in.Value().is_string() || in.Value().is_object()) return true;
+    return in.Expected(std::string("the name of a ") + what + " asset or a " + what + " object");
 }
 
-void ConfigureRenderer(RendererComponent& renderer, const json& fields, TemplateContext& context, bool skinned) {
-    std::string error;
-    auto report = [&](const std::string& what) { context.Error(what + " on " + renderer.GetGameObject().Name() + ": " + error); };
-    const bool known = skinned ? CheckKeys(fields, {"mesh", "material", "materials", "visible", "bones"}, &error)
-                               : CheckKeys(fields, {"mesh", "material", "materials", "visible"}, &error);
-    if (!known) return report(skinned ? "SkinnedMeshRenderer" : "MeshRenderer");
-    bool visible = true;
-    if (!ReadBool(fields, "visible", visible, &error)) return report("visible");
-    renderer.SetVisible(visible);
-    if (!ReadMaterials(fields, renderer, &error)) return report("material");
-
-    auto meshField = fields.find("mesh");
-    if (!skinned) {
-        if (meshField == fields.end()) return;
-        auto mesh = MeshFromJson(*meshField, &error);
-        if (!mesh) return report("mesh");
-        renderer.SetSharedMesh(mesh);
-        return;
+// The problems of an asset go to its own file; "" when it cannot be loaded (reported).
+std::shared_ptr<const json> LoadAsset(const std::string& name, const char* what, const FieldReader& at) {
+    auto asset = Resources::LoadJson(name);
+    if (!asset)
+        at.Problem(std::string(what) + " asset \"" + name + "\" cannot be loaded (see the error above)");
+    else if (!asset->is_object()) {
+        at.InFile(Resources::DescribeFile(name)).Problem(std::string("the top level must be a ") + what + " object");
+        asset = nullptr;
     }
-
-    auto& skin = static_cast<SkinnedMeshRenderer&>(renderer);
-    std::vector<std::string> bones;
-    if (auto it = fields.find("bones"); it != fields.end()) {
-        if (!it->is_array() || !std::all_of(it->begin(), it->end(), [](const json& b) { return b.is_string(); })) {
-            error = "\"bones\" must be a list of bone object names";
-            return report("bones");
-        }
-        for (const json& b : *it) bones.push_back(b.get<std::string>());
-    } else if (meshField != fields.end()) {
-        bones = MeshBoneNames(*meshField);
-    }
-    skin.SetBoneNames(bones);
-    if (meshField == fields.end()) return;
-    // Resolving the description to JSON first lets an asset name hold a parts mesh too.
-    json description = *meshField;
-    if (description.is_string()) {
-        auto asset = Resources::LoadJson(description.get<std::string>());
-        if (!asset) {
-            error = "mesh asset \"" + description.get<std::string>() + "\" cannot be loaded";
-            return report("mesh");
-        }
-        if (!UsesBones(*asset)) {
-            auto mesh = MeshFromJson(*meshField, &error);
-            if (!mesh) return report("mesh");
-            skin.SetSharedMesh(mesh);
-            return;
-        }
-        description = *asset;
-    }
-    if (!UsesBones(description)) {
-        auto mesh = MeshFromJson(description, &error);
-        if (!mesh) return report("mesh");
-        skin.SetSharedMesh(mesh);
-        return;
-    }
-    // Parts bound to bones: built once the whole template exists, from where its bone objects
-    // stand relative to the renderer (the template's rest pose).
-    context.Defer([&skin, &context, description, bones] {
-        SkinBinding binding;
-        binding.BoneNames = bones;
-        const Matrix4x4 toRenderer = skin.GetTransform().WorldToLocalMatrix();
-        for (const std::string& name : bones) {
-            GameObject* bone = SkinnedMeshRenderer::FindBoneObject(skin.GetGameObject(), name);
-            if (!bone) {
-                context.Error("SkinnedMeshRenderer on " + skin.GetGameObject().Name() + ": no bone object named \"" + name + "\"");
-                return;
-            }
-            binding.RestModel.push_back(toRenderer * bone->GetTransform().LocalToWorldMatrix());
-        }
-        std::string problem;
-        auto mesh = MeshFromJson(description, &problem, &binding);
-        if (!mesh) {
-            context.Error("mesh on " + skin.GetGameObject().Name() + ": " + problem);
-            return;
-        }
-        skin.SetSharedMesh(mesh);
-    });
+    return asset;
 }
 
-void ConfigureCamera(Camera& camera, const json& fields, TemplateContext& context) {
-    std::string error;
-    bool ok = CheckKeys(fields, {"fieldOfView", "near", "far", "clearColor", "clearFlags"}, &error) &&
-              ReadFloat(fields, "fieldOfView", camera.FieldOfView, &error) && ReadFloat(fields, "near", camera.NearClip, &error) &&
-              ReadFloat(fields, "far", camera.FarClip, &error) && ReadColorField(fields, "clearColor", camera.ClearColor, &error);
-    if (ok && fields.contains("clearFlags")) {
-        const std::string flags = fields["clearFlags"].is_string() ? fields["clearFlags"].get<std::string>() : "";
-        if (flags == "skybox") camera.ClearFlags = CameraClear::Skybox;
-        else if (flags == "color") camera.ClearFlags = CameraClear::SolidColor;
-        else ok = Fail(&error, "\"clearFlags\" must be \"skybox\" or \"color\"");
-    }
-    if (!ok) context.Error("Camera on " + camera.GetGameObject().Name() + ": " + error);
-}
-
-void ConfigureParticles(ParticleEffect& effect, const json& fields, TemplateContext& context) {
-    ParticleSettings settings;
-    std::string error;
-    if (!ParticleSettingsFromJson(fields, settings, &error))
-        context.Error("ParticleEffect on " + effect.GetGameObject().Name() + ": " + error);
-    effect.SetSettings(std::move(settings));
+// The first problem of reading without a file, into `error`.
+template <class F>
+auto WithoutFile(std::string* error, F read) {
+    ContentProblems problems;
+    auto result = read(FieldReader(problems, ""));
+    if (error && problems.Any()) *error = problems.First();
+    return result;
 }
 
 }  // namespace
 
-std::optional<Color> ColorFromJson(const json& value, std::string* error) {
-    if (value.is_array() && (value.size() == 3 || value.size() == 4)) {
-        float c[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        if (ReadVector(value, value.size(), c)) return Color{c[0], c[1], c[2], c[3]};
-    }
-    if (value.is_string()) {
-        const std::string text = value.get<std::string>();
-        const bool hex = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
-                         std::all_of(text.begin() + 1, text.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
-        if (hex) {
-            auto channel = [&](size_t at) { return static_cast<float>(std::stoi(text.substr(at, 2), nullptr, 16)) / 255.0f; };
-            return Color{channel(1), channel(3), channel(5), text.size() == 9 ? channel(7) : 1.0f};
-        }
-    }
-    Fail(error, "must be a colour: [r, g, b], [r, g, b, a] or \"#RRGGBB\"");
-    return std::nullopt;
-}
+// ---- Materials, meshes, colours, particles ----
 
-std::shared_ptr<Material> MaterialFromJson(const json& value, std::string* error) {
+std::shared_ptr<Material> MaterialFromJson(const json& value, const FieldReader& at) {
     Cache& cache = GetCache();
     if (value.is_string()) {
-        const std::string key = "asset:" + value.get<std::string>();
+        const std::string name = value.get<std::string>();
+        const std::string key = "asset:" + name;
         if (auto it = cache.Materials.find(key); it != cache.Materials.end()) return it->second;
-        auto asset = Resources::LoadJson(value.get<std::string>());
-        if (!asset) {
-            Fail(error, "material asset \"" + value.get<std::string>() + "\" cannot be loaded");
-            return nullptr;
-        }
-        if (asset->is_string()) {
-            Fail(error, "material asset \"" + value.get<std::string>() + "\" must hold a material object");
-            return nullptr;
-        }
-        auto material = MaterialFromJson(*asset, error);
+        auto asset = LoadAsset(name, "material", at);
+        if (!asset) return nullptr;
+        auto material = MaterialFromJson(*asset, at.InFile(Resources::DescribeFile(name)));
         if (material) cache.Materials[key] = material;
         return material;
     }
     if (!value.is_object()) {
-        Fail(error, "a material must be an asset name or an object");
+        at.Problem(std::string("a material must be the name of a material asset or a material object, got ") +
+                   value.type_name());
         return nullptr;
     }
     const std::string key = value.dump();
     if (auto it = cache.Materials.find(key); it != cache.Materials.end()) return it->second;
-    if (!CheckKeys(value, {"name", "color", "emission", "shading", "top", "horizon", "bottom"}, error)) return nullptr;
-    if (auto it = value.find("name"); it != value.end() && !it->is_string()) {
-        Fail(error, "\"name\" must be a string");
-        return nullptr;
-    }
+    if (!at.KnownFields(value, {"name", "color", "emission", "shading", "top", "horizon", "bottom"})) return nullptr;
     std::shared_ptr<Material> material;
     if (value.contains("top") || value.contains("horizon") || value.contains("bottom")) {
         auto sky = std::make_shared<SkyMaterial>();
-        if (!ReadColorField(value, "top", sky->Top, error) || !ReadColorField(value, "horizon", sky->Horizon, error) ||
-            !ReadColorField(value, "bottom", sky->Bottom, error))
+        if (!(at.Read(value, "top", sky->Top) & at.Read(value, "horizon", sky->Horizon) &
+              at.Read(value, "bottom", sky->Bottom)))
             return nullptr;
         sky->BaseColor = sky->Horizon;
         material = sky;
     } else {
         material = std::make_shared<Material>();
     }
-    material->Name = StringOr(value, "name", material->Name);
-    if (!ReadColorField(value, "color", material->BaseColor, error)) return nullptr;
-    if (value.contains("emission")) {
-        Color emission;
-        if (!ReadColorField(value, "emission", emission, error)) return nullptr;
-        material->Emission = emission;
-    }
-    if (auto it = value.find("shading"); it != value.end()) {
-        const std::string shading = it->is_string() ? it->get<std::string>() : "";
-        if (shading == "lit") material->Shading = ShadingKind::Lit;
-        else if (shading == "unlit") material->Shading = ShadingKind::Unlit;
-        else {
-            Fail(error, "\"shading\" must be \"lit\" or \"unlit\"");
-            return nullptr;
-        }
-    }
+    Color emission;
+    const bool ok =
+        at.Read(value, "name", material->Name) & at.Read(value, "color", material->BaseColor) &
+        at.Read(value, "emission", emission) &
+        at.Read(value, "shading", material->Shading,
+                FieldOptions().Names<ShadingKind>({{"lit", ShadingKind::Lit}, {"unlit", ShadingKind::Unlit}}));
+    if (!ok) return nullptr;
+    if (value.contains("emission")) material->Emission = emission;
     cache.Materials[key] = material;
     return material;
 }
 
-std::shared_ptr<Mesh> MeshFromJson(const json& value, std::string* error, const SkinBinding* binding) {
+std::shared_ptr<Mesh> MeshFromJson(const json& value, const FieldReader& at, const SkinBinding* binding) {
     Cache& cache = GetCache();
     if (value.is_string()) {
         const std::string name = value.get<std::string>();
-        auto asset = Resources::LoadJson(name);
-        if (!asset) {
-            Fail(error, "mesh asset \"" + name + "\" cannot be loaded");
-            return nullptr;
-        }
-        if (asset->is_string()) {
-            Fail(error, "mesh asset \"" + name + "\" must hold a mesh object");
-            return nullptr;
-        }
-        if (UsesBones(*asset)) return BuildMesh(*asset, error, binding);
+        auto asset = LoadAsset(name, "mesh", at);
+        if (!asset) return nullptr;
+        const FieldReader assetAt = at.InFile(Resources::DescribeFile(name));
+        if (UsesBones(*asset)) return BuildMesh(*asset, assetAt, binding);
         const std::string key = "asset:" + name;
         if (auto it = cache.Meshes.find(key); it != cache.Meshes.end()) return it->second;
-        auto mesh = BuildMesh(*asset, error, nullptr);
+        auto mesh = BuildMesh(*asset, assetAt, nullptr);
         if (mesh) cache.Meshes[key] = mesh;
         return mesh;
     }
-    if (UsesBones(value)) return BuildMesh(value, error, binding);
+    if (UsesBones(value)) return BuildMesh(value, at, binding);
     const std::string key = value.dump();
     if (auto it = cache.Meshes.find(key); it != cache.Meshes.end()) return it->second;
-    auto mesh = BuildMesh(value, error, nullptr);
+    auto mesh = BuildMesh(value, at, nullptr);
     if (mesh) cache.Meshes[key] = mesh;
     return mesh;
+}
+
+std::shared_ptr<Material> ReadMaterialField(const FieldInput& in) {
+    return IsDescription(in, "material") ? MaterialFromJson(in.Value(), in.Inside()) : nullptr;
+}
+
+std::shared_ptr<Mesh> ReadMeshField(const FieldInput& in, const SkinBinding* binding) {
+    return IsDescription(in, "mesh") ? MeshFromJson(in.Value(), in.Inside(), binding) : nullptr;
+}
+
+std::optional<Color> ColorFromJson(const json& value, std::string* error) {
+    return WithoutFile(error, [&](const FieldReader& at) -> std::optional<Color> {
+        Color color;
+        if (!FieldCodec<Color>::Read(FieldInput(at, "colour", value, FieldOptions()), color)) return std::nullopt;
+        return color;
+    });
+}
+
+std::shared_ptr<Material> MaterialFromJson(const json& value, std::string* error) {
+    return WithoutFile(error, [&](const FieldReader& at) { return MaterialFromJson(value, at); });
+}
+
+std::shared_ptr<Mesh> MeshFromJson(const json& value, std::string* error, const SkinBinding* binding) {
+    return WithoutFile(error, [&](const FieldReader& at) { return MeshFromJson(value, at, binding); });
+}
+
+bool ParticleSettingsFromJson(const json& fields, ParticleSettings& settings, const FieldReader& at) {
+    static const FieldBinder<ParticleSettings> binder = [] {
+        FieldBinder<ParticleSettings> b;
+        ParticleSettings::Bind(b);
+        return b;
+    }();
+    return binder.Read(fields, settings, at, nullptr, nullptr, {"type"});
 }
 
 std::vector<std::string> MeshBoneNames(const json& value) {
@@ -484,64 +298,55 @@ std::vector<std::string> MeshBoneNames(const json& value) {
     for (const json& part : (*d)["parts"])
         if (part.is_object())
             if (auto b = part.find("bone"); b != part.end() && b->is_string())
-                if (std::find(names.begin(), names.end(), b->get<std::string>()) == names.end()) names.push_back(b->get<std::string>());
+                if (std::find(names.begin(), names.end(), b->get<std::string>()) == names.end())
+                    names.push_back(b->get<std::string>());
     return names;
 }
 
-bool ParticleSettingsFromJson(const json& f, ParticleSettings& s, std::string* error) {
-    if (!f.is_object()) return Fail(error, "particle settings must be an object");
-    if (!CheckKeys(f, {"duration", "looping", "playOnCreate", "destroyWhenDone", "burst", "rate", "maxParticles",
-                       "lifetime", "speed", "direction", "spread", "radius", "gravity", "drag", "startColor",
-                       "endColor", "palette", "size", "startSize", "endSize", "sizeJitter", "stretch", "spin", "shape", "blend", "seed"},
-                   error))
-        return false;
-    if (!ReadFloat(f, "duration", s.Duration, error) || !ReadBool(f, "looping", s.Looping, error) ||
-        !ReadBool(f, "playOnCreate", s.PlayOnCreate, error) || !ReadBool(f, "destroyWhenDone", s.DestroyWhenDone, error) ||
-        !ReadInt(f, "burst", s.BurstCount, error) || !ReadFloat(f, "rate", s.Rate, error) ||
-        !ReadInt(f, "maxParticles", s.MaxParticles, error) || !ReadRange(f, "lifetime", s.LifetimeMin, s.LifetimeMax, error) ||
-        !ReadRange(f, "speed", s.SpeedMin, s.SpeedMax, error) || !ReadVec3(f, "direction", s.Direction, error) ||
-        !ReadFloat(f, "spread", s.SpreadAngle, error) || !ReadFloat(f, "radius", s.ShapeRadius, error) ||
-        !ReadVec3(f, "gravity", s.Gravity, error) || !ReadFloat(f, "drag", s.Drag, error) ||
-        !ReadColorField(f, "startColor", s.StartColor, error) || !ReadColorField(f, "endColor", s.EndColor, error) ||
-        !ReadFloat(f, "sizeJitter", s.SizeJitter, error) || !ReadFloat(f, "stretch", s.Stretch, error) ||
-        !ReadRange(f, "spin", s.SpinMin, s.SpinMax, error))
-        return false;
-    if (f.contains("size")) {
-        if (!ReadFloat(f, "size", s.StartSize, error)) return false;
-        s.EndSize = s.StartSize;
-    }
-    if (!ReadFloat(f, "startSize", s.StartSize, error) || !ReadFloat(f, "endSize", s.EndSize, error)) return false;
-    if (auto it = f.find("palette"); it != f.end()) {
-        if (!it->is_array()) return Fail(error, "\"palette\" must be a list of colours");
-        s.Palette.clear();
-        for (const json& c : *it) {
-            std::string problem;
-            auto color = ColorFromJson(c, &problem);
-            if (!color) return Fail(error, "a \"palette\" entry " + problem);
-            s.Palette.push_back(*color);
+void ReadSkinnedMeshField(SkinnedMeshRenderer& skin, const FieldInput& in) {
+    if (!IsDescription(in, "mesh")) return;
+    // Without "bones", the renderer binds the bones its mesh's parts name.
+    if (!in.Holder() || !in.Holder()->contains("bones")) skin.SetBoneNames(MeshBoneNames(in.Value()));
+    // Resolving the description to JSON first lets an asset name hold a parts mesh too.
+    json description = in.Value();
+    FieldReader at = in.Inside();
+    if (description.is_string()) {
+        const std::string name = description.get<std::string>();
+        auto asset = LoadAsset(name, "mesh", at);
+        if (!asset) return;
+        if (!UsesBones(*asset)) {
+            if (auto mesh = MeshFromJson(description, at)) skin.SetSharedMesh(mesh);
+            return;
         }
+        description = *asset;
+        at = at.InFile(Resources::DescribeFile(name));
     }
-    if (auto it = f.find("shape"); it != f.end()) {
-        const std::string shape = it->is_string() ? it->get<std::string>() : "";
-        if (shape == "round") s.Shape = ParticleShape::Round;
-        else if (shape == "square") s.Shape = ParticleShape::Square;
-        else return Fail(error, "\"shape\" must be \"round\" or \"square\"");
+    if (!UsesBones(description)) {
+        if (auto mesh = MeshFromJson(description, at)) skin.SetSharedMesh(mesh);
+        return;
     }
-    if (auto it = f.find("blend"); it != f.end()) {
-        const std::string blend = it->is_string() ? it->get<std::string>() : "";
-        if (blend == "alpha") s.Blend = ParticleBlend::Alpha;
-        else if (blend == "additive") s.Blend = ParticleBlend::Additive;
-        else return Fail(error, "\"blend\" must be \"alpha\" or \"additive\"");
+    TemplateContext* context = in.Template();
+    if (!context) {
+        in.Problem("a mesh of parts bound to bones is built in an object template, from its bone objects");
+        return;
     }
-    if (auto it = f.find("seed"); it != f.end()) {
-        if (!it->is_number_integer() || (!it->is_number_unsigned() && it->get<int64_t>() < 0))
-            return Fail(error, "\"seed\" must be a whole number of at least 0");
-        s.Seed = it->get<uint64_t>();
-    }
-    if (s.Duration <= 0.0f) return Fail(error, "\"duration\" must be above 0 seconds");
-    if (s.BurstCount < 0 || s.Rate < 0.0f || s.MaxParticles < 0) return Fail(error, "\"burst\", \"rate\" and \"maxParticles\" must not be negative");
-    if (s.LifetimeMin <= 0.0f) return Fail(error, "\"lifetime\" must be above 0 seconds");
-    return true;
+    // Parts bound to bones: built once the whole template exists, from where its bone objects
+    // stand relative to the renderer (the template's rest pose).
+    context->Defer([&skin, description, at, owner = in.At()] {
+        SkinBinding binding;
+        binding.BoneNames = skin.BoneNames();
+        const Matrix4x4 toRenderer = skin.GetTransform().WorldToLocalMatrix();
+        for (const std::string& name : binding.BoneNames) {
+            GameObject* bone = SkinnedMeshRenderer::FindBoneObject(skin.GetGameObject(), name);
+            if (!bone) {
+                owner.Problem("no bone object named \"" + name + "\" at or near " + skin.GetGameObject().Name() +
+                              " (a bone of its \"bones\" or of its mesh's parts)");
+                return;
+            }
+            binding.RestModel.push_back(toRenderer * bone->GetTransform().LocalToWorldMatrix());
+        }
+        if (auto mesh = MeshFromJson(description, at, &binding)) skin.SetSharedMesh(mesh);
+    });
 }
 
 void ClearGraphicsAssetCache() {
@@ -551,14 +356,10 @@ void ClearGraphicsAssetCache() {
 
 void RegisterGraphicsComponents() {
     auto& registry = ComponentRegistry::Instance();
-    registry.Register<MeshRenderer>("MeshRenderer", [](MeshRenderer& r, const json& f, TemplateContext& c) {
-        ConfigureRenderer(r, f, c, false);
-    });
-    registry.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer", [](SkinnedMeshRenderer& r, const json& f, TemplateContext& c) {
-        ConfigureRenderer(r, f, c, true);
-    });
-    registry.Register<Camera>("Camera", ConfigureCamera);
-    registry.Register<ParticleEffect>("ParticleEffect", ConfigureParticles);
+    registry.Register<MeshRenderer>();
+    registry.Register<SkinnedMeshRenderer>();
+    registry.Register<Camera>();
+    registry.Register<ParticleEffect>();
 }
 
 }  // namespace Engine

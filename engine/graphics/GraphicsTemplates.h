@@ -1,9 +1,11 @@
 #pragma once
-// Object-template support for the graphics components, and the JSON readers for meshes,
-// materials, colours and particle settings that other templates (levels, character data) use.
+// Object-template support for the graphics components, and the readers of meshes, materials,
+// colours and particle settings that other content (levels, character data) uses too. Every
+// field is read strictly by the typed field reader (engine/assets/FieldReader.h): a misspelt
+// field or an unreadable value is a problem naming the file, where in it, and the field.
 //
 // Call RegisterGraphicsComponents() once at start-up, before instantiating templates.
-// Component fields (every field optional; unknown fields are reported as template errors):
+// Component fields (each class binds its own; every field optional):
 //
 //   {"type": "MeshRenderer", "mesh": MESH, "material": MATERIAL | "materials": [MATERIAL...],
 //    "visible": true}
@@ -42,12 +44,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/FieldReader.h"
 #include "engine/core/MathTypes.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/ParticleEffect.h"
 
 namespace Engine {
+
+class SkinnedMeshRenderer;
 
 // Registers "MeshRenderer", "SkinnedMeshRenderer", "Camera" and "ParticleEffect" in the
 // ComponentRegistry. Safe to call more than once.
@@ -60,13 +65,27 @@ struct SkinBinding {
     std::vector<Matrix4x4> RestModel;
 };
 
-// Null/none with `error` set on a malformed description.
+// Readers of a description `value` found at `at` (a material asset's problems are told in its
+// own file). Null/false when it cannot be read, every problem reported through `at`.
+std::shared_ptr<Material> MaterialFromJson(const nlohmann::json& value, const FieldReader& at);
+std::shared_ptr<Mesh> MeshFromJson(const nlohmann::json& value, const FieldReader& at,
+                                   const SkinBinding* binding = nullptr);
+// Reads particle fields over the values already in `settings` ("type" is skipped).
+bool ParticleSettingsFromJson(const nlohmann::json& fields, ParticleSettings& settings, const FieldReader& at);
+// A field holding a material or a mesh: 'field "material" must be ...' when it is neither an
+// asset name nor an object, else read as above inside the field.
+std::shared_ptr<Material> ReadMaterialField(const FieldInput& in);
+std::shared_ptr<Mesh> ReadMeshField(const FieldInput& in, const SkinBinding* binding = nullptr);
+// A skinned renderer's "mesh" field: without "bones" beside it the renderer takes the bones
+// its parts name; parts bound to bones are built once the template exists, from where its bone
+// objects stand relative to the renderer.
+void ReadSkinnedMeshField(SkinnedMeshRenderer& renderer, const FieldInput& in);
+
+// The same for content of no file: null/none with the first problem in `error`.
 std::optional<Color> ColorFromJson(const nlohmann::json& value, std::string* error = nullptr);
 std::shared_ptr<Material> MaterialFromJson(const nlohmann::json& value, std::string* error = nullptr);
 std::shared_ptr<Mesh> MeshFromJson(const nlohmann::json& value, std::string* error = nullptr,
                                    const SkinBinding* binding = nullptr);
-// Reads particle fields over the values already in `settings`; false with `error` on a bad field.
-bool ParticleSettingsFromJson(const nlohmann::json& fields, ParticleSettings& settings, std::string* error = nullptr);
 // The distinct "bone" names of a parts mesh description, in order of first use.
 std::vector<std::string> MeshBoneNames(const nlohmann::json& value);
 

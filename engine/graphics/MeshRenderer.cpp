@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
+#include "engine/graphics/GraphicsTemplates.h"
 
 namespace Engine {
 namespace {
@@ -114,6 +116,49 @@ Bounds SkinnedMeshRenderer::WorldBounds() const {
         first = false;
     }
     return box;
+}
+
+// ---- Template fields ----
+
+void RendererComponent::Bind(FieldBinder<RendererComponent>& b) {
+    b.Field("visible", &RendererComponent::SetVisible);
+    b.Field<nlohmann::json>("material", [](RendererComponent& renderer, const nlohmann::json&, const FieldInput& in) {
+        if (auto material = ReadMaterialField(in)) renderer.SetMaterials({material});
+    });
+    // Read after "material": with both, "material" comes first.
+    auto readMaterials = [](RendererComponent& renderer, const nlohmann::json& list, const FieldInput& in) {
+        if (!list.is_array()) {
+            in.Expected("a list of materials (asset names or material objects)");
+            return;
+        }
+        std::vector<std::shared_ptr<Material>> materials;
+        if (in.Holder() && in.Holder()->contains("material")) materials = renderer.Materials();
+        bool ok = true;
+        for (size_t i = 0; i < list.size(); ++i) {
+            auto material = ReadMaterialField(in.Entry(i, in.Options()));
+            if (material) materials.push_back(material);
+            else ok = false;
+        }
+        if (ok && !materials.empty()) renderer.SetMaterials(std::move(materials));
+    };
+    b.Field<nlohmann::json>("materials", readMaterials);
+}
+
+void MeshRenderer::Bind(FieldBinder<MeshRenderer>& b) {
+    b.Type("MeshRenderer");
+    b.Inherit(&RendererComponent::Bind);
+    b.Field<nlohmann::json>("mesh", [](MeshRenderer& renderer, const nlohmann::json&, const FieldInput& in) {
+        if (auto mesh = ReadMeshField(in)) renderer.SetSharedMesh(mesh);
+    });
+}
+
+void SkinnedMeshRenderer::Bind(FieldBinder<SkinnedMeshRenderer>& b) {
+    b.Type("SkinnedMeshRenderer");
+    b.Inherit(&RendererComponent::Bind);
+    b.Field("bones", &SkinnedMeshRenderer::SetBoneNames).Hint("bone object names");
+    b.Field<nlohmann::json>("mesh", [](SkinnedMeshRenderer& renderer, const nlohmann::json&, const FieldInput& in) {
+        ReadSkinnedMeshField(renderer, in);
+    });
 }
 
 }  // namespace Engine

@@ -21,9 +21,15 @@
 
 namespace Engine {
 
+template <class T>
+class FieldBinder;
+
 class RendererComponent : public Component {
 public:
     ~RendererComponent() override;
+
+    // Template fields of every renderer: "visible", "material", "materials".
+    static void Bind(FieldBinder<RendererComponent>& binder);
 
     [[nodiscard]] const std::shared_ptr<Mesh>& SharedMesh() const { return _mesh; }
     void SetSharedMesh(std::shared_ptr<Mesh> mesh) { _mesh = std::move(mesh); }
@@ -55,10 +61,15 @@ private:
     bool _visible = true;
 };
 
-class MeshRenderer : public RendererComponent {};
+class MeshRenderer : public RendererComponent {
+public:
+    static void Bind(FieldBinder<MeshRenderer>& binder);
+};
 
 class SkinnedMeshRenderer : public RendererComponent {
 public:
+    static void Bind(FieldBinder<SkinnedMeshRenderer>& binder);
+
     // Most bones a skin may use (the renderer's per-draw limit: 32 matrices stay within the
     // uniform space every OpenGL 3.3 driver offers; the fighter rig has 12).
     static constexpr size_t MaxBones = 32;

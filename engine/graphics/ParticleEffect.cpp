@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
 
@@ -195,6 +196,54 @@ void ParticleSystem::AfterUpdate(float deltaTime) {
     if (!runtime) return;
     const std::vector<ParticleEffect*>& effects = runtime->Context().ActiveEffects;
     for (size_t i = 0; i < effects.size(); ++i) effects[i]->Simulate(deltaTime);
+}
+
+// ---- Template fields ----
+
+void ParticleSettings::Bind(FieldBinder<ParticleSettings>& b) {
+    using S = ParticleSettings;
+    b.Field("duration", &S::Duration).Above(0).Hint("seconds");
+    b.Field("looping", &S::Looping);
+    b.Field("playOnCreate", &S::PlayOnCreate);
+    b.Field("destroyWhenDone", &S::DestroyWhenDone);
+    b.Field("burst", &S::BurstCount).AtLeast(0);
+    b.Field("rate", &S::Rate).AtLeast(0).Hint("per second");
+    b.Field("maxParticles", &S::MaxParticles).AtLeast(0).Hint("0 sizes the pool for the settings");
+    // A range is one number for both ends, or [min, max].
+    auto range = [](float S::*min, float S::*max) {
+        return [min, max](S& s, FloatRange r) {
+            s.*min = r.Min;
+            s.*max = r.Max;
+        };
+    };
+    b.Field<FloatRange>("lifetime", range(&S::LifetimeMin, &S::LifetimeMax)).Above(0).Hint("seconds");
+    b.Field<FloatRange>("speed", range(&S::SpeedMin, &S::SpeedMax)).Hint("metres per second");
+    b.Field("direction", &S::Direction);
+    b.Field("spread", &S::SpreadAngle).Hint("degrees");
+    b.Field("radius", &S::ShapeRadius).Hint("metres");
+    b.Field("gravity", &S::Gravity);
+    b.Field("drag", &S::Drag);
+    b.Field("startColor", &S::StartColor);
+    b.Field("endColor", &S::EndColor);
+    b.Field("palette", &S::Palette);
+    // Before "startSize" and "endSize", which override it.
+    b.Field<float>("size", [](S& s, float size) { s.StartSize = s.EndSize = size; }).Hint("metres");
+    b.Field("startSize", &S::StartSize).Hint("metres");
+    b.Field("endSize", &S::EndSize).Hint("metres");
+    b.Field("sizeJitter", &S::SizeJitter);
+    b.Field("stretch", &S::Stretch).Hint("seconds");
+    b.Field<FloatRange>("spin", range(&S::SpinMin, &S::SpinMax)).Hint("degrees per second");
+    b.Field("shape", &S::Shape)
+        .Names<ParticleShape>({{"round", ParticleShape::Round}, {"square", ParticleShape::Square}});
+    b.Field("blend", &S::Blend)
+        .Names<ParticleBlend>({{"alpha", ParticleBlend::Alpha}, {"additive", ParticleBlend::Additive}});
+    b.Field("seed", &S::Seed).Hint("0 takes the next seed of the effect seed sequence");
+}
+
+void ParticleEffect::Bind(FieldBinder<ParticleEffect>& b) {
+    b.Type("ParticleEffect");
+    // The settings are set once, whole: setting them sizes the pool and may take a seed.
+    b.Embed(&ParticleSettings::Bind, &ParticleEffect::SetSettings);
 }
 
 }  // namespace Engine

@@ -37,7 +37,14 @@ enum class ParticleBlend {
     Additive,  // light added to what is behind (sparks, flashes)
 };
 
+template <class T>
+class FieldBinder;
+
 struct ParticleSettings {
+    // Their template fields (see GraphicsTemplates.h), read by ParticleSettingsFromJson and
+    // by the "ParticleEffect" template component.
+    static void Bind(FieldBinder<ParticleSettings>& binder);
+
     float Duration = 1.0f;     // seconds per cycle (> 0)
     bool Looping = false;
     bool PlayOnCreate = true;  // plays once the component exists with these settings (on creation, or at once
@@ -90,6 +97,9 @@ class ParticleEffect : public Component {
 public:
     ParticleEffect();
     ~ParticleEffect() override;
+
+    // Template fields: those of its ParticleSettings.
+    static void Bind(FieldBinder<ParticleEffect>& binder);
 
     [[nodiscard]] const ParticleSettings& Settings() const { return _settings; }
     // Replaces the settings: stops, clears the particles and sizes the pool (allocates here

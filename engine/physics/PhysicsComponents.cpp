@@ -1,11 +1,13 @@
 #include "engine/physics/PhysicsComponents.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -353,5 +355,119 @@ bool IsIgnoringCollision(const Collider& a, const Collider& b) {
 }
 
 }  // namespace Physics
+
+}  // namespace Engine
+
+// --- Template fields ---------------------------------------------------------------------------
+
+namespace Engine {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, RigidbodyConstraints>, 10> ConstraintNames{{
+    {"None", RigidbodyConstraints::None},
+    {"FreezePositionX", RigidbodyConstraints::FreezePositionX},
+    {"FreezePositionY", RigidbodyConstraints::FreezePositionY},
+    {"FreezePositionZ", RigidbodyConstraints::FreezePositionZ},
+    {"FreezeRotationX", RigidbodyConstraints::FreezeRotationX},
+    {"FreezeRotationY", RigidbodyConstraints::FreezeRotationY},
+    {"FreezeRotationZ", RigidbodyConstraints::FreezeRotationZ},
+    {"FreezePosition", RigidbodyConstraints::FreezePosition},
+    {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
+    {"FreezeAll", RigidbodyConstraints::FreezeAll},
+}};
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// Adds the flags named in `names` ("FreezePositionY|FreezeRotation"); false, with the name
+// in `unknown`, on one that is not a flag.
+bool AddConstraintNames(std::string_view names, RigidbodyConstraints& out, std::string& unknown) {
+    while (true) {
+        const size_t bar = names.find('|');
+        const std::string_view name = Trim(names.substr(0, bar));
+        const auto* flag = std::find_if(ConstraintNames.begin(), ConstraintNames.end(),
+                                        [&](const auto& entry) { return entry.first == name; });
+        if (flag == ConstraintNames.end()) {
+            unknown = std::string(name);
+            return false;
+        }
+        out = out | flag->second;
+        if (bar == std::string_view::npos) return true;
+        names.remove_prefix(bar + 1);
+    }
+}
+
+// "FreezeAll", "FreezePositionY|FreezeRotation" or a list of such names.
+void ReadConstraints(Rigidbody& body, const nlohmann::json& value, const FieldInput& in) {
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    std::string unknown;
+    bool ok = value.is_string() || value.is_array();
+    if (value.is_string())
+        ok = AddConstraintNames(value.get_ref<const std::string&>(), constraints, unknown);
+    else if (value.is_array())
+        for (const nlohmann::json& names : value)
+            if (!(ok = names.is_string() &&
+                       AddConstraintNames(names.get_ref<const std::string&>(), constraints, unknown)))
+                break;
+    if (ok) {
+        body.SetConstraints(constraints);
+        return;
+    }
+    in.Expected(
+        "names of None, FreezePositionX/Y/Z, FreezeRotationX/Y/Z, FreezePosition, FreezeRotation or FreezeAll, "
+        "joined with | or listed",
+        unknown.empty() ? std::string() : " (\"" + unknown + "\" is not one)");
+}
+
+}  // namespace
+
+void Rigidbody::Bind(FieldBinder<Rigidbody>& b) {
+    b.Type("Rigidbody");
+    b.Field("mass", &Rigidbody::SetMass).Above(0).Hint("kilograms");
+    b.Field("isKinematic", &Rigidbody::SetIsKinematic);
+    b.Field("useGravity", &Rigidbody::SetUseGravity);
+    b.Field<nlohmann::json>("constraints", ReadConstraints);
+}
+
+void Collider::Bind(FieldBinder<Collider>& b) {
+    b.Field("center", &Collider::SetCenter).Hint("metres, object space");
+    // A collider starts enabled; "enabled": false keeps its body out of the world until enabled.
+    b.Field<bool>("enabled", [](Collider& collider, bool enabled) {
+        if (!enabled) collider.SetEnabled(false);
+    });
+    b.Field("continuous", &Collider::SetContinuous);
+}
+
+void BoxCollider::Bind(FieldBinder<BoxCollider>& b) {
+    b.Type("BoxCollider");
+    b.Field("size", &BoxCollider::SetSize).Hint("metres");
+    b.Inherit(&Collider::Bind);
+}
+
+void SphereCollider::Bind(FieldBinder<SphereCollider>& b) {
+    b.Type("SphereCollider");
+    b.Field("radius", &SphereCollider::SetRadius).Hint("metres");
+    b.Inherit(&Collider::Bind);
+}
+
+void CapsuleCollider::Bind(FieldBinder<CapsuleCollider>& b) {
+    b.Type("CapsuleCollider");
+    b.Field("radius", &CapsuleCollider::SetRadius).Hint("metres");
+    b.Field("height", &CapsuleCollider::SetHeight).Hint("metres, tip to tip");
+    b.Inherit(&Collider::Bind);
+}
+
+void CharacterJoint::Bind(FieldBinder<CharacterJoint>& b) {
+    b.Type("CharacterJoint");
+    b.Field("swing", &CharacterJoint::SetSwingLimit).Hint("degrees");
+    b.Field("twist", &CharacterJoint::SetTwistLimit).Hint("degrees");
+    b.Field("axis", &CharacterJoint::SetAxis);
+    // Bones are built in any order; the path is resolved once the whole template exists.
+    b.Field("connectedBody", &CharacterJoint::SetConnectedBody).FromRoot().Hint("an object with a Rigidbody");
+}
 
 }  // namespace Engine

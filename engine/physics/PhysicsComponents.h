@@ -47,6 +47,8 @@ class Collider;
 class GameObject;
 class PhysicsSystem;
 class Rigidbody;
+template <class T>
+class FieldBinder;
 
 // A registered collider in its PhysicsSystem (the system's own bookkeeping).
 using ColliderId = SlotId<struct ColliderTag>;
@@ -104,6 +106,9 @@ public:
     Rigidbody() = default;
     ~Rigidbody() override;
 
+    // Template fields: "mass", "isKinematic", "useGravity", "constraints" (see PhysicsSystem.h).
+    static void Bind(FieldBinder<Rigidbody>& binder);
+
     // Kinematic: moved by its object (animation), pushes dynamic bodies, is never pushed.
     // Turning dynamic starts from where the object is now, at rest.
     [[nodiscard]] bool IsKinematic() const { return _isKinematic; }
@@ -147,6 +152,9 @@ private:
 class Collider : public Component {
 public:
     ~Collider() override;
+
+    // Template fields of every collider: "center", "enabled", "continuous".
+    static void Bind(FieldBinder<Collider>& binder);
 
     // World axis-aligned box around the collider at its object's current pose.
     [[nodiscard]] Bounds GetBounds() const;
@@ -202,6 +210,8 @@ private:
 
 class BoxCollider : public Collider {
 public:
+    static void Bind(FieldBinder<BoxCollider>& binder);
+
     // Full size along the object's axes, metres (default 1 x 1 x 1).
     [[nodiscard]] Vector3 Size() const { return _size; }
     void SetSize(Vector3 size);
@@ -215,6 +225,8 @@ private:
 
 class SphereCollider : public Collider {
 public:
+    static void Bind(FieldBinder<SphereCollider>& binder);
+
     // Metres (default 0.5); scaled by the largest axis of the object's scale.
     [[nodiscard]] float Radius() const { return _radius; }
     void SetRadius(float radius);
@@ -229,6 +241,8 @@ private:
 // A capsule along the object's local y axis.
 class CapsuleCollider : public Collider {
 public:
+    static void Bind(FieldBinder<CapsuleCollider>& binder);
+
     // Metres (default 0.5); scaled by the larger of the object's x and z scale.
     [[nodiscard]] float Radius() const { return _radius; }
     void SetRadius(float radius);
@@ -252,6 +266,9 @@ private:
 class CharacterJoint : public Component {
 public:
     ~CharacterJoint() override;
+
+    // Template fields: "connectedBody" (a path from the template's root), "swing", "twist", "axis".
+    static void Bind(FieldBinder<CharacterJoint>& binder);
 
     [[nodiscard]] Rigidbody* ConnectedBody() const { return _connectedBody.Get(); }
     void SetConnectedBody(Rigidbody* body);

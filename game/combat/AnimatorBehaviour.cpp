@@ -1,6 +1,7 @@
 #include "game/combat/AnimatorBehaviour.h"
 
 #include "engine/anim/AnimatorComponent.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 
@@ -68,5 +69,7 @@ Engine::Routine AnimatorBehaviour::ParryThenCounterAttack(std::function<void()> 
 void AnimatorBehaviour::PlayCounterAttackAnimation(std::function<void()> counterAttackCallback) {
     StartRoutine(ParryThenCounterAttack(std::move(counterAttackCallback)));
 }
+
+void AnimatorBehaviour::Bind(Engine::FieldBinder<AnimatorBehaviour>& b) { b.Type("AnimatorBehaviour"); }
 
 }  // namespace Game::Scripts::Behaviours

@@ -13,12 +13,17 @@
 
 namespace Engine {
 class AnimatorComponent;
-}
+template <class T>
+class FieldBinder;
+}  // namespace Engine
 
 namespace Game::Scripts::Behaviours {
 
 class AnimatorBehaviour : public Engine::Component {
 public:
+    // Template component without fields.
+    static void Bind(Engine::FieldBinder<AnimatorBehaviour>& binder);
+
     static constexpr const char* _HIT_ANIMATION_PREFIX = "Hit";
     static constexpr const char* _PARRY_ANIMATION_PREFIX = "Parry";
     static constexpr const char* _GET_PARRIED_ANIMATION_NAME = "GetParried";

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "game/combat/AnimatorBehaviour.h"
@@ -65,6 +66,12 @@ void CharacterBehaviour::DisableCharacter(Engine::Vector3 hitDirection) {
     SetState(State::Dead);
     SetEnabled(false);
     Engine::GameObject::Destroy(&GetGameObject(), DestroyDelayAfterDeath);
+}
+
+void CharacterBehaviour::Bind(Engine::FieldBinder<CharacterBehaviour>& b) {
+    b.Field("movementSpeed", &CharacterBehaviour::_movementSpeed).Hint("metres per second");
+    b.Field("rotationSpeed", &CharacterBehaviour::_rotationSpeed).Hint("turning rate per second");
+    b.Field("meleeRange", &CharacterBehaviour::_meleeRange).Hint("metres");
 }
 
 }  // namespace Game::Scripts::Behaviours

@@ -13,6 +13,8 @@
 namespace Engine {
 class GameObject;
 class Transform;
+template <class T>
+class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Behaviours {
@@ -23,6 +25,9 @@ class RagdollBehaviour;
 
 class CharacterBehaviour : public Engine::Component {
 public:
+    // Template fields of every fighter: "movementSpeed", "rotationSpeed", "meleeRange".
+    static void Bind(Engine::FieldBinder<CharacterBehaviour>& binder);
+
     [[nodiscard]] State GetState() const { return _state; }
     // Sets the animator's "Running" to (state is Moving), then stores the state.
     void SetState(State state);
@@ -42,12 +47,10 @@ public:
     // Ragdoll with `hitDirection` as impulse, state Dead, steps stopped, object destroyed 5 s later.
     virtual void DisableCharacter(Engine::Vector3 hitDirection);
 
-    // Units per second.
-    float _movementSpeed = 5.0f;
-    // Interpolation rate of turning (per second).
-    float _rotationSpeed = 15.0f;
+    // Units per second (an enemy slows down while the player is duelling).
+    [[nodiscard]] float MovementSpeed() const { return _movementSpeed; }
     // Below this distance a fighter stops walking and fights (metres).
-    float MeleeRange = 2.2f;
+    [[nodiscard]] float MeleeRange() const { return _meleeRange; }
 
     static constexpr float DestroyDelayAfterDeath = 5.0f;
 
@@ -62,6 +65,11 @@ protected:
     State _state = State::Idle;
     Engine::Vector3 _targetPos{0.0f};
     Engine::Ref<CombatController> _combatController;
+    // Units per second.
+    float _movementSpeed = 5.0f;
+    // Interpolation rate of turning (per second).
+    float _rotationSpeed = 15.0f;
+    float _meleeRange = 2.2f;
 
 private:
     Engine::Ref<AnimatorBehaviour> _selfAnimatorBehaviour;

@@ -1,5 +1,6 @@
 #include "game/combat/CombatController.h"
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/clock/GlobalClock.h"
 #include "engine/clock/TimelineComponent.h"
 #include "game/combat/AnimatorBehaviour.h"
@@ -71,6 +72,14 @@ void CombatController::OnCombatEnd(std::shared_ptr<Combat> combat) {
     CombatEnd.Raise(combat);
     if (!_combatQueue.empty()) _combatQueue.pop_front();
     StartCombatFromQueue();
+}
+
+void CombatController::Bind(Engine::FieldBinder<CombatController>& b) {
+    b.Type("CombatController");
+    b.Field("maxParryWaitTime", &CombatController::_maxParryWaitTime).Hint("game seconds");
+    b.Field("slowMoTimescale", &CombatController::_slowMoTimescale).Hint("of the clock \"Root\"");
+    b.Field("slowMoTimescaleForTarget", &CombatController::_slowMoTimescaleForTarget)
+        .Hint("of the attacker's own clock");
 }
 
 }  // namespace Game::Scripts::Behaviours

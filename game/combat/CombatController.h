@@ -14,21 +14,30 @@
 #include "engine/events/Event.h"
 #include "game/combat/Combat.h"
 
+namespace Engine {
+template <class T>
+class FieldBinder;
+}
+
 namespace Game::Scripts::Behaviours {
 
 class CombatController : public Engine::Component {
 public:
     static constexpr float DEFAULT_TIME_SCALE = 1.0f;
 
+    // Template fields: "maxParryWaitTime", "slowMoTimescale", "slowMoTimescaleForTarget".
+    static void Bind(Engine::FieldBinder<CombatController>& binder);
+
     Engine::Event<std::shared_ptr<Combat>> NewCombatStarted;  // a duel became active, before it is activated
     Engine::Event<std::shared_ptr<Combat>> CombatEnd;         // the active duel ended, before the next one starts
 
     // Parry window of every new duel, in game seconds.
-    float _maxParryWaitTime = 1.6f;
+    [[nodiscard]] float MaxParryWaitTime() const { return _maxParryWaitTime; }
+    void SetMaxParryWaitTime(float seconds) { _maxParryWaitTime = seconds; }
     // Local time scale of the global clock "Root" during an enemy's attack.
-    float _slowMoTimescale = 0.15f;
+    [[nodiscard]] float SlowMoTimescale() const { return _slowMoTimescale; }
     // Local time scale of the attacking enemy's own clock during its attack.
-    float _slowMoTimescaleForTarget = 0.7f;
+    [[nodiscard]] float SlowMoTimescaleForTarget() const { return _slowMoTimescaleForTarget; }
 
     std::shared_ptr<Combat> CreateCombatRequest(CharacterBehaviour* attacker, CharacterBehaviour* defender);
     void Attack(const std::shared_ptr<Combat>& combat, CombatDirection dir);
@@ -51,6 +60,9 @@ private:
     std::deque<std::shared_ptr<Combat>> _combatQueue;
     // The active duel's CombatEnd, also removed by identity when it ends; a duel may outlive the controller.
     Engine::Subscription _activeCombatEnd;
+    float _maxParryWaitTime = 1.6f;
+    float _slowMoTimescale = 0.15f;
+    float _slowMoTimescaleForTarget = 0.7f;
 };
 
 }  // namespace Game::Scripts::Behaviours

@@ -1,5 +1,6 @@
 #include "game/combat/EnemyBehaviour.h"
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -27,7 +28,7 @@ void EnemyBehaviour::MoveTo() {
     }
 
     Engine::Transform* targetTransform = TargetTransform();
-    if (targetTransform && glm::distance(GetTransform().Position(), targetTransform->Position()) < MeleeRange) {
+    if (targetTransform && glm::distance(GetTransform().Position(), targetTransform->Position()) < _meleeRange) {
         SetState(State::InCombat);
         if (CombatController* controller = _combatController.Get()) {
             _combat = controller->CreateCombatRequest(this, target);
@@ -52,6 +53,11 @@ void EnemyBehaviour::Attack(const std::shared_ptr<Combat>& combat) {
 void EnemyBehaviour::DisableCharacter(Engine::Vector3 hitDirection) {
     CharacterBehaviour::DisableCharacter(hitDirection);
     if (Engine::Collider* body = GetComponent<Engine::Collider>()) body->SetEnabled(false);
+}
+
+void EnemyBehaviour::Bind(Engine::FieldBinder<EnemyBehaviour>& b) {
+    b.Type("EnemyBehaviour");
+    b.Inherit(&CharacterBehaviour::Bind);
 }
 
 }  // namespace Game::Scripts::Behaviours

@@ -9,10 +9,18 @@
 #include "game/combat/CharacterBehaviour.h"
 #include "game/combat/Combat.h"
 
+namespace Engine {
+template <class T>
+class FieldBinder;
+}
+
 namespace Game::Scripts::Behaviours {
 
 class EnemyBehaviour : public CharacterBehaviour {
 public:
+    // Template fields: the fighter's.
+    static void Bind(Engine::FieldBinder<EnemyBehaviour>& binder);
+
     [[nodiscard]] CharacterBehaviour* TargetCharacter() const { return _targetCharacter.Get(); }
     // Also makes the target's object this enemy's TargetTransform.
     void SetTargetCharacter(CharacterBehaviour* target);

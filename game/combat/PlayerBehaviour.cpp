@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -57,7 +58,7 @@ void PlayerBehaviour::OnDestroy() {
 
 void PlayerBehaviour::MoveTo() {
     if (Engine::Transform* target = TargetTransform())
-        if (glm::distance(GetTransform().Position(), target->Position()) < MeleeRange) SetState(State::InCombat);
+        if (glm::distance(GetTransform().Position(), target->Position()) < _meleeRange) SetState(State::InCombat);
     CharacterBehaviour::MoveTo();
 }
 
@@ -131,6 +132,12 @@ void PlayerBehaviour::OnContact(const Engine::ContactInfo& contact) {
     PlayBloodExplosion(contact.Point, &GetTransform());
     DisableCharacter(Engine::Vector3(0.0f));
     Slain.Raise(this);
+}
+
+void PlayerBehaviour::Bind(Engine::FieldBinder<PlayerBehaviour>& b) {
+    b.Type("PlayerBehaviour");
+    b.Inherit(&CharacterBehaviour::Bind);
+    b.Field("selfWeapon", &PlayerBehaviour::SetSelfWeapon).Hint("its sword, an object with a WeaponBehaviour");
 }
 
 }  // namespace Game::Scripts::Behaviours

@@ -11,7 +11,9 @@
 
 namespace Engine {
 struct ContactInfo;
-}
+template <class T>
+class FieldBinder;
+}  // namespace Engine
 
 namespace Game::Scripts::Behaviours {
 
@@ -19,6 +21,9 @@ class WeaponBehaviour;
 
 class PlayerBehaviour : public CharacterBehaviour {
 public:
+    // Template fields: the fighter's, and "selfWeapon" (the sword it holds).
+    static void Bind(Engine::FieldBinder<PlayerBehaviour>& binder);
+
     // True when the player won the duel that just ended.
     Engine::Event<bool> CombatEnded;
     // An enemy sword reached the player after a lost duel (for feedback such as haptics).

@@ -1,6 +1,7 @@
 #include "game/combat/RagdollBehaviour.h"
 
 #include "engine/anim/AnimatorComponent.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -10,6 +11,8 @@ namespace Game::Scripts::Behaviours {
 void RagdollBehaviour::OnCreate() {
     _selfAnimator = Engine::Ref<Engine::AnimatorComponent>(GetComponent<Engine::AnimatorComponent>());
 }
+
+void RagdollBehaviour::SetWeapon(Engine::Rigidbody* weapon) { _weapon = Engine::Ref<Engine::Rigidbody>(weapon); }
 
 void RagdollBehaviour::FindAllBonesWithRigidbodies() {
     _bonesWithRigidbodies.clear();
@@ -42,6 +45,13 @@ void RagdollBehaviour::SwitchToRagdoll(Engine::Vector3 force) {
         body->SetUseGravity(true);
         if (push) body->AddForce(force, Engine::ForceMode::Impulse);
     }
+}
+
+void RagdollBehaviour::Bind(Engine::FieldBinder<RagdollBehaviour>& b) {
+    b.Type("RagdollBehaviour");
+    b.Field("bones", &RagdollBehaviour::_bonesWithRigidbodies).Hint("objects with a Rigidbody");
+    b.Field("nonBones", &RagdollBehaviour::_nonBoneRigidbodies).Hint("objects with a Rigidbody");
+    b.Field("weapon", &RagdollBehaviour::_weapon).Hint("the held sword, an object with a Rigidbody");
 }
 
 }  // namespace Game::Scripts::Behaviours

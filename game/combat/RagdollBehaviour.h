@@ -11,21 +11,27 @@
 namespace Engine {
 class AnimatorComponent;
 class Rigidbody;
+template <class T>
+class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Behaviours {
 
 class RagdollBehaviour : public Engine::Component {
 public:
+    // Template fields: "bones" and "nonBones" (objects with a Rigidbody), "weapon" (the held
+    // sword's Rigidbody).
+    static void Bind(Engine::FieldBinder<RagdollBehaviour>& binder);
+
     void Activate() { SwitchToRagdoll(Engine::Vector3(0.0f)); }
     void Activate(Engine::Vector3 force) { SwitchToRagdoll(force); }
     void SwitchToRagdoll(Engine::Vector3 force);
     // Authoring: every rigid body on the fighter and its descendants becomes a bone.
     void FindAllBonesWithRigidbodies();
 
-    std::vector<Engine::Ref<Engine::Rigidbody>> _bonesWithRigidbodies;
-    std::vector<Engine::Ref<Engine::Rigidbody>> _nonBoneRigidbodies;
-    Engine::Ref<Engine::Rigidbody> _weapon;
+    // The held sword, dropped as a loose body.
+    [[nodiscard]] Engine::Rigidbody* Weapon() const { return _weapon.Get(); }
+    void SetWeapon(Engine::Rigidbody* weapon);
 
     [[nodiscard]] bool IsRagdoll() const { return _isRagdoll; }
 
@@ -33,6 +39,11 @@ protected:
     void OnCreate() override;
 
 private:
+    // Turn dynamic, with the blow's impulse.
+    std::vector<Engine::Ref<Engine::Rigidbody>> _bonesWithRigidbodies;
+    // Turn kinematic: the fighter's body capsule.
+    std::vector<Engine::Ref<Engine::Rigidbody>> _nonBoneRigidbodies;
+    Engine::Ref<Engine::Rigidbody> _weapon;
     Engine::Ref<Engine::AnimatorComponent> _selfAnimator;
     bool _isRagdoll = false;
 };

@@ -1,5 +1,6 @@
 #include "game/combat/WeaponBehaviour.h"
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
@@ -83,6 +84,11 @@ void WeaponBehaviour::OnContact(const Engine::ContactInfo& contact) {
         enemy->DisableCharacter(HitImpulse(_direction));
         EnemyCut.Raise(enemy);
     }
+}
+
+void WeaponBehaviour::Bind(Engine::FieldBinder<WeaponBehaviour>& b) {
+    b.Type("WeaponBehaviour");
+    b.Field("helperUpForceMultiplier", &WeaponBehaviour::_helperUpForceMultiplier);
 }
 
 }  // namespace Game::Scripts::Behaviours

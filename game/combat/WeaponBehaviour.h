@@ -15,6 +15,8 @@ namespace Engine {
 class Collider;
 class Transform;
 struct ContactInfo;
+template <class T>
+class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Behaviours {
@@ -30,8 +32,12 @@ public:
     static inline Engine::Event<Engine::Vector3> Clashed;
     static inline Engine::Event<EnemyBehaviour*> EnemyCut;
 
-    // Upward push added to a kill impulse (scene-set).
-    float _helperUpForceMultiplier = 0.6f;
+    // Template field: "helperUpForceMultiplier".
+    static void Bind(Engine::FieldBinder<WeaponBehaviour>& binder);
+
+    // Upward push added to a kill impulse, times the hit force.
+    [[nodiscard]] float HelperUpForceMultiplier() const { return _helperUpForceMultiplier; }
+    void SetHelperUpForceMultiplier(float multiplier) { _helperUpForceMultiplier = multiplier; }
     static constexpr float _hitForceMultiplier = 5.0f;
 
     void ToggleCollider(bool enabled);
@@ -60,6 +66,7 @@ private:
     static inline std::shared_ptr<const nlohmann::json> s_collisionParticle;
     static inline std::shared_ptr<const nlohmann::json> s_bloodExplosion;
 
+    float _helperUpForceMultiplier = 0.6f;
     Engine::Ref<PlayerBehaviour> _selfPlayer;
     Engine::Ref<Engine::Collider> _selfCollider;
     Engine::Vector3 _lastPos{0.0f};

@@ -10,11 +10,19 @@
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/graphics/ParticleEffect.h"
 
+namespace Engine {
+template <class T>
+class FieldBinder;
+}
+
 namespace Game::Scripts::Behaviours {
 
 struct ConfettiBatch {
     std::vector<Engine::Ref<Engine::ParticleEffect>> Confettis;
     float Delay = 0.0f;  // seconds of game time before the batch plays
+
+    // Template fields of a batch: "delay", "effects" (paths from the confetti object).
+    static void Bind(Engine::FieldBinder<ConfettiBatch>& binder);
 };
 
 class ConfettiBehaviour : public Engine::Component {
@@ -22,8 +30,12 @@ public:
     static inline Engine::Event<> LaunchBegin;
     static inline Engine::Event<> LaunchEnd;
 
-    std::vector<ConfettiBatch> _batches;
-    float _delayAfterSequence = 0.0f;
+    // Template fields: "batches" ({"delay": seconds, "effects": [paths]}, played in order) and
+    // "delayAfterSequence" (seconds before LaunchEnd).
+    static void Bind(Engine::FieldBinder<ConfettiBehaviour>& binder);
+
+    void AddBatch(ConfettiBatch batch) { _batches.push_back(std::move(batch)); }
+    void SetDelayAfterSequence(float seconds) { _delayAfterSequence = seconds; }
 
     // True when an enabled confetti component listens.
     [[nodiscard]] static bool SceneHasConfetti() { return LaunchBegin.HasHandlers(); }
@@ -40,6 +52,8 @@ private:
     void OnLaunchBegin();
     Engine::Routine ConfettiRoutine();
 
+    std::vector<ConfettiBatch> _batches;
+    float _delayAfterSequence = 0.0f;
     Engine::RoutineHandle _confettiRoutine;
     Engine::Subscription _launchBegin;  // also removed by identity when disabled
 };

@@ -103,7 +103,7 @@ bool GameSession::CheckLevels(std::string& error) {
         else if (!blade)
             error = "level \"" + name + "\" (" + Engine::Resources::DescribeFile(asset) +
                     ") has no BladeLevelBehaviour on its root";
-        else if (!blade->_characterData || !blade->_characterData->CheckTemplates(problem))
+        else if (!blade->GetCharacterData() || !blade->GetCharacterData()->CheckTemplates(problem))
             error = "level \"" + name + "\": its fighters cannot be built: " + problem;
         if (!error.empty()) break;
     }
@@ -186,7 +186,8 @@ void GameSession::LoadLevel() {
         Fail("level \"" + _levelName + "\" cannot be played: its player fighter could not be created (see above)");
         return;
     }
-    Report(fmt::format("level {} ({}) started: {} stage(s)", playerLevel, _levelName, blade->_stageControllers.size()));
+    Report(
+        fmt::format("level {} ({}) started: {} stage(s)", playerLevel, _levelName, blade->StageControllers().size()));
 }
 
 void GameSession::OnLevelCompleted(bool success) {

@@ -1,8 +1,11 @@
 #include "game/flow/LevelBehaviour.h"
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/graphics/GraphicsTemplates.h"
 #include "engine/graphics/RenderSettings.h"
+#include "game/combat/CombatController.h"
 #include "game/combat/EnemyBehaviour.h"
 #include "game/combat/PlayerBehaviour.h"
 #include "game/flow/CharacterData.h"
@@ -90,6 +93,35 @@ void BladeLevelBehaviour::OnStageCompleted(bool success) {
     }
     if (GetNextStage())
         if (StageController* stage = _activeStageController.Get()) stage->ActivateStage();
+}
+
+void BladeLevelBehaviour::Bind(Engine::FieldBinder<BladeLevelBehaviour>& b) {
+    using nlohmann::json;
+    b.Type("BladeLevelBehaviour");
+    auto loadCharacterData = [](BladeLevelBehaviour& level, const std::string& asset, const Engine::FieldInput& in) {
+        level._characterData = CharacterData::Load(asset);
+        if (!level._characterData) in.Expected("a character data asset that loads", " (see the error above)");
+    };
+    b.Field<std::string>("characterData", loadCharacterData)
+        .Required()
+        .NonEmpty()
+        .Hint("the character data asset, e.g. \"Characters/CharacterData\"");
+    // A sky material ({"top", "horizon", "bottom"} colours) or its asset name.
+    b.Field<json>("skybox", [](BladeLevelBehaviour& level, const json&, const Engine::FieldInput& in) {
+        auto material = Engine::ReadMaterialField(in);
+        if (!material) return;
+        if (!std::dynamic_pointer_cast<Engine::SkyMaterial>(material))
+            in.Expected("a sky material, with \"top\", \"horizon\" and \"bottom\" colours");
+        else
+            level._skybox = material;
+    });
+    b.Field("combatController", &BladeLevelBehaviour::_combatController).Default(".");
+    // A level is its stages: without one it would be won before it was played.
+    b.Field("stages", &BladeLevelBehaviour::_stageControllers)
+        .Required()
+        .NonEmpty()
+        .Hint("objects with a StageController, in play order");
+    b.Field("playerInitialTransform", &BladeLevelBehaviour::_playerInitialTransform).Default(".");
 }
 
 }  // namespace Game::Scripts::Controllers

@@ -14,7 +14,9 @@
 
 namespace Engine {
 class Material;
-}
+template <class T>
+class FieldBinder;
+}  // namespace Engine
 
 namespace Game::Scripts::Behaviours {
 class CombatController;
@@ -33,7 +35,7 @@ public:
     static inline Engine::Event<bool> Completed;  // success
 
     // Installed as the scene's sky when the level is configured.
-    std::shared_ptr<Engine::Material> _skybox;
+    [[nodiscard]] const std::shared_ptr<Engine::Material>& Skybox() const { return _skybox; }
 
     // Raises Started, configures the level, then calls `onInitialized`.
     void Initialize(const std::function<void()>& onInitialized = {});
@@ -43,14 +45,21 @@ protected:
     virtual void Configuration();
     // Launches confetti on success, then raises Completed after `delayTime` seconds of real time.
     void Complete(bool isSuccess, float delayTime = 0.0f);
+
+    std::shared_ptr<Engine::Material> _skybox;
 };
 
 class BladeLevelBehaviour : public LevelBehaviour {
 public:
-    std::shared_ptr<CharacterData> _characterData;
-    Engine::Ref<Behaviours::CombatController> _combatController;
-    std::vector<Engine::Ref<StageController>> _stageControllers;
-    Engine::Ref<Engine::GameObject> _playerInitialTransform;
+    // Template fields: "characterData" (its asset name), "skybox" (a sky material), and paths
+    // from the level's root: "combatController", "stages" (at least one, in play order),
+    // "playerInitialTransform".
+    static void Bind(Engine::FieldBinder<BladeLevelBehaviour>& binder);
+
+    [[nodiscard]] const std::shared_ptr<CharacterData>& GetCharacterData() const { return _characterData; }
+    [[nodiscard]] const std::vector<Engine::Ref<StageController>>& StageControllers() const {
+        return _stageControllers;
+    }
 
     [[nodiscard]] Behaviours::CombatController* GetCombatController() const { return _combatController.Get(); }
     [[nodiscard]] Behaviours::PlayerBehaviour* Player() const { return _player.Get(); }
@@ -64,6 +73,10 @@ private:
     bool GetNextStage();
     void OnStageCompleted(bool success);
 
+    std::shared_ptr<CharacterData> _characterData;
+    Engine::Ref<Behaviours::CombatController> _combatController;
+    std::vector<Engine::Ref<StageController>> _stageControllers;
+    Engine::Ref<Engine::GameObject> _playerInitialTransform;
     std::vector<Engine::Ref<Behaviours::EnemyBehaviour>> _enemies;
     Engine::Ref<Behaviours::PlayerBehaviour> _player;
     Engine::Ref<StageController> _activeStageController;

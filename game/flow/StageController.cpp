@@ -1,5 +1,6 @@
 #include "game/flow/StageController.h"
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "game/combat/EnemyBehaviour.h"
@@ -55,7 +56,7 @@ Engine::Routine StageController::PlayerReachStartChecker() {
         Engine::GameObject* start = _playerStartPosition.Get();
         if (!player) co_return;
         if (start && glm::distance(player->GetTransform().Position(), start->GetTransform().Position()) <=
-                         player->MeleeRange + 1.0f) {
+                         player->MeleeRange() + 1.0f) {
             player->CurrentTargetIndex = 0;
             if (_enemies.empty()) {
                 // Every enemy of the stage failed to be created (logged then): nothing to fight.
@@ -130,6 +131,16 @@ void StageController::OnStageEnd(bool success) {
 void StageController::OnDestroy() {
     if (_waitingForTap) InputController::Tapped.Unsubscribe(this, &StageController::OnTap);
     if (PlayerBehaviour* player = _player.Get()) player->CombatEnded.Unsubscribe(this, &StageController::OnCombatEnd);
+}
+
+void StageController::Bind(Engine::FieldBinder<StageController>& b) {
+    b.Type("StageController");
+    // The arrival check sends the player to the first enemy: a stage without one cannot be played.
+    b.Field("spawnPositions", &StageController::_spawnPositions)
+        .Required()
+        .NonEmpty()
+        .Hint("one spawn point per enemy");
+    b.Field("playerStartPosition", &StageController::_playerStartPosition).Default(".");
 }
 
 }  // namespace Game::Scripts::Controllers

@@ -13,6 +13,11 @@
 #include "engine/routines/Routine.h"
 #include "engine/routines/RoutineScheduler.h"
 
+namespace Engine {
+template <class T>
+class FieldBinder;
+}
+
 namespace Game::Scripts::Behaviours {
 class EnemyBehaviour;
 class PlayerBehaviour;
@@ -25,8 +30,13 @@ public:
     Engine::Event<> StageStarted;
     Engine::Event<bool> StageEnded;
 
-    std::vector<Engine::Ref<Engine::GameObject>> _spawnPositions;
-    Engine::Ref<Engine::GameObject> _playerStartPosition;
+    // Template fields: "spawnPositions" (at least one, paths from the stage) and
+    // "playerStartPosition" (the stage itself by default).
+    static void Bind(Engine::FieldBinder<StageController>& binder);
+
+    [[nodiscard]] const std::vector<Engine::Ref<Engine::GameObject>>& SpawnPositions() const { return _spawnPositions; }
+    // Where the player stands to start the stage.
+    [[nodiscard]] Engine::GameObject* PlayerStartPosition() const { return _playerStartPosition.Get(); }
 
     // Pause after a won duel before the player walks on (game seconds).
     static constexpr float PauseBeforeNextEnemy = 0.4f;
@@ -57,6 +67,8 @@ private:
     void OnStageEnd(bool success);
     void OnCombatEnd(bool success);
 
+    std::vector<Engine::Ref<Engine::GameObject>> _spawnPositions;
+    Engine::Ref<Engine::GameObject> _playerStartPosition;
     std::vector<Engine::Ref<Behaviours::EnemyBehaviour>> _enemies;
     Engine::Ref<Behaviours::PlayerBehaviour> _player;
     Engine::RoutineHandle _playerReachStartChecker;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/input/Input.h"
 
 namespace Game::Scripts::Controllers {
@@ -39,5 +40,7 @@ void InputController::isTap() {
     const Vector3 delta = _cancelPosition - _firstClickPosition;
     if (std::abs(delta.x) < SwipeThreshold || std::abs(delta.y) < SwipeThreshold) Tapped.Raise(_firstClickPosition);
 }
+
+void InputController::Bind(Engine::FieldBinder<InputController>& b) { b.Type("InputController"); }
 
 }  // namespace Game::Scripts::Controllers

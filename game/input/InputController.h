@@ -7,10 +7,18 @@
 #include "engine/core/MathTypes.h"
 #include "engine/events/Event.h"
 
+namespace Engine {
+template <class T>
+class FieldBinder;
+}
+
 namespace Game::Scripts::Controllers {
 
 class InputController : public Engine::Component {
 public:
+    // Template component without fields.
+    static void Bind(Engine::FieldBinder<InputController>& binder);
+
     static inline Engine::Event<Engine::Vector3> PressOccured;    // a press began outside the interface
     static inline Engine::Event<Engine::Vector3> PressContinues;  // every frame while that press is held
     static inline Engine::Event<Engine::Vector3> MoveOccured;     // movement since the last recorded position

@@ -240,9 +240,9 @@ TEST_F(ParryBinaryTest, BrokenContentStopsTheGameAtLoadNamingTheFile) {
         {"Levels/LevelList.json", [](json& d) { d["levels"].push_back("Nowhere"); }, "is missing", "Level_Nowhere.json"},
         // The third level: broken levels are found before the first one is played.
         {"Levels/Level_Frost.json", [](json& d) { d["components"][0]["skybox"]["top"] = "#GGGGGG"; },
-         "field skybox: \"top\" must be a colour"},
+         "Level_Frost/BladeLevelBehaviour.skybox: field \"top\" must be a colour"},
         {"Levels/Level_Dusk.json", [](json& d) { d["components"][0]["stages"] = json::array(); },
-         "field stages must list at least one stage"},
+         "Level_Dusk/BladeLevelBehaviour: field \"stages\" must be a non-empty list"},
         {"Levels/Level_Meadow.json",
          [](json& d) {
              for (json& child : d["children"])
@@ -255,7 +255,7 @@ TEST_F(ParryBinaryTest, BrokenContentStopsTheGameAtLoadNamingTheFile) {
              for (json& component : d["components"])
                  if (component["type"] == "EnemyBehaviour") component["meleeRange"] = "far";
          },
-         "field meleeRange must be a number"},
+         "Enemy/EnemyBehaviour: field \"meleeRange\" must be a number"},
         {"Animations/HitLeft.clip.json", [](json& d) { d["length"] = "long"; }, "\"length\" must be a number"},
         {"Animations/Fighter.controller.json", [](json& d) { d["states"][0]["clip"] = "Missing.clip.json"; },
          "Missing.clip.json"},

@@ -368,15 +368,15 @@ TEST_F(AnimatorComponentTest, TemplateComponentsBuildAnAnimatedFighter) {
     std::string problem;
     EXPECT_EQ(InstantiateTemplate(broken, nullptr, "BrokenFighter", &problem), nullptr);
     EXPECT_EQ(problem,
-              "Template \"BrokenFighter\" cannot be built: field scale of the Timeline of Broken must be 0 or more "
-              "(1 is normal speed) (and 1 more problem(s), logged)");
+              "Template \"BrokenFighter\" cannot be built: BrokenFighter: Broken/Timeline: field \"scale\" must be a "
+              "number of at least 0 (1 is normal speed), got -1 (and 1 more problem(s), logged)");
     const std::vector<std::string> errors = log.Texts(LogSeverity::Error);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0],
-              "Template \"BrokenFighter\": field scale of the Timeline of Broken must be 0 or more "
-              "(1 is normal speed).");
-    EXPECT_EQ(errors[2], "Template \"BrokenFighter\": the Animator of Broken has no controller "
-                         "(\"Animations/None.controller.json\").");
+              "BrokenFighter: Broken/Timeline: field \"scale\" must be a number of at least 0 (1 is normal speed), got -1.");
+    EXPECT_EQ(errors[2], "BrokenFighter: Broken/Animator: field \"controller\" must be a controller asset "
+                         "(*.controller.json) that loads, got "
+                         "\"Animations/None.controller.json\" (see the error above).");
 }
 
 TEST_F(AnimatorComponentTest, TheAnimatorTemplateComponentNeedsItsControllerAndRig) {
@@ -384,12 +384,12 @@ TEST_F(AnimatorComponentTest, TheAnimatorTemplateComponentNeedsItsControllerAndR
         const char* Fields;
         const char* Problem;
     } cases[] = {
-        {R"("rig": "Animations/Fighter.rig.json")", "needs a \"controller\" (a *.controller.json asset) and a \"rig\""},
-        {R"("controller": "Animations/Fighter.controller.json")", "needs a \"controller\""},
+        {R"("rig": "Animations/Fighter.rig.json")", "field \"controller\" is missing"},
+        {R"("controller": "Animations/Fighter.controller.json")", "field \"rig\" is missing"},
         {R"("controller": "Animations/Fighter.controller.json", "rig": "Animations/None.rig.json")",
-         "has no rig (\"Animations/None.rig.json\")"},
+         "field \"rig\" must be a rig asset (*.rig.json) that loads, got \"Animations/None.rig.json\""},
         {R"("controller": "Animations/Fighter.controller.json", "rig": "Animations/Idle.clip.json")",
-         "has no rig (\"Animations/Idle.clip.json\")"},  // a file, but no rig
+         "field \"rig\" must be a rig asset (*.rig.json) that loads, got \"Animations/Idle.clip.json\""},  // a file, but no rig
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Fields);
@@ -399,7 +399,7 @@ TEST_F(AnimatorComponentTest, TheAnimatorTemplateComponentNeedsItsControllerAndR
                                   c.Fields + "}]}");
         std::string problem;
         EXPECT_EQ(InstantiateTemplate(fighter, nullptr, "TestFighter", &problem), nullptr);
-        EXPECT_EQ(problem.find("Template \"TestFighter\" cannot be built: the Animator of Fighter " +
+        EXPECT_EQ(problem.find("Template \"TestFighter\" cannot be built: TestFighter: Fighter/Animator: " +
                                std::string(c.Problem)),
                   0u)
             << problem;

@@ -321,14 +321,15 @@ TEST_F(AnimationFilesTest, MalformedClipsAreRefusedWithTheFileAndTheProblem) {
     const Case cases[] = {
         {R"({"length": 1,)", "not valid JSON ("},
         {R"([1, 2])", "the top level must be a JSON object"},
-        {R"({"bones": {}})", "\"length\" is missing"},
-        {R"({"length": 1, "lenght": 2, "bones": {}})", "unknown key \"lenght\" (expected name, length, loop, events, bones)"},
+        {R"({"bones": {}})", "field \"length\" is missing; it must be a number (seconds)"},
+        {R"({"length": 1, "lenght": 2, "bones": {}})", "unknown field \"lenght\" (expected name, length, loop, events, bones)"},
+        {R"({"length": "long", "bones": {}})", "field \"length\" must be a number (seconds), got \"long\""},
         {R"({"length": 1, "bones": {"ArmR": {"rotation": [{"time": 0, "euler": [0, 0]}]}}})",
-         "bones.ArmR.rotation[0]: \"euler\" must be an array of 3 numbers"},
+         "bones.ArmR.rotation[0]: field \"euler\" must be 3 numbers (Euler angles in degrees), got [0,0]"},
         {R"({"length": 1, "bones": {"ArmR": {"rotation": [{"time": 0.5, "euler": [0, 0, 0]}, {"time": 0.2, "euler": [0, 0, 0]}]}}})",
          "bone 'ArmR' rotation key 1: time 0.2 must be later than the previous key's 0.5 s"},
         {R"({"length": 1, "bones": {"ArmR": {"position": [{"time": 0, "value": [0, 1, 0], "ease": "Bouncy"}]}}})",
-         "bones.ArmR.position[0]: ease \"Bouncy\" is not one of Linear, InSine, OutSine, InOutSine"},
+         "bones.ArmR.position[0]: field \"ease\" must be \"Linear\", \"InSine\", \"OutSine\" or \"InOutSine\", got \"Bouncy\""},
         {R"({"length": 1, "events": [{"time": 2, "name": "Done"}], "bones": {}})",
          "event 'Done' at 2 s is outside the clip (0 to 1 s)"},
         {R"({"length": 0, "bones": {}})", "length 0 must be a number of seconds above 0"},
@@ -339,14 +340,14 @@ TEST_F(AnimationFilesTest, MalformedClipsAreRefusedWithTheFileAndTheProblem) {
         EXPECT_EQ(LoadClip(path), nullptr) << c.Text;
         const auto errors = log.Texts(LogSeverity::Error);
         ASSERT_EQ(errors.size(), 1u) << c.Text;
-        const std::string prefix = "Cannot load animation clip '" + path.string() + "': ";
+        const std::string prefix = path.string() + ": ";
         EXPECT_TRUE(errors[0].starts_with(prefix + c.Problem)) << errors[0];
     }
     LogCapture log;
     EXPECT_EQ(LoadClip(_dir / "Missing.clip.json"), nullptr);
     EXPECT_EQ(log.Texts(LogSeverity::Error),
-              std::vector<std::string>{"Cannot load animation clip '" + (_dir / "Missing.clip.json").string() +
-                                       "': the file cannot be opened; check that it exists and the path is right."});
+              std::vector<std::string>{(_dir / "Missing.clip.json").string() +
+                                       ": the file cannot be opened; check that it exists and the path is right."});
 }
 
 TEST_F(AnimationFilesTest, MalformedControllersAreRefusedWithTheFileAndTheProblem) {
@@ -366,7 +367,7 @@ TEST_F(AnimationFilesTest, MalformedControllersAreRefusedWithTheFileAndTheProble
             "transitions": [{"from": "Any", "to": "Idle", "conditions": [{"parameter": "Hit"}]}]})",
          "transitions[0].conditions[0]: parameter 'Hit' is not declared in \"parameters\""},
         {R"({"parameters": [{"name": "Speed", "type": "number"}], "states": []})",
-         "parameters[0]: type \"number\" is not one of bool, float, trigger"},
+         "parameters[0]: field \"type\" must be \"bool\", \"float\" or \"trigger\", got \"number\""},
         {R"({"states": [{"name": "Idle", "clip": "Idle.clip.json"}], "transitions": [{"from": "Idle", "to": "Idle"}]})",
          "transition 0 (Idle -> Idle): needs at least one condition or an exit time"},
     };
@@ -376,7 +377,7 @@ TEST_F(AnimationFilesTest, MalformedControllersAreRefusedWithTheFileAndTheProble
         EXPECT_EQ(LoadController(path), nullptr) << c.Text;
         const auto errors = log.Texts(LogSeverity::Error);
         ASSERT_EQ(errors.size(), 1u) << c.Text;
-        EXPECT_TRUE(errors[0].starts_with("Cannot load animator controller '" + path.string() + "': " + c.Problem))
+        EXPECT_TRUE(errors[0].starts_with(path.string() + ": " + c.Problem))
             << errors[0];
     }
 
@@ -386,9 +387,10 @@ TEST_F(AnimationFilesTest, MalformedControllersAreRefusedWithTheFileAndTheProble
     EXPECT_EQ(LoadController(path), nullptr);
     const auto errors = log.Texts(LogSeverity::Error);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_TRUE(errors[0].starts_with("Cannot load animation clip '" + (_dir / "Nope.clip.json").string() + "'"));
-    EXPECT_EQ(errors[1], "Cannot load animator controller '" + path.string() + "': state 'Idle': clip \"Nope.clip.json\" "
-                         "could not be loaded from '" + (_dir / "Nope.clip.json").string() + "' (see the error above).");
+    EXPECT_TRUE(errors[0].starts_with((_dir / "Nope.clip.json").string() + ": the file cannot be opened"));
+    EXPECT_EQ(errors[1], path.string() + ": states[0]: field \"clip\" must be a clip file beside the controller, got "
+                         "\"Nope.clip.json\", which could not be loaded from '" + (_dir / "Nope.clip.json").string() +
+                         "' (see the error above).");
 }
 
 TEST_F(AnimationFilesTest, RigsKeepTheirBoneOrderAndRestPoseAndRefuseMistakes) {
@@ -416,15 +418,15 @@ TEST_F(AnimationFilesTest, RigsKeepTheirBoneOrderAndRestPoseAndRefuseMistakes) {
     };
     const Case cases[] = {
         {R"({"bones": [)", "not valid JSON ("},
-        {R"({"bone": []})", "unknown key \"bone\" (expected bones)"},
-        {R"({})", "\"bones\" is missing"},
+        {R"({"bone": []})", "unknown field \"bone\" (expected bones)"},
+        {R"({})", "field \"bones\" is missing"},
         {R"({"bones": []})", "\"bones\" lists no bone; a rig needs at least its root"},
-        {R"({"bones": [{"position": [0, 0, 0]}]})", "bones[0]: \"name\" is missing"},
-        {R"({"bones": [{"name": "Root"}]})", "bones[0]: \"position\" is missing"},
+        {R"({"bones": [{"position": [0, 0, 0]}]})", "bones[0]: field \"name\" is missing"},
+        {R"({"bones": [{"name": "Root"}]})", "bones[0]: field \"position\" is missing"},
         {R"({"bones": [{"name": "Root", "position": [0, 0, 0], "rotation": [0, 0]}]})",
-         "bones[0]: \"rotation\" must be an array of 3 numbers"},
+         "bones[0]: field \"rotation\" must be 3 numbers"},
         {R"({"bones": [{"name": "Root", "position": [0, 0, 0], "scale": 2}]})",
-         "bones[0]: unknown key \"scale\" (expected name, parent, position, rotation)"},
+         "bones[0]: unknown field \"scale\" (expected name, parent, position, rotation)"},
         {R"({"bones": [{"name": "Hand", "parent": "Arm", "position": [0, 0, 0]}, {"name": "Arm", "position": [0, 0, 0]}]})",
          "bones[0]: parent \"Arm\" is not an earlier bone; list every bone after its parent"},
         {R"({"bones": [{"name": "Root", "position": [0, 0, 0]}, {"name": "Root", "parent": "Root", "position": [0, 0, 0]}]})",
@@ -436,7 +438,7 @@ TEST_F(AnimationFilesTest, RigsKeepTheirBoneOrderAndRestPoseAndRefuseMistakes) {
         EXPECT_EQ(LoadRig(bad), nullptr) << c.Text;
         const auto errors = log.Texts(LogSeverity::Error);
         ASSERT_EQ(errors.size(), 1u) << c.Text;
-        EXPECT_TRUE(errors[0].starts_with("Cannot load rig '" + bad.string() + "': " + c.Problem)) << errors[0];
+        EXPECT_TRUE(errors[0].starts_with(bad.string() + ": " + c.Problem)) << errors[0];
     }
 }
 

@@ -31,11 +31,10 @@ protected:
         _dir = std::filesystem::temp_directory_path() / ("parry-templates-" + std::to_string(::getpid()));
         std::filesystem::create_directories(_dir / "Things");
         Resources::SetRoot(_dir);
-        ComponentRegistry::Instance().Register<Speed>("Speed", [](Speed& s, const nlohmann::json& f, TemplateContext& c) {
-            s.Value = c.Float(f, "value", 1.0f);
-            s.Count = c.Int(f, "count", 0);
-            const std::string target = c.String(f, "target", "");
-            c.Defer([&s, &c, target] { s.Target = c.FindObject(target); });
+        ComponentRegistry::Instance().Register<Speed>("Speed", [](FieldBinder<Speed>& b) {
+            b.Field("value", &Speed::Value).Default(1.0);
+            b.Field("count", &Speed::Count);
+            b.Field("target", &Speed::Target).FromRoot();
         });
     }
     void TearDown() override {
@@ -102,24 +101,30 @@ TEST_F(ObjectTemplateTest, ATemplateWithAnyUnreadableFieldIsNotBuilt) {
     struct Case {
         const char* Text;
         const char* Expected;  // in the one-line problem
+        const char* File = "Things/Case.json";  // the file the problem names
     };
     const Case cases[] = {
-        {R"({"components": [{"type": "Unknown"}]})", "unknown component type \"Unknown\""},
-        {R"({"components": [{"name": "Speed"}]})", "has no \"type\""},
-        {R"({"position": [1, 2]})", "\"position\" of GameObject must be [x, y, z]"},
-        {R"({"postion": [1, 2, 3]})", "unknown field \"postion\" on GameObject"},
-        {R"({"active": "yes"})", "field active of GameObject must be true or false"},
-        {R"({"name": 5})", "field name of GameObject must be a string"},
-        {R"({"layer": 99})", "field layer of GameObject must be a layer name or a number from 0 to 31"},
-        {R"({"components": [{"type": "Speed", "value": "fast"}]})", "field value must be a number"},
-        {R"({"components": [{"type": "Speed", "value": 1e40}]})", "field value must be a number within the range of a float"},
-        {R"({"components": [{"type": "Speed", "count": 2.5}]})", "field count must be a whole number"},
+        {R"({"components": [{"type": "Unknown"}]})", "GameObject: unknown component type \"Unknown\""},
+        {R"({"components": [{"name": "Speed"}]})", "GameObject.components[0]: field \"type\" is missing"},
+        {R"({"position": [1, 2]})", "GameObject: field \"position\" must be 3 numbers, got [1,2]"},
+        {R"({"postion": [1, 2, 3]})", "GameObject: unknown field \"postion\" (expected name, tag, layer"},
+        {R"({"active": "yes"})", "GameObject: field \"active\" must be true or false, got \"yes\""},
+        {R"({"name": 5})", "GameObject: field \"name\" must be a string, got 5"},
+        {R"({"layer": 99})", "field \"layer\" must be a layer name or a number from 0 to 31, got 99"},
+        {R"({"components": [{"type": "Speed", "value": "fast"}]})",
+         "GameObject/Speed: field \"value\" must be a number, got \"fast\""},
+        {R"({"components": [{"type": "Speed", "value": 1e40}]})", "field \"value\" must be a number within the range of a float"},
+        {R"({"components": [{"type": "Speed", "count": 2.5}]})", "field \"count\" must be a whole number, got 2.5"},
         {R"({"components": [{"type": "Speed", "count": 10000000000}]})", "within the range of a 32-bit integer"},
-        {R"({"children": [{"template": "Things/BadBlade"}]})", "in template \"Things/BadBlade\": \"scale\" of Blade"},
+        {R"({"components": [{"type": "Speed", "spead": 2}]})", "GameObject/Speed: unknown field \"spead\" (expected value, count, target)"},
+        {R"({"components": [{"type": "Speed", "target": "Nowhere"}]})",
+         "GameObject/Speed: field \"target\" must be the path of an object below GameObject, got \"Nowhere\", which names none"},
+        {R"({"children": [{"template": "Things/BadBlade"}]})", "Blade: field \"scale\" must be 3 numbers or a number, got \"big\"",
+         "Things/BadBlade.json"},
         {R"({"children": [{"template": "Things/Blade", "children": []}]})",
-         "unknown field \"children\" on the child including \"Things/Blade\""},
+         "GameObject/Blade: unknown field \"children\" (expected template, name"},
         {R"({"children": [{"name": "Deep", "children": [{"name": "Deeper", "active": 1}]}]})",
-         "field active of Deeper must be true or false"},
+         "GameObject/Deep/Deeper: field \"active\" must be true or false, got 1"},
     };
     const size_t roots = runtime.GetScene().RootTransforms().size();
     Speed::Created = 0;
@@ -131,7 +136,7 @@ TEST_F(ObjectTemplateTest, ATemplateWithAnyUnreadableFieldIsNotBuilt) {
         std::string problem;
         EXPECT_EQ(Instantiate("Things/Case", nullptr, &problem), nullptr);
         EXPECT_NE(problem.find(c.Expected), std::string::npos) << problem;
-        EXPECT_NE(problem.find((_dir / "Things/Case.json").string()), std::string::npos) << "names the file: " << problem;
+        EXPECT_NE(problem.find((_dir / c.File).string() + ": "), std::string::npos) << "names the file: " << problem;
         EXPECT_GE(log.Count(LogSeverity::Error), 1u) << "every problem is logged";
     }
     EXPECT_EQ(runtime.GetScene().RootTransforms().size(), roots) << "nothing of a refused template stays in the scene";
@@ -142,4 +147,32 @@ TEST_F(ObjectTemplateTest, ATemplateWithAnyUnreadableFieldIsNotBuilt) {
     GameObject* noted = Instantiate("Things/Noted");
     ASSERT_NE(noted, nullptr);
     EXPECT_EQ(noted->GetComponent<Speed>()->Count, 3);
+}
+
+namespace {
+struct Chain : Component {
+    int Links = 0;
+    TemplateContext* Context = nullptr;
+};
+// A step that defers the next one, then counts itself: it reads its own state after the list
+// of steps has grown, and maybe moved, under it (small enough to be stored inside the list).
+std::function<void()> Link(Chain* chain, int left) {
+    return [chain, left] {
+        if (left > 1) chain->Context->Defer(Link(chain, left - 1));
+        ++chain->Links;
+    };
+}
+}  // namespace
+
+TEST_F(ObjectTemplateTest, DeferredStepsMayDeferMoreWhileTheyRun) {
+    ComponentRegistry::Instance().Register<Chain>("Chain", [](FieldBinder<Chain>& b) {
+        b.Field<int>("links", [](Chain& chain, int links, const FieldInput& in) {
+            chain.Context = in.Template();
+            chain.Context->Defer(Link(&chain, links));
+        });
+    });
+    GameObject* chained =
+        InstantiateTemplate(nlohmann::json::parse(R"({"components": [{"type": "Chain", "links": 40}]})"), nullptr, "Chained");
+    ASSERT_NE(chained, nullptr);
+    EXPECT_EQ(chained->GetComponent<Chain>()->Links, 40);
 }

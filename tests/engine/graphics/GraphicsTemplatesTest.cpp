@@ -220,14 +220,17 @@ TEST_F(GraphicsTemplatesTest, MistakesAreReportedWithTheirField) {
         const char* Expected;
     };
     const Case cases[] = {
-        {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "torus"}}}}, "unknown primitive \"torus\""},
+        {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "torus"}}}},
+         "Broken/MeshRenderer.mesh: field \"primitive\" must be \"box\", \"sphere\", \"capsule\", \"cylinder\" or \"plane\", got \"torus\""},
         {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "box"}}}, {"colour", {1, 0, 0}}}, "unknown field \"colour\""},
-        {{{"type", "MeshRenderer"}, {"material", {{"color", {1, 0}}}}}, "\"color\" must be a colour"},
+        {{{"type", "MeshRenderer"}, {"material", {{"color", {1, 0}}}}}, "Broken/MeshRenderer.material: field \"color\" must be a colour"},
         {{{"type", "MeshRenderer"}, {"mesh", "Meshes/Missing"}}, "mesh asset \"Meshes/Missing\" cannot be loaded"},
         {{{"type", "Camera"}, {"clearFlags", "sky"}}, "\"clearFlags\" must be"},
-        {{{"type", "ParticleEffect"}, {"burst", 1.5}}, "\"burst\" must be an integer"},
+        {{{"type", "ParticleEffect"}, {"burst", 1.5}}, "Broken/ParticleEffect: field \"burst\" must be a whole number of at least 0, got 1.5"},
         {{{"type", "ParticleEffect"}, {"blend", "screen"}}, "\"blend\" must be"},
-        {{{"type", "ParticleEffect"}, {"lifetime", 0}}, "\"lifetime\" must be above 0"},
+        {{{"type", "ParticleEffect"}, {"lifetime", 0}}, "field \"lifetime\" must be a number or [min, max], each above 0"},
+        {{{"type", "ParticleEffect"}, {"duration", 1e40}}, "field \"duration\" must be a number within the range of a float"},
+        {{{"type", "Camera"}, {"far", "far"}}, "Broken/Camera: field \"far\" must be a number (metres), got \"far\""},
         {{{"type", "SkinnedMeshRenderer"}, {"bones", {"Nowhere"}}, {"mesh", {{"parts", {{{"bone", "Nowhere"}, {"primitive", "box"}}}}}}},
          "no bone object named \"Nowhere\""},
     };

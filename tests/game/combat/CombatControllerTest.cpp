@@ -26,7 +26,7 @@ class CombatControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         controller = &Engine::GameObject::Create("Combat").AddComponent<CombatController>();
-        controller->_maxParryWaitTime = 1.5f;
+        controller->SetMaxParryWaitTime(1.5f);
         player = &MakeFighter<PlayerBehaviour>("Player", {0, 0, 0});
         player->Initialize(controller);
     }
@@ -85,8 +85,8 @@ TEST_F(CombatControllerTest, TwoEnemiesArrivingInOneFrameQueueAndTheEndSequenceR
     EXPECT_EQ(first.GetState(), State::InCombat);
     EXPECT_EQ(second.GetState(), State::InCombat);
     EXPECT_EQ(player->ActiveCombat(), duel1);
-    EXPECT_FLOAT_EQ(Engine::Clock::RootClock().LocalTimeScale(), controller->_slowMoTimescale);
-    EXPECT_FLOAT_EQ(first.Timeline()->LocalTimeScale(), controller->_slowMoTimescaleForTarget);
+    EXPECT_FLOAT_EQ(Engine::Clock::RootClock().LocalTimeScale(), controller->SlowMoTimescale());
+    EXPECT_FLOAT_EQ(first.Timeline()->LocalTimeScale(), controller->SlowMoTimescaleForTarget());
 
     journal.clear();
     runtime.RunFrames(static_cast<int>(1.5f / Dt) + 2, Dt);  // the first window expires
@@ -99,7 +99,7 @@ TEST_F(CombatControllerTest, TwoEnemiesArrivingInOneFrameQueueAndTheEndSequenceR
                            "player-end:won=no:active=Second",  // later handlers of the ended duel see it already
                        }));
     EXPECT_FLOAT_EQ(first.Timeline()->LocalTimeScale(), 1.0f);
-    EXPECT_FLOAT_EQ(second.Timeline()->LocalTimeScale(), controller->_slowMoTimescaleForTarget);
+    EXPECT_FLOAT_EQ(second.Timeline()->LocalTimeScale(), controller->SlowMoTimescaleForTarget());
 }
 
 TEST_F(CombatControllerTest, ParryOutcomesAndLoser) {
@@ -155,16 +155,16 @@ TEST_F(CombatControllerTest, AWaitingEnemySlowsWhileThePlayerDuelsAndRecoversAtO
     enemy.SetState(State::Moving);
     runtime.Frame(Dt);  // starts the components
     player->SetState(State::InCombat);
-    float speed = enemy._movementSpeed;
+    float speed = enemy.MovementSpeed();
     for (int i = 0; i < 200; ++i) {
         runtime.Frame(Dt);
         const float expected = speed > 1.0f ? speed - speed * Dt : speed;
-        ASSERT_NEAR(enemy._movementSpeed, expected, 1e-4f) << "frame " << i;
-        speed = enemy._movementSpeed;
+        ASSERT_NEAR(enemy.MovementSpeed(), expected, 1e-4f) << "frame " << i;
+        speed = enemy.MovementSpeed();
     }
-    EXPECT_LE(enemy._movementSpeed, 1.0f);
-    EXPECT_GT(enemy._movementSpeed, 1.0f - 1.0f * Dt * 1.01f);
+    EXPECT_LE(enemy.MovementSpeed(), 1.0f);
+    EXPECT_GT(enemy.MovementSpeed(), 1.0f - 1.0f * Dt * 1.01f);
     player->SetState(State::Idle);
     runtime.Frame(Dt);
-    EXPECT_FLOAT_EQ(enemy._movementSpeed, enemy.ConfiguredSpeed());
+    EXPECT_FLOAT_EQ(enemy.MovementSpeed(), enemy.ConfiguredSpeed());
 }

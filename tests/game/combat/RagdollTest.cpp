@@ -39,7 +39,7 @@ TEST_F(RagdollTest, AKilledFighterCollapsesOntoTheGroundAndItsSwordDrops) {
     ASSERT_NE(sword, nullptr);
     sword->GetTransform().SetParent(enemy->GetTransform().Find("HandR"), false);
     auto* ragdoll = enemy->GetComponent<RagdollBehaviour>();
-    ragdoll->_weapon = Engine::Ref<Engine::Rigidbody>(sword->GetComponent<Engine::Rigidbody>());
+    ragdoll->SetWeapon(sword->GetComponent<Engine::Rigidbody>());
     runtime.RunFrames(10);
     const float headBefore = enemy->GetTransform().Find("Head")->Position().y;
 

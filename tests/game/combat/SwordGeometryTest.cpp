@@ -44,7 +44,7 @@ protected:
         enemy = enemyObject->GetComponent<EnemyBehaviour>();
         Engine::GameObject* blade = Engine::Instantiate(std::string("Characters/Swords/") + sword);
         blade->GetTransform().SetParent(enemyObject->GetTransform().Find("HandR"), false);
-        enemy->GetComponent<RagdollBehaviour>()->_weapon = Engine::Ref<Engine::Rigidbody>(blade->GetComponent<Engine::Rigidbody>());
+        enemy->GetComponent<RagdollBehaviour>()->SetWeapon(blade->GetComponent<Engine::Rigidbody>());
         enemyObject->GetTransform().SetPositionAndRotation({0, 0, distance}, Engine::EulerDegrees({0, 180, 0}));
         player->Initialize(controller);
         enemy->Initialize(controller);

@@ -73,7 +73,7 @@ protected:
         Engine::GameObject* object = Engine::Instantiate("Characters/Enemy");
         Engine::GameObject* sword = Engine::Instantiate("Characters/Swords/Sabre");
         sword->GetTransform().SetParent(object->GetTransform().Find("HandR"), false);
-        object->GetComponent<RagdollBehaviour>()->_weapon = Engine::Ref<Engine::Rigidbody>(sword->GetComponent<Engine::Rigidbody>());
+        object->GetComponent<RagdollBehaviour>()->SetWeapon(sword->GetComponent<Engine::Rigidbody>());
         object->GetTransform().SetPositionAndRotation({x, 0, z}, Engine::EulerDegrees({0, 180, 0}));
         auto* enemy = object->GetComponent<EnemyBehaviour>();
         enemy->Initialize(controller);
@@ -237,7 +237,7 @@ TEST_F(WeaponContactTest, AKillPushesAlongTheCutWithAnUpwardHelpUnlessTheCutIsSt
         const Enemy enemy = MakeEnemy(0, 3);
         runtime.RunFrames(2);
         FreezeAnimation();
-        weapon->_helperUpForceMultiplier = c.UpMultiplier;
+        weapon->SetHelperUpForceMultiplier(c.UpMultiplier);
         // The sword travels along the direction over one frame.
         const Vector3 from = SwordObject().GetTransform().Position();
         runtime.Frame(Dt);

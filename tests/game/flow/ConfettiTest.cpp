@@ -23,10 +23,10 @@ protected:
             ConfettiBatch batch;
             batch.Delay = i == 0 ? 0.0f : 0.5f;
             batch.Confettis.emplace_back(&effect);
-            confetti->_batches.push_back(std::move(batch));
+            confetti->AddBatch(std::move(batch));
             effects.push_back(&effect);
         }
-        confetti->_delayAfterSequence = 0.3f;
+        confetti->SetDelayAfterSequence(0.3f);
         ends = ConfettiBehaviour::LaunchEnd.Subscribe([this] { ++endCount; });
     }
     void TearDown() override { ends.Reset(); }

@@ -62,7 +62,9 @@ TEST_F(LevelTest, ALevelTemplateWithoutStagesIsRefused) {
         Engine::LogCapture log;
         std::string problem;
         EXPECT_EQ(Engine::InstantiateTemplate(description, nullptr, "Empty", &problem), nullptr);
-        EXPECT_NE(problem.find("field stages must list at least one stage"), std::string::npos) << problem;
+        EXPECT_NE(problem.find("Empty/BladeLevelBehaviour: field \"stages\""), std::string::npos) << problem;
+        EXPECT_NE(problem.find("must be a non-empty list of object paths (objects with a StageController"), std::string::npos)
+            << problem;
     }
     runtime.Frame(1.0f / 60);
     EXPECT_TRUE(results.empty());
@@ -77,7 +79,7 @@ TEST_F(LevelTest, EveryLevelHasTheSkyItsFileGives) {
         SCOPED_TRACE(asset);
         Engine::GameObject* root = Engine::Instantiate(asset);
         ASSERT_NE(root, nullptr);
-        auto sky = std::dynamic_pointer_cast<Engine::SkyMaterial>(root->GetComponent<BladeLevelBehaviour>()->_skybox);
+        auto sky = std::dynamic_pointer_cast<Engine::SkyMaterial>(root->GetComponent<BladeLevelBehaviour>()->Skybox());
         ASSERT_NE(sky, nullptr);
         const auto& described = (*Engine::Resources::LoadJson(asset))["components"][0]["skybox"];
         for (const char* band : {"top", "horizon", "bottom"}) {

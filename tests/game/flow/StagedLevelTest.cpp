@@ -186,7 +186,7 @@ TEST_F(StagedLevelTest, WinningEveryDuelPlaysBothStagesAndCompletesOnceAfterTheC
     ASSERT_EQ(stages[1]->Enemies().size(), 2u);
     for (StageController* stage : stages)
         for (int i = 0; i < stage->EnemyCount(); ++i) {
-            const Engine::Vector3 spawn = stage->_spawnPositions[static_cast<size_t>(i)]->GetTransform().Position();
+            const Engine::Vector3 spawn = stage->SpawnPositions()[static_cast<size_t>(i)]->GetTransform().Position();
             const Engine::Vector3 at = stage->Enemies()[static_cast<size_t>(i)]->GetTransform().Position();
             EXPECT_LT(glm::distance(at, spawn), 1e-4f) << stage->Name() << " enemy " << i << " stands on its spawn point";
         }
@@ -208,7 +208,7 @@ TEST_F(StagedLevelTest, WinningEveryDuelPlaysBothStagesAndCompletesOnceAfterTheC
     auto secondStarted = stages[1]->StageStarted.Subscribe([&] {
         started[1] = Engine::Time::GameTime();
         secondStageDistance = glm::distance(fighter->GetTransform().Position(),
-                                            stages[1]->_playerStartPosition->GetTransform().Position());
+                                            stages[1]->PlayerStartPosition()->GetTransform().Position());
     });
 
     ScriptedPlayer player(*level, -1);
@@ -221,7 +221,7 @@ TEST_F(StagedLevelTest, WinningEveryDuelPlaysBothStagesAndCompletesOnceAfterTheC
     EXPECT_TRUE(player.FightersIdleAtTap) << "a second after arriving, stage one still waits for the tap";
     EXPECT_GE(started[0], player.TappedAt) << "the first stage starts with the tap, not before";
     ASSERT_GE(started[1], 0.0);
-    EXPECT_LE(secondStageDistance, fighter->MeleeRange + 1.0f) << "stage two starts on arrival at its standing point";
+    EXPECT_LE(secondStageDistance, fighter->MeleeRange() + 1.0f) << "stage two starts on arrival at its standing point";
     EXPECT_GT(started[1], wins[2]);
     EXPECT_TRUE(stages[0]->Completed());
     EXPECT_TRUE(stages[1]->Completed());
@@ -229,7 +229,7 @@ TEST_F(StagedLevelTest, WinningEveryDuelPlaysBothStagesAndCompletesOnceAfterTheC
     // The player's targets: each stage's first enemy on arrival, then after every won duel but a
     // stage's last the next enemy, and after stage one's last the second standing point.
     const std::vector<Engine::GameObject*> expected = {enemies[0][0], enemies[0][1], enemies[0][2],
-                                                       stages[1]->_playerStartPosition.Get(), enemies[1][0], enemies[1][1]};
+                                                       stages[1]->PlayerStartPosition(), enemies[1][0], enemies[1][1]};
     ASSERT_EQ(targets.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(targets[i].Target, expected[i]) << "target change " << i;
     // Won duel -> target change, 0.4 s of game time later (resumed in the first frame after).

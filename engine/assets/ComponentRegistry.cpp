@@ -1,0 +1,28 @@
+#include "engine/assets/ComponentRegistry.h"
+
+namespace Engine {
+
+ComponentRegistry& ComponentRegistry::Instance() {
+    static ComponentRegistry registry;
+    return registry;
+}
+
+std::string ComponentRegistry::TypeNameOf(std::type_index type) const {
+    auto it = _names.find(type);
+    return it != _names.end() ? it->second : std::string();
+}
+
+Component* ComponentRegistry::Create(std::string_view type, GameObject& object, const nlohmann::json& fields,
+                                     const FieldReader& at, TemplateContext& context) {
+    auto it = _types.find(std::string(type));
+    if (it == _types.end()) {
+        at.Problem("unknown component type \"" + std::string(type) +
+                   "\" (a misspelt type, or one not registered with ComponentRegistry)");
+        return nullptr;
+    }
+    return it->second(object, fields, at, context);
+}
+
+std::string RegisteredTypeName(std::type_index type) { return ComponentRegistry::Instance().TypeNameOf(type); }
+
+}  // namespace Engine
