@@ -1,11 +1,13 @@
 #pragma once
 // The engine-wide state of one Runtime. The runtime owns it and hands it to its systems and to
 // the components of its scene; the static facades (Time, Input, Layers, Clock::RootClock,
-// DebugDraw, RenderSettings, ScreenInfo, FramePacing, Text) reach the current runtime's, so two
-// runtimes in one process never see each other's time, input, layers, clocks or shapes.
+// DebugDraw, RenderSettings, ScreenInfo, FramePacing, Text, ComponentRegistry::Current) reach
+// the current runtime's, so two runtimes in one process never see each other's time, input,
+// layers, clocks, component types or shapes.
 
 #include <vector>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/clock/GlobalClock.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Random.h"
@@ -23,6 +25,8 @@ class ParticleEffect;
 
 struct EngineContext {
     FrameTime Time;
+    // The component types templates built in this runtime can create.
+    ComponentRegistry Components;
     InputState Input;
     LayerNames Layers;
     Clock::ClockRegistry Clocks;

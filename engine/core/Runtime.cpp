@@ -111,5 +111,6 @@ DebugDraw::DrawList& DebugDraw::Current() { return Runtime::Current().Context().
 SceneLighting& RenderSettings::Current() { return Runtime::Current().Context().Lighting; }
 ScreenState& ScreenInfo::Current() { return Runtime::Current().Context().Screen; }
 PacingState& FramePacing::Current() { return Runtime::Current().Context().Pacing; }
+ComponentRegistry& ComponentRegistry::Current() { return Runtime::Current().Context().Components; }
 
 }  // namespace Engine

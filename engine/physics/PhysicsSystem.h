@@ -4,7 +4,7 @@
 //
 //   Engine::Runtime runtime;
 //   Engine::PhysicsSystem physics{runtime};  // added to `runtime`; runtime and system may go in either order
-//   Engine::RegisterPhysicsComponents();     // once, before templates with physics components are built
+//   Engine::RegisterPhysicsComponents();     // once per runtime, before templates with physics components
 //   Engine::Physics::SetLayerCollision("Weapon", "Weapon", true);
 //
 // Components find the system of their scene's runtime (PhysicsSystem::Of) when they are created
@@ -209,7 +209,7 @@ void SetLayerCollision(std::string_view a, std::string_view b, bool collides);
 [[nodiscard]] Collider* ColliderOf(BodyId body);
 }  // namespace Physics
 
-// Registers the template component types of physics with the ComponentRegistry:
+// Registers the template component types of physics with the current runtime's ComponentRegistry:
 //   {"type": "Rigidbody", "mass": 1, "isKinematic": true, "useGravity": false,
 //    "constraints": "FreezeAll"}          (also "FreezePosition|FreezeRotationY", or a list of names)
 //   {"type": "BoxCollider", "center": [0, 0, 0], "size": [1, 1, 1]}
@@ -217,7 +217,7 @@ void SetLayerCollision(std::string_view a, std::string_view b, bool collides);
 //   {"type": "CapsuleCollider", "center": [0, 0, 0], "radius": 0.5, "height": 2}
 //   {"type": "CharacterJoint", "connectedBody": "Hips", "swing": 40, "twist": 20, "axis": [0, 1, 0]}
 // Colliders also take "enabled": false. "connectedBody" is a path from the template root to an
-// object with a Rigidbody. Every field is optional. Call once at start-up, before building
+// object with a Rigidbody. Every field is optional. Call once per runtime, before building
 // templates that use them; calling again is harmless.
 void RegisterPhysicsComponents();
 

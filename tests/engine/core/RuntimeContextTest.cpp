@@ -5,12 +5,15 @@
 #include <memory>
 #include <optional>
 
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/ObjectTemplate.h"
 #include "engine/clock/GlobalClock.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/debugdraw/DebugDraw.h"
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsSystem.h"
 
@@ -122,4 +125,23 @@ TEST(RuntimeContext, EachRuntimesComponentsUseItsOwnPhysicsAndSystemsMayOutliveT
     EXPECT_EQ(firstPhysics.ColliderCount(), 0u);
     EXPECT_EQ(firstPhysics.OwningRuntime(), nullptr);
     EXPECT_EQ(secondPhysics.ColliderCount(), 1u);
+}
+
+TEST(RuntimeContext, TemplatesUseTheComponentTypesOfTheRuntimeTheyAreBuiltIn) {
+    Runtime first;
+    ComponentRegistry::Current().Register<Probe>("RuntimeContextTest.Probe");
+    Runtime second;
+    const nlohmann::json description = {{"name", "Thing"}, {"components", {{{"type", "RuntimeContextTest.Probe"}}}}};
+
+    LogCapture log;  // takes the refused template's problem
+    std::string error;
+    EXPECT_EQ(InstantiateTemplate(description, nullptr, "Thing", &error), nullptr) << "built in the second runtime";
+    EXPECT_NE(error.find("unknown component type \"RuntimeContextTest.Probe\""), std::string::npos) << error;
+
+    // Under a parent of the first runtime's scene the object joins that scene and its types.
+    GameObject& holder = first.GetScene().CreateObject("Holder");
+    GameObject* built = InstantiateTemplate(description, &holder.GetTransform(), "Thing", &error);
+    ASSERT_NE(built, nullptr) << error;
+    EXPECT_EQ(&built->OwningScene(), &first.GetScene());
+    EXPECT_NE(built->GetComponent<Probe>(), nullptr);
 }
