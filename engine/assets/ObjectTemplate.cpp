@@ -123,11 +123,17 @@ GameObject* BuildChild(const json& description, Transform& parent, TemplateConte
 void Build(GameObject& object, const json& description, TemplateContext& context, int depth, const FieldReader& at) {
     ApplyObjectFields(object, description, at);
     at.KnownFields(description, ObjectKeys);
-    if (auto it = description.find("children"); it != description.end()) {
+    // Room for the children listed and two more (a sword dropped into a fighter's root, a spark
+    // under a blade, blood on a body), so that play adds them without allocating.
+    const auto children = description.find("children");
+    object.GetTransform().ReserveChildren((children != description.end() && children->is_array() ? children->size() : 0) +
+                                          2);
+    if (auto it = children; it != description.end()) {
         if (!it->is_array())
             at.Expected("children", "a list of object descriptions", *it);
-        else
+        else {
             for (size_t i = 0; i < it->size(); ++i) BuildChild((*it)[i], object.GetTransform(), context, depth, at, i);
+        }
     }
     if (auto it = description.find("components"); it != description.end()) {
         if (!it->is_array()) {

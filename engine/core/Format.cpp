@@ -261,10 +261,17 @@ std::string Grouped(std::string_view integerDigits) {
     return out;
 }
 
+// A leading minus sign when `negative` (inserted in place: g++ 12 reports a false overlap
+// warning for `"-" + text` at -O3).
+std::string Signed(bool negative, std::string text) {
+    if (negative) text.insert(text.begin(), '-');
+    return text;
+}
+
 std::string N0Floating(double value) {
     if (const char* special = NonFinite(value)) return special;
     const std::string digits = ExactFixed(std::abs(value), 0);
-    return (std::signbit(value) ? "-" : "") + Grouped(digits);
+    return Signed(std::signbit(value), Grouped(digits));
 }
 
 std::string CustomDecimals(double value, int significant, int minDecimals, int maxDecimals) {
@@ -274,7 +281,7 @@ std::string CustomDecimals(double value, int significant, int minDecimals, int m
     DecimalDigits d = Significant(std::abs(value), significant);
     RoundDecimals(d, maxDecimals);
     const bool negative = value < 0 && !d.Digits.empty();
-    return (negative ? "-" : "") + PlainText(d, minDecimals, maxDecimals);
+    return Signed(negative, PlainText(d, minDecimals, maxDecimals));
 }
 
 template <typename Float>
@@ -301,12 +308,15 @@ std::string GeneralFloating(Float value, int defaultPrecision) {
 namespace Detail {
 std::string N0Integer(int64_t value) {
     const std::string digits = fmt::format("{}", value);
-    if (value < 0) return "-" + Grouped(std::string_view(digits).substr(1));
+    if (value < 0) return Signed(true, Grouped(std::string_view(digits).substr(1)));
     return Grouped(digits);
 }
 std::string FixedInteger(int64_t value, int decimals) {
     std::string text = fmt::format("{}", value);
-    if (decimals > 0) text += "." + std::string(static_cast<size_t>(decimals), '0');
+    if (decimals > 0) {
+        text += '.';
+        text.append(static_cast<size_t>(decimals), '0');
+    }
     return text;
 }
 std::string GeneralInteger(int64_t value) { return fmt::format("{}", value); }

@@ -59,6 +59,8 @@ public:
     // Finds a descendant by name, nearest first; "a/b" finds a, then b below it.
     [[nodiscard]] Transform* Find(std::string_view pathOrName) const;
     [[nodiscard]] bool IsChildOf(const Transform& ancestor) const;
+    // Makes room for `count` children, so that adding them does not allocate.
+    void ReserveChildren(size_t count) { _children.reserve(count); }
 
 private:
     static Transform* FindAtDepth(const Transform& from, std::string_view head, std::string_view rest, bool hasRest,

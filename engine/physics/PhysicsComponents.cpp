@@ -159,8 +159,9 @@ Collider::~Collider() {
 }
 
 void Collider::OnCreate() {
-    // Room for the pairs a duel excludes (two swords after a clash) without allocating then.
-    _ignored.reserve(2);
+    // Room for the pairs duels exclude (the player's sword keeps one per slain enemy's sword
+    // until that sword goes, seconds later) without allocating then.
+    _ignored.reserve(4);
     PhysicsSystem* system = PhysicsSystem::Of(*this);
     if (!system) {
         NoSystemError("Collider", *this);

@@ -3,7 +3,8 @@
 //
 //   warm_frame_allocs DATA_DIR [FPS]
 //
-// Prints "frames=F allocating_frames=A allocations=N" for the frames of levels 2 and 3 that are
+// The game is warm once it has played every level of the list once (four levels). Prints
+// "frames=F allocating_frames=A allocations=N" for the frames of the next two levels that are
 // neither a level load nor the frame after it, then "worst frame=K allocations=N" when any
 // frame allocated. Only C++ allocations (operator new) are counted: Bullet allocates through
 // malloc when bodies meet in new pairs.
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     }
     const int fps = argc > 2 ? std::atoi(argv[2]) : 60;
     using Game::Scripts::Controllers::GameSession;
-    GameSession session({argv[1], 7, 3});
+    constexpr int WarmAfterLevels = 4;
+    GameSession session({argv[1], 7, WarmAfterLevels + 2});
     Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
     std::string error;
     if (!session.Start(error)) {
@@ -70,8 +72,8 @@ int main(int argc, char** argv) {
     int levelsSeen = 0;
     int sinceLoad = 0;
     std::string levelName = session.CurrentLevelName();
-    for (long frame = 0; frame < 600L * fps && !session.Done(); ++frame) {
-        const bool warm = levelsSeen >= 1 && sinceLoad > 1;
+    for (long frame = 0; frame < 1200L * fps && !session.Done(); ++frame) {
+        const bool warm = levelsSeen >= WarmAfterLevels && sinceLoad > 1;
         g_allocations = 0;
         g_counting = warm;
         session.Frame(dt);
