@@ -32,9 +32,10 @@ Runtime::~Runtime() {
 Runtime& Runtime::Current() {
     if (s_framing) return *s_framing;
     if (s_live.empty()) {
-        std::fputs("No engine Runtime exists: construct an Engine::Runtime before using scene objects, routines, "
-                   "time, input, layers, clocks or debug drawing.\n",
-                   stderr);
+        std::fputs(
+            "No engine Runtime exists: construct an Engine::Runtime before using scene objects, routines, "
+            "time, input, layers, clocks or debug drawing.\n",
+            stderr);
         std::abort();
     }
     return *s_live.back();

@@ -55,7 +55,9 @@ public:
     [[nodiscard]] static float Dpi() { return Current().Dpi(); }
     [[nodiscard]] static bool FullScreen() { return Current().FullScreen(); }
     [[nodiscard]] static float Aspect() { return Current().Aspect(); }
-    static void SetResolution(int width, int height, bool fullScreen) { Current().SetResolution(width, height, fullScreen); }
+    static void SetResolution(int width, int height, bool fullScreen) {
+        Current().SetResolution(width, height, fullScreen);
+    }
     static void SetDpi(float dpi) { Current().SetDpi(dpi); }
     static void SetFromWindow(int width, int height, float dpi) { Current().SetFromWindow(width, height, dpi); }
     [[nodiscard]] static unsigned Generation() { return Current().Generation(); }

@@ -393,7 +393,8 @@ void PhysicsSystem::BuildBody(Collider& collider) {
     entry.Layer = object.Layer();
     if (Physics::LayerTable::IsValidIndex(entry.Layer)) {
         def.Layer = entry.Layer;
-        if (_layers.NameOf(def.Layer) != _layerNames.NameOf(def.Layer) && RefreshLayerNames()) _world.SetLayers(_layers);
+        if (_layers.NameOf(def.Layer) != _layerNames.NameOf(def.Layer) && RefreshLayerNames())
+            _world.SetLayers(_layers);
     } else {
         Log::Error(fmt::format("Collider on \"{}\": layer {} is not a layer index 0..31; the body uses \"Default\".",
                                object.Name(), entry.Layer));
@@ -605,7 +606,9 @@ std::optional<Physics::RaycastHit> PhysicsSystem::Raycast(Vector3 origin, Vector
 
 namespace Physics {
 namespace {
-PhysicsSystem* CurrentSystem() { return Runtime::HasCurrent() ? Runtime::Current().FindSystem<PhysicsSystem>() : nullptr; }
+PhysicsSystem* CurrentSystem() {
+    return Runtime::HasCurrent() ? Runtime::Current().FindSystem<PhysicsSystem>() : nullptr;
+}
 }  // namespace
 
 void SetLayerCollision(std::string_view a, std::string_view b, bool collides) {

@@ -28,9 +28,9 @@
 // Queries (Raycast, Collider::Body poses) see the bodies as of the last step.
 //
 // Layers: bodies use their objects' layer indices (GameObject::Layer, the layer names of the
-// system's runtime), so ray masks are Engine::Layers::Mask bits. The world's LayerTable carries the same names at the same
-// indices (unused indices in between get placeholder names) and is re-synced when a new layer
-// name shows up on an object or in SetLayerCollision. Every pair of layers collides until
+// system's runtime), so ray masks are Engine::Layers::Mask bits. The world's LayerTable carries
+// the same names at the same indices (unused indices in between get placeholder names) and is
+// re-synced when a new layer name shows up on an object or in SetLayerCollision. Every pair of layers collides until
 // switched off. An object's layer change reaches its bodies at the next step.
 //
 // Cost: steps 1 to 4 do not allocate once warm (Bullet itself allocates now and then when bodies

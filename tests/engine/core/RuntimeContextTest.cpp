@@ -39,8 +39,12 @@ public:
 protected:
     void OnUpdate() override {
         DebugDraw::Line({0, 0, 0}, {1, 0, 0});
-        LastUpdate = {Time::FrameCount(),         Time::TimeScale(),           Input::GetMouseButtonDown(),
-                      Layers::IndexOf("Weapon"), Clock::RootClock().TimeScale(), DebugDraw::Shapes().size()};
+        LastUpdate = {Time::FrameCount(),
+                      Time::TimeScale(),
+                      Input::GetMouseButtonDown(),
+                      Layers::IndexOf("Weapon"),
+                      Clock::RootClock().TimeScale(),
+                      DebugDraw::Shapes().size()};
     }
     void OnDestroy() override {
         if (WeaponAtDestroy) *WeaponAtDestroy = Layers::IndexOf("Weapon");

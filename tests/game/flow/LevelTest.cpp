@@ -38,9 +38,7 @@ protected:
         Engine::GameObject::Create("Input").AddComponent<InputController>();
         completed = LevelBehaviour::Completed.Subscribe([this](bool success) { results.push_back(success); });
     }
-    void TearDown() override {
-        completed.Reset();
-    }
+    void TearDown() override { completed.Reset(); }
     std::vector<bool> results;
     Engine::Runtime runtime;
     Engine::PhysicsSystem physics{runtime};

@@ -43,12 +43,8 @@ Routine Fails(std::string message) {
 
 class CoroutineControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CobaltLog::CobLog::IsDebugModeOn = true;
-    }
-    void TearDown() override {
-        CobaltLog::CobLog::IsDebugModeOn = false;
-    }
+    void SetUp() override { CobaltLog::CobLog::IsDebugModeOn = true; }
+    void TearDown() override { CobaltLog::CobLog::IsDebugModeOn = false; }
     std::vector<std::string> journal;  // outlives the runtime
     Engine::Runtime runtime;
     Engine::LogCapture log;
