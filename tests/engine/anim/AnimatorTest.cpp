@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/helpers/SanitizerAllocations.h"
+
 #include "engine/anim/AnimationLoader.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/Rig.h"
@@ -548,21 +550,9 @@ TEST_F(FighterAssetsTest, StopParryAndACounterAttackInTheSameFrameLeaveTheParryF
 
 // ---- Allocation ----
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<long> g_allocations{0};
-void OnMalloc(const volatile void*, std::size_t) {
-    if (g_countAllocations) ++g_allocations;
-}
-void OnFree(const volatile void*) {}
-}  // namespace
-
+#if PARRY_COUNTS_ALLOCATIONS
 TEST_F(FighterAssetsTest, UpdateDoesNotAllocateOnceWarm) {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-    ASSERT_TRUE(installed);
+    ASSERT_TRUE(TestHelpers::CanCountAllocations());
     const auto playEverything = [&] {
         _animator->SetBool("Running", true);
         Play(1.0f);
@@ -579,29 +569,14 @@ TEST_F(FighterAssetsTest, UpdateDoesNotAllocateOnceWarm) {
         }
         Play(2.0f);
     };
-    // The hook must see allocations, or the zeros below prove nothing.
-    g_allocations = 0;
-    g_countAllocations = true;
-    const std::string probe(100, 'x');
-    g_countAllocations = false;
-    ASSERT_EQ(probe.size(), 100u);
-    ASSERT_GT(g_allocations.load(), 0);
-
     int finished = 0;
     _animator->SetEventCallback([&](std::string_view name) { finished += name == "AttackAnimationFinishedEvent"; });
     playEverything();  // warm
     finished = 0;
-    g_allocations = 0;
-    g_countAllocations = true;
-    playEverything();
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(TestHelpers::AllocationsIn(playEverything), 0);
     EXPECT_EQ(finished, 0);  // every attack is cut short by the next trigger
     _animator->SetTrigger("HitUp");
-    g_countAllocations = true;
-    Play(1.2f);
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(TestHelpers::AllocationsIn([&] { Play(1.2f); }), 0);
     EXPECT_EQ(finished, 1);
 }
 #endif

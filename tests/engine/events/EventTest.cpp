@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/helpers/SanitizerAllocations.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -313,27 +315,10 @@ TEST(Event, ARaiseCopiesNoArgument) {
 
 // ---- Allocation ----
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<long> g_allocations{0};
-void OnMalloc(const volatile void*, std::size_t) {
-    if (g_countAllocations) ++g_allocations;
-}
-void OnFree(const volatile void*) {}
-}  // namespace
-
+#if PARRY_COUNTS_ALLOCATIONS
 TEST(Event, ARaiseAllocatesNothing) {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-    ASSERT_TRUE(installed);
-    // The hook must see allocations, or the zero below proves nothing.
-    g_allocations = 0;
-    g_countAllocations = true;
+    ASSERT_TRUE(TestHelpers::CanCountAllocations());
     const std::string probe(100, 'x');
-    g_countAllocations = false;
-    ASSERT_GT(g_allocations.load(), 0);
 
     Event<std::string> event;
     size_t total = 0;
@@ -360,12 +345,11 @@ TEST(Event, ARaiseAllocatesNothing) {
     event.Raise(probe);  // warm
     spare = event.Subscribe(&sizes, &Sizes::On);
     depth = 0;
-    g_allocations = 0;
-    g_countAllocations = true;
-    event.Raise(probe);
-    event.Raise(probe);
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(TestHelpers::AllocationsIn([&] {
+                  event.Raise(probe);
+                  event.Raise(probe);
+              }),
+              0);
     EXPECT_FALSE(spare.Connected());
     EXPECT_EQ(event.HandlerCount(), 21u);
     EXPECT_GT(total, 0u);
