@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/tween/TweenSystem.h"
 
 using namespace Engine;
 
@@ -124,6 +125,13 @@ TEST(RuntimeContext, EachRuntimesComponentsUseItsOwnPhysicsAndSystemsMayOutliveT
     // The forwarders use the current runtime's system (the newest one, outside frames).
     EXPECT_FALSE(Physics::Raycast({0, 5, 0}, down, 10.0f).has_value());
     EXPECT_TRUE(Physics::Raycast({10, 5, 0}, down, 10.0f).has_value());
+
+    {
+        auto third = std::make_unique<Runtime>();
+        TweenSystem tweens{*third};
+        third.reset();  // the tween system goes after its runtime without touching it
+        EXPECT_EQ(tweens.OwningRuntime(), nullptr);
+    }
 
     first.reset();  // its scene leaves the system; the system stays usable and empty
     EXPECT_EQ(firstPhysics.ColliderCount(), 0u);
