@@ -49,6 +49,7 @@ int RunWindow(const Options& options) {
     settings.Seed = options.Seed;
     settings.Levels = options.Levels;
     GameSession session(settings);
+    window->UpdateScreenInfo();  // the session's runtime did not exist when the window opened
     if (options.Autoplay) Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, options.Accuracy);
     session.OnProgress = [](const std::string& line) {
         std::printf("%s\n", line.c_str());

@@ -78,11 +78,6 @@ struct DuelScene {
         }
         runtime.RunFrames(120, Dt);  // warm: the duel starts, pools and caches fill
     }
-    ~DuelScene() {
-        Controllers::InputController::ClearSubscribers();
-        CobaltCoroutine::CoroutineController::Reset();
-        Engine::Clock::ResetGlobalClocks();
-    }
 };
 
 void DuelFrame(benchmark::State& state) {

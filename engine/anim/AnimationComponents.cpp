@@ -9,7 +9,7 @@
 namespace Engine {
 
 void RegisterAnimationComponents() {
-    ComponentRegistry& registry = ComponentRegistry::Instance();
+    ComponentRegistry& registry = ComponentRegistry::Current();
     registry.Register<AnimatorComponent>();
     registry.Register<Clock::TimelineComponent>();
 }

@@ -1,5 +1,6 @@
 #include "engine/anim/AnimationSystem.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -12,13 +13,12 @@ void AnimationSystem::PrepareFixedStep(float fixedDeltaTime) {
                      "ignored.");
         return;
     }
-    if (!Runtime::HasCurrent()) return;
-    const Scene& scene = Runtime::Current().GetScene();
+    Runtime* runtime = OwningRuntime();
+    if (!runtime) return;
     _running = true;
     // A snapshot of weak references: handlers in step 2 may enable, disable or destroy animators.
     _batch.clear();
-    for (AnimatorComponent* animator : AnimatorComponent::LiveAnimators())
-        if (&animator->GetGameObject().OwningScene() == &scene) _batch.emplace_back(animator);
+    for (AnimatorComponent* animator : runtime->Context().LiveAnimators) _batch.emplace_back(animator);
     for (const Ref<AnimatorComponent>& ref : _batch)
         if (AnimatorComponent* animator = ref.Get(); animator && animator->IsActiveAndEnabled())
             animator->Step(fixedDeltaTime);

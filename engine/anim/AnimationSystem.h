@@ -3,7 +3,7 @@
 //
 //   Engine::AnimationSystem animation;
 //   runtime.AddSystem(animation);            // not owned; remove it before it dies
-//   Engine::RegisterAnimationComponents();   // once, before templates with animators are built
+//   Engine::RegisterAnimationComponents();   // once per runtime, before templates with animators
 //
 // Animation advances on the fixed step, just before physics (PrepareFixedStep, see Runtime.h):
 // the swords are posed for every physics step, so a long frame catches up step by step and the
@@ -34,11 +34,11 @@ private:
     bool _running = false;
 };
 
-// Registers the template component types of animation with the ComponentRegistry:
+// Registers the template component types of animation with the current runtime's ComponentRegistry:
 //   {"type": "Animator", "controller": "<folder>/<name>.controller.json", "rig": "<folder>/<name>.rig.json"}
 //     (both required: the game names them)
 //   {"type": "Timeline", "clock": "Root", "scale": 1.0}  (both optional; the object's own clock)
-// Call once at start-up, before building templates that use them; calling again is harmless.
+// Call once per runtime, before building templates that use them; calling again is harmless.
 void RegisterAnimationComponents();
 
 }  // namespace Engine

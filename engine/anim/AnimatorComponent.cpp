@@ -7,7 +7,9 @@
 #include "engine/assets/FieldBinder.h"
 #include "engine/assets/Resources.h"
 #include "engine/clock/TimelineComponent.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 
@@ -25,21 +27,21 @@ std::shared_ptr<const Anim::AnimatorController> LoadSharedController(const std::
 }
 }  // namespace
 
-std::vector<AnimatorComponent*>& AnimatorComponent::LiveAnimators() {
-    // Never destroyed: a runtime torn down during static destruction still unregisters here.
-    static auto* live = new std::vector<AnimatorComponent*>();
-    return *live;
+AnimatorComponent::~AnimatorComponent() {
+    if (_liveList) std::erase(*_liveList, this);
 }
 
-AnimatorComponent::~AnimatorComponent() { std::erase(LiveAnimators(), this); }
-
 void AnimatorComponent::OnEnable() {
-    auto& live = LiveAnimators();
+    auto& live = GetRuntime().Context().LiveAnimators;
     if (std::find(live.begin(), live.end(), this) == live.end()) live.push_back(this);
+    _liveList = &live;
 }
 
 // Order-keeping removal: animators update in the order they were enabled, every run alike.
-void AnimatorComponent::OnDisable() { std::erase(LiveAnimators(), this); }
+void AnimatorComponent::OnDisable() {
+    if (_liveList) std::erase(*_liveList, this);
+    _liveList = nullptr;
+}
 
 bool AnimatorComponent::Load(std::string_view controllerAsset, std::shared_ptr<const Anim::Rig> rig) {
     const std::string prefix = "Animator on \"" + Name() + "\": controller \"" + std::string(controllerAsset) + "\"";

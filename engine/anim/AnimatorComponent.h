@@ -100,9 +100,6 @@ private:
         Ref<GameObject> Object;  // weak: a bone object may be destroyed (a cut-off sword hand)
     };
 
-    // Every animator that is enabled on an active object, in the order they became so.
-    static std::vector<AnimatorComponent*>& LiveAnimators();
-
     // One fixed step: advance by `stepDelta` x the timeline scale, write the pose, queue events.
     void Step(float stepDelta);
     // Raises ClipEvent for the events queued by Step; dropped if the component was disabled or
@@ -113,6 +110,8 @@ private:
     // True when loaded; otherwise warns once (naming `call`) and returns false.
     bool RequireLoaded(std::string_view call) const;
 
+    // The runtime's list of live animators (EngineContext::LiveAnimators) while this one is in it.
+    std::vector<AnimatorComponent*>* _liveList = nullptr;
     std::shared_ptr<const Anim::AnimatorController> _controller;
     std::shared_ptr<const Anim::Rig> _rig;
     std::unique_ptr<Anim::Animator> _animator;

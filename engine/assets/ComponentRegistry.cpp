@@ -2,11 +2,6 @@
 
 namespace Engine {
 
-ComponentRegistry& ComponentRegistry::Instance() {
-    static ComponentRegistry registry;
-    return registry;
-}
-
 std::string ComponentRegistry::TypeNameOf(std::type_index type) const {
     auto it = _names.find(type);
     return it != _names.end() ? it->second : std::string();
@@ -23,6 +18,6 @@ Component* ComponentRegistry::Create(std::string_view type, GameObject& object, 
     return it->second(object, fields, at, context);
 }
 
-std::string RegisteredTypeName(std::type_index type) { return ComponentRegistry::Instance().TypeNameOf(type); }
+std::string RegisteredTypeName(std::type_index type) { return ComponentRegistry::Current().TypeNameOf(type); }
 
 }  // namespace Engine

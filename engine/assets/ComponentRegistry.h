@@ -1,11 +1,13 @@
 #pragma once
-// The component types object templates can create, by their template type name. Each module
-// registers its own types with an explicit list (RegisterPhysicsComponents() and the like), so
+// The component types object templates can create, by their template type name. Each runtime
+// has its own registry (EngineContext::Components); a template builds its components with the
+// registry of the runtime it is built in. Each module registers its own types with an explicit
+// list (RegisterPhysicsComponents() and the like) into the current runtime's registry, so
 // nothing depends on static initialisation, and a type in a static library is registered
 // whether or not anything else of its object file is used.
 //
 //   void RegisterPhysicsComponents() {
-//       auto& registry = ComponentRegistry::Instance();
+//       auto& registry = ComponentRegistry::Current();
 //       registry.Register<Rigidbody>();   // runs Rigidbody::Bind (see FieldBinder.h)
 //   }
 //
@@ -26,7 +28,8 @@ namespace Engine {
 
 class ComponentRegistry {
 public:
-    static ComponentRegistry& Instance();
+    // The current runtime's registry (a runtime must exist).
+    [[nodiscard]] static ComponentRegistry& Current();
 
     // Registers T under the type name and fields its static Bind(FieldBinder<T>&) declares.
     template <class T>

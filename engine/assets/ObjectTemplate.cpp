@@ -4,8 +4,11 @@
 #include <optional>
 
 #include "engine/assets/Resources.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 
 namespace Engine {
 
@@ -49,7 +52,7 @@ void ApplyObjectFields(GameObject& object, const json& description, const FieldR
     if (auto tag = Present<std::string>(at, description, "tag")) object.SetTag(*tag);
     if (auto it = description.find("layer"); it != description.end()) {
         if (it->is_string()) {
-            auto layer = Layers::Register(it->get<std::string>());
+            auto layer = object.OwningScene().GetRuntime().Context().Layers.Register(it->get<std::string>());
             if (layer)
                 object.SetLayer(*layer);
             else
@@ -148,7 +151,7 @@ void Build(GameObject& object, const json& description, TemplateContext& context
             if (!entryAt.Read(component, "type", type,
                               FieldOptions().Required().NonEmpty().Hint("a registered component type")))
                 continue;
-            ComponentRegistry::Instance().Create(type, object, component, at, context);
+            object.OwningScene().GetRuntime().Context().Components.Create(type, object, component, at, context);
         }
     }
 }

@@ -27,6 +27,8 @@ public:
     [[nodiscard]] static std::optional<std::string> LoadText(std::string_view name);
     // Parsed JSON, cached; null with an error naming the file and the parse problem.
     [[nodiscard]] static std::shared_ptr<const nlohmann::json> LoadJson(std::string_view name);
+    // The cache is shared by every runtime of the process: a file read is never changed. Tests
+    // that rewrite an asset clear it.
     static void ClearCache();
 };
 

@@ -7,18 +7,6 @@
 #include "engine/core/Log.h"
 
 namespace Engine::Clock {
-namespace {
-struct Registry {
-    GlobalClock Root{std::string(RootClockName), nullptr};
-    std::vector<std::unique_ptr<GlobalClock>> Others;
-    std::uint32_t Generation = 0;
-};
-Registry& Clocks() {
-    static Registry registry;
-    return registry;
-}
-}  // namespace
-
 void GlobalClock::SetLocalTimeScale(float scale) {
     if (!std::isfinite(scale) || scale < 0.0f) {
         Log::Warning("Global clock '" + _name + "': time scale " + std::to_string(scale) +
@@ -34,37 +22,35 @@ float GlobalClock::TimeScale() const {
     return scale;
 }
 
-GlobalClock& RootClock() { return Clocks().Root; }
+ClockRegistry::ClockRegistry() {
+    static std::uint64_t nextId = 0;
+    _id = ++nextId;
+}
 
-GlobalClock* FindGlobalClock(std::string_view name) {
-    Registry& registry = Clocks();
-    if (name == RootClockName) return &registry.Root;
-    for (const auto& clock : registry.Others)
+GlobalClock* ClockRegistry::Find(std::string_view name) {
+    if (name == RootClockName) return &_root;
+    for (const auto& clock : _others)
         if (clock->Name() == name) return clock.get();
     return nullptr;
 }
 
-GlobalClock& AddGlobalClock(std::string_view name, std::string_view parentName) {
-    if (GlobalClock* existing = FindGlobalClock(name)) return *existing;
-    GlobalClock* parent = FindGlobalClock(parentName);
+GlobalClock& ClockRegistry::Add(std::string_view name, std::string_view parentName) {
+    if (GlobalClock* existing = Find(name)) return *existing;
+    GlobalClock* parent = Find(parentName);
     if (parent == nullptr) {
         Log::Warning("Global clock '" + std::string(name) + "': parent clock '" + std::string(parentName) +
                      "' does not exist; it runs under \"Root\". Add the parent clock first.");
-        parent = &RootClock();
+        parent = &_root;
     }
     // Parents must exist before their children, so the clock tree can never form a cycle.
-    Registry& registry = Clocks();
-    registry.Others.push_back(std::make_unique<GlobalClock>(std::string(name), parent));
-    return *registry.Others.back();
+    _others.push_back(std::make_unique<GlobalClock>(std::string(name), parent));
+    return *_others.back();
 }
 
-void ResetGlobalClocks() {
-    Registry& registry = Clocks();
-    registry.Others.clear();
-    registry.Root.SetLocalTimeScale(1.0f);
-    ++registry.Generation;
+GlobalClock& RootClock() { return CurrentClocks().Root(); }
+GlobalClock* FindGlobalClock(std::string_view name) { return CurrentClocks().Find(name); }
+GlobalClock& AddGlobalClock(std::string_view name, std::string_view parentName) {
+    return CurrentClocks().Add(name, parentName);
 }
-
-std::uint32_t GlobalClocksGeneration() { return Clocks().Generation; }
 
 }  // namespace Engine::Clock

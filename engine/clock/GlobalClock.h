@@ -1,13 +1,16 @@
 #pragma once
 // Named global clocks. Every clock has a local time scale; its effective scale is that times its
 // parent's effective scale, so slowing "Root" slows every clock and timeline below it.
-// The registry owns the clocks; "Root" always exists and is never destroyed, other clocks live
-// until ResetGlobalClocks(). Timelines look clocks up by name (see Timeline.h).
+// Each runtime owns a ClockRegistry: "Root" always exists, other clocks live as long as their
+// runtime. The free functions below use the current runtime's registry. Timelines look clocks
+// up by name (see Timeline.h).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Engine::Clock {
 
@@ -37,16 +40,34 @@ private:
     float _localTimeScale = 1.0f;
 };
 
-// The clock every other clock and timeline runs under by default.
+// The clocks of one runtime.
+class ClockRegistry {
+public:
+    ClockRegistry();
+    ClockRegistry(const ClockRegistry&) = delete;
+    ClockRegistry& operator=(const ClockRegistry&) = delete;
+
+    // The clock every other clock and timeline runs under by default.
+    [[nodiscard]] GlobalClock& Root() { return _root; }
+    // None when no clock has that name.
+    [[nodiscard]] GlobalClock* Find(std::string_view name);
+    // Adds a clock under `parentName` (which must exist; otherwise it goes under "Root" with a
+    // warning). Adding a name that exists returns the existing clock unchanged.
+    GlobalClock& Add(std::string_view name, std::string_view parentName = RootClockName);
+    // Unique among the registries of the process (never reused), so a timeline that cached a
+    // clock can tell that it belongs to another runtime.
+    [[nodiscard]] std::uint64_t Id() const { return _id; }
+
+private:
+    GlobalClock _root{std::string(RootClockName), nullptr};
+    std::vector<std::unique_ptr<GlobalClock>> _others;
+    std::uint64_t _id;
+};
+
+// The current runtime's clocks (a runtime must exist).
+ClockRegistry& CurrentClocks();
 GlobalClock& RootClock();
-// None when no clock has that name.
 GlobalClock* FindGlobalClock(std::string_view name);
-// Adds a clock under `parentName` (which must exist; otherwise it goes under "Root" with a
-// warning). Adding a name that exists returns the existing clock unchanged.
 GlobalClock& AddGlobalClock(std::string_view name, std::string_view parentName = RootClockName);
-// Destroys every clock but "Root" and sets "Root" back to scale 1 (tests and level reloads).
-void ResetGlobalClocks();
-// Grows on every reset; timelines use it to drop their cached clock.
-std::uint32_t GlobalClocksGeneration();
 
 }  // namespace Engine::Clock

@@ -22,10 +22,10 @@ void Timeline::SetGlobalClockName(std::string_view name) {
 }
 
 GlobalClock* Timeline::ParentClock() const {
-    const std::uint32_t generation = GlobalClocksGeneration();
-    if (!_resolved || _resolvedGeneration != generation) {
-        _clock = FindGlobalClock(_globalClockName);
-        _resolvedGeneration = generation;
+    ClockRegistry& clocks = CurrentClocks();
+    if (!_resolved || _resolvedRegistry != clocks.Id()) {
+        _clock = clocks.Find(_globalClockName);
+        _resolvedRegistry = clocks.Id();
         // A missing clock may be added later, so keep looking it up until it exists.
         _resolved = _clock != nullptr;
         if (_clock == nullptr && !_warnedMissing) {

@@ -1,8 +1,9 @@
 #pragma once
 // A per-object clock: its own local time scale under a named global clock ("Root" by default).
 // A fighter's animations run on its timeline, so slowing the fighter's timeline or its global
-// clock slows them. The global clock is looked up by name and re-resolved after
-// ResetGlobalClocks(), so a timeline never holds a destroyed clock.
+// clock slows them. The global clock is looked up by name among the current runtime's clocks and
+// looked up again when another runtime's clocks are current, so a timeline never holds a clock
+// of a runtime that is gone.
 
 #include <cstdint>
 #include <string>
@@ -35,7 +36,7 @@ private:
     std::string _globalClockName;
     float _localTimeScale = 1.0f;
     mutable GlobalClock* _clock = nullptr;
-    mutable std::uint32_t _resolvedGeneration = 0;
+    mutable std::uint64_t _resolvedRegistry = 0;  // ClockRegistry::Id of _clock
     mutable bool _resolved = false;
     mutable bool _warnedMissing = false;
 };

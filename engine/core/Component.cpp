@@ -8,6 +8,7 @@ namespace Engine {
 
 Transform& Component::GetTransform() const { return _gameObject->GetTransform(); }
 const std::string& Component::Name() const { return _gameObject->Name(); }
+Runtime& Component::GetRuntime() const { return _gameObject->OwningScene().GetRuntime(); }
 
 bool Component::IsActiveAndEnabled() const {
     return _enabled && !_destroying && _gameObject && _gameObject->ActiveInHierarchy();
@@ -36,7 +37,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
                    _gameObject->Name() + "\" is inactive. Activate it first.");
         return {};
     }
-    RoutineScheduler& scheduler = Runtime::Current().Routines();
+    RoutineScheduler& scheduler = GetRuntime().Routines();
     const RoutineHandle handle = scheduler.Start(std::move(routine));
     if (handle.IsNone()) return handle;
     // Forget ended routines now and then (amortised so that hosts of many routines stay cheap),
@@ -50,17 +51,16 @@ RoutineHandle Component::StartRoutine(Routine routine) {
 }
 
 void Component::StopRoutine(RoutineHandle handle) {
-    if (!Runtime::HasCurrent()) return;
-    Runtime::Current().Routines().Stop(handle);
+    if (_gameObject) GetRuntime().Routines().Stop(handle);
 }
 
 bool Component::IsRoutineRunning(RoutineHandle handle) const {
-    return Runtime::HasCurrent() && Runtime::Current().Routines().IsRunning(handle);
+    return _gameObject && GetRuntime().Routines().IsRunning(handle);
 }
 
 void Component::StopAllRoutines() {
-    if (_routines.empty() || !Runtime::HasCurrent()) return;
-    RoutineScheduler& scheduler = Runtime::Current().Routines();
+    if (_routines.empty() || !_gameObject) return;
+    RoutineScheduler& scheduler = GetRuntime().Routines();
     std::vector<RoutineHandle> routines;
     routines.swap(_routines);
     for (RoutineHandle h : routines) scheduler.Stop(h);

@@ -23,6 +23,7 @@
 namespace Engine {
 
 class GameObject;
+class Runtime;
 class Transform;
 struct ContactInfo;
 
@@ -35,6 +36,8 @@ public:
 
     [[nodiscard]] GameObject& GetGameObject() const { return *_gameObject; }
     [[nodiscard]] Transform& GetTransform() const;
+    // The runtime of the scene this component lives in.
+    [[nodiscard]] Runtime& GetRuntime() const;
     [[nodiscard]] bool Enabled() const { return _enabled; }
     void SetEnabled(bool enabled);
     [[nodiscard]] bool IsActiveAndEnabled() const;

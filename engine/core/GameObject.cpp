@@ -9,7 +9,9 @@ GameObject::GameObject(Scene& scene, std::string name) : _scene(&scene), _name(s
 GameObject::~GameObject() = default;
 
 GameObject& GameObject::Create(std::string name, Transform* parent) {
-    return Runtime::Current().GetScene().CreateObject(std::move(name), parent);
+    // A child joins its parent's scene, whichever runtime is current.
+    Scene& scene = parent ? parent->Owner().OwningScene() : Runtime::Current().GetScene();
+    return scene.CreateObject(std::move(name), parent);
 }
 
 void GameObject::Destroy(GameObject* object, float delaySeconds) {

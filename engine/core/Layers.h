@@ -1,5 +1,6 @@
 #pragma once
-// Named object layers (0..31), shared by physics and templates.
+// Named object layers (0..31), shared by physics and templates. Each runtime has its own names
+// (LayerNames); `Layers` reads and registers the current runtime's.
 // "Default" is 0; the game registers its own names ("Weapon", "Character") at start-up.
 
 #include <array>
@@ -9,54 +10,53 @@
 
 namespace Engine {
 
-class Layers {
+class LayerNames {
 public:
     static constexpr int Count = 32;
+
+    LayerNames() {
+        _names[0] = "Default";
+        _names[5] = "UI";
+    }
     // The index of `name`, registering it in the first free slot when new; none when full.
-    static std::optional<int> Register(std::string_view name);
-    [[nodiscard]] static std::optional<int> IndexOf(std::string_view name);
-    [[nodiscard]] static std::string_view NameOf(int index);
-    [[nodiscard]] static int Mask(std::string_view name) {
+    std::optional<int> Register(std::string_view name) {
+        if (auto index = IndexOf(name)) return index;
+        for (int i = 8; i < Count; ++i) {  // 1..7 are kept for the engine
+            if (_names[static_cast<size_t>(i)].empty()) {
+                _names[static_cast<size_t>(i)] = std::string(name);
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<int> IndexOf(std::string_view name) const {
+        for (int i = 0; i < Count; ++i)
+            if (_names[static_cast<size_t>(i)] == name && !name.empty()) return i;
+        return std::nullopt;
+    }
+    [[nodiscard]] std::string_view NameOf(int index) const {
+        if (index < 0 || index >= Count) return {};
+        return _names[static_cast<size_t>(index)];
+    }
+    [[nodiscard]] int Mask(std::string_view name) const {
         auto index = IndexOf(name);
         return index ? (1 << *index) : 0;
     }
 
 private:
-    static std::array<std::string, Count>& Names();
+    std::array<std::string, Count> _names{};
 };
 
-inline std::array<std::string, Layers::Count>& Layers::Names() {
-    static std::array<std::string, Count> names = [] {
-        std::array<std::string, Count> n{};
-        n[0] = "Default";
-        n[5] = "UI";
-        return n;
-    }();
-    return names;
-}
+class Layers {
+public:
+    static constexpr int Count = LayerNames::Count;
+    static std::optional<int> Register(std::string_view name) { return Current().Register(name); }
+    [[nodiscard]] static std::optional<int> IndexOf(std::string_view name) { return Current().IndexOf(name); }
+    [[nodiscard]] static std::string_view NameOf(int index) { return Current().NameOf(index); }
+    [[nodiscard]] static int Mask(std::string_view name) { return Current().Mask(name); }
 
-inline std::optional<int> Layers::IndexOf(std::string_view name) {
-    auto& names = Names();
-    for (int i = 0; i < Count; ++i)
-        if (names[static_cast<size_t>(i)] == name && !name.empty()) return i;
-    return std::nullopt;
-}
-
-inline std::optional<int> Layers::Register(std::string_view name) {
-    if (auto index = IndexOf(name)) return index;
-    auto& names = Names();
-    for (int i = 8; i < Count; ++i) {  // 1..7 are kept for the engine
-        if (names[static_cast<size_t>(i)].empty()) {
-            names[static_cast<size_t>(i)] = std::string(name);
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
-inline std::string_view Layers::NameOf(int index) {
-    if (index < 0 || index >= Count) return {};
-    return Names()[static_cast<size_t>(index)];
-}
+    // The current runtime's layer names (a runtime must exist).
+    [[nodiscard]] static LayerNames& Current();
+};
 
 }  // namespace Engine

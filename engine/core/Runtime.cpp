@@ -1,81 +1,117 @@
 #include "engine/core/Runtime.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
-#include "engine/core/Time.h"
-#include "engine/debugdraw/DebugDraw.h"
+#include "engine/core/EngineContext.h"
 
 namespace Engine {
 
-Runtime::Runtime(RuntimeSettings settings) : _previous(s_current), _settings(settings) {
-    Time::Reset();
-    Time::SetFixedDeltaTime(settings.FixedDeltaTime);
-    s_current = this;
+FrameSystem::~FrameSystem() {
+    if (_runtime) _runtime->RemoveSystem(*this);
+}
+
+Runtime::Runtime(RuntimeSettings settings)
+    : _context(std::make_unique<EngineContext>()), _settings(settings), _scene(*this) {
+    _context->Time.SetFixedDeltaTime(settings.FixedDeltaTime);
+    s_live.push_back(this);
 }
 
 Runtime::~Runtime() {
-    _scene.Clear();
-    _routines.Clear();
-    if (s_current == this) s_current = _previous;
+    {
+        // Components' teardown hooks see this runtime's state, whichever runtime is newer.
+        CurrentScope current(*this);
+        _scene.Clear();
+        _routines.Clear();
+    }
+    for (FrameSystem* system : _systems) system->_runtime = nullptr;
+    std::erase(s_live, this);
 }
 
 Runtime& Runtime::Current() {
-    assert(s_current && "No engine Runtime exists: construct one before using scene objects or routines");
-    return *s_current;
+    if (s_framing) return *s_framing;
+    if (s_live.empty()) {
+        std::fputs(
+            "No engine Runtime exists: construct an Engine::Runtime before using scene objects, routines, "
+            "time, input, layers, clocks or debug drawing.\n",
+            stderr);
+        std::abort();
+    }
+    return *s_live.back();
 }
 
 void Runtime::AddSystem(FrameSystem& system) {
-    if (std::find(_systems.begin(), _systems.end(), &system) == _systems.end()) _systems.push_back(&system);
+    if (system._runtime == this) return;
+    if (system._runtime) system._runtime->RemoveSystem(system);
+    system._runtime = this;
+    _systems.push_back(&system);
 }
 
-void Runtime::RemoveSystem(FrameSystem& system) { std::erase(_systems, &system); }
+void Runtime::RemoveSystem(FrameSystem& system) {
+    if (system._runtime != this) return;
+    system._runtime = nullptr;
+    std::erase(_systems, &system);
+}
 
 void Runtime::Frame(float realDeltaSeconds) {
+    CurrentScope current(*this);
+    FrameTime& time = _context->Time;
     const float unscaled = std::clamp(realDeltaSeconds, 0.0f, _settings.MaxFrameDelta);
-    const float scaled = unscaled * Time::s_timeScale;
-    Time::s_unscaledDeltaTime = unscaled;
-    Time::s_deltaTime = scaled;
-    Time::s_realTime += unscaled;
-    Time::s_gameTime += scaled;
-    ++Time::s_frameCount;
-    _routines.BeginFrame(Time::s_frameCount, Time::s_gameTime, Time::s_realTime);
+    const float scaled = unscaled * time._timeScale;
+    time._unscaledDeltaTime = unscaled;
+    time._deltaTime = scaled;
+    time._realTime += unscaled;
+    time._gameTime += scaled;
+    ++time._frameCount;
+    _routines.BeginFrame(time._frameCount, time._gameTime, time._realTime);
 
     // Index loops over systems: a system may add another.
     for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->PollInput();
 
-    const double fixed = Time::s_fixedDeltaTime;
+    const double fixed = time._fixedDeltaTime;
     _fixedAccumulator += scaled;
     int steps = 0;
     // A small tolerance keeps exact multiples (headless 1/60 frames) from losing a step to rounding.
     while (_fixedAccumulator + 1e-7 >= fixed && steps < _settings.MaxFixedStepsPerFrame) {
         _fixedAccumulator -= fixed;
         ++steps;
-        Time::s_inFixedStep = true;
+        time._inFixedStep = true;
         _scene.FixedUpdateAll();
         for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->PrepareFixedStep(static_cast<float>(fixed));
         for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->FixedStep(static_cast<float>(fixed));
-        Time::s_inFixedStep = false;
+        time._inFixedStep = false;
     }
     if (steps == _settings.MaxFixedStepsPerFrame) _fixedAccumulator = std::min(_fixedAccumulator, fixed);
     if (_fixedAccumulator < 0.0) _fixedAccumulator = 0.0;
 
     _scene.StartPending();
     _scene.UpdateAll();
-    _routines.ResumeDue(Time::s_gameTime, Time::s_realTime);
+    _routines.ResumeDue(time._gameTime, time._realTime);
     for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->AfterUpdate(scaled);
 
     _routines.ResumeEndOfFrame();
     for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->EndOfFrame();
-    _scene.EndOfFrame(Time::s_gameTime);
+    _scene.EndOfFrame(time._gameTime);
 
     for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->Render();
     // This frame's one-frame debug shapes have been drawn; timed ones count down in game time.
-    DebugDraw::BeginFrame(scaled);
+    _context->DebugShapes.BeginFrame(scaled);
 }
 
 void Runtime::RunFrames(int count, float deltaSeconds) {
     for (int i = 0; i < count; ++i) Frame(deltaSeconds);
 }
+
+// The facades over the current runtime's state.
+FrameTime& Time::Current() { return Runtime::Current().Context().Time; }
+InputState& Input::Current() { return Runtime::Current().Context().Input; }
+LayerNames& Layers::Current() { return Runtime::Current().Context().Layers; }
+Clock::ClockRegistry& Clock::CurrentClocks() { return Runtime::Current().Context().Clocks; }
+DebugDraw::DrawList& DebugDraw::Current() { return Runtime::Current().Context().DebugShapes; }
+SceneLighting& RenderSettings::Current() { return Runtime::Current().Context().Lighting; }
+ScreenState& ScreenInfo::Current() { return Runtime::Current().Context().Screen; }
+PacingState& FramePacing::Current() { return Runtime::Current().Context().Pacing; }
+ComponentRegistry& ComponentRegistry::Current() { return Runtime::Current().Context().Components; }
 
 }  // namespace Engine

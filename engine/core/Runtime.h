@@ -14,8 +14,14 @@
 //   7. end of frame: end-of-frame waits, destruction of objects that are due, memory release
 //   8. systems' Render, then a new debug-draw frame (the one-frame shapes just drawn are
 //      dropped, timed ones count down)
-// One Runtime is current at a time (the most recently constructed one that still lives).
+//
+// The runtime owns the engine-wide state (EngineContext: time, input, layers, clocks, the live
+// animator and effect lists, the debug-draw list, lighting, screen) and hands it to its systems
+// and to its scene's components. The static facades (Time, Input, Layers, ...) use the current
+// runtime: the one whose Frame() (or teardown) is running, else the most recently constructed
+// one that still lives. Two runtimes may live in one process; each frame sees its own state.
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/Scene.h"
@@ -23,10 +29,17 @@
 
 namespace Engine {
 
+struct EngineContext;
+class Runtime;
+
 // An engine service that takes part in the frame (physics, input, animation, rendering).
 class FrameSystem {
 public:
-    virtual ~FrameSystem() = default;
+    FrameSystem() = default;
+    FrameSystem(const FrameSystem&) = delete;
+    FrameSystem& operator=(const FrameSystem&) = delete;
+    // Leaves its runtime, if it is still in one: systems and runtimes may go in either order.
+    virtual ~FrameSystem();
     virtual void PollInput() {}
     // Every system's PrepareFixedStep runs before any system's FixedStep of the same step.
     virtual void PrepareFixedStep(float /*fixedDeltaTime*/) {}
@@ -34,6 +47,14 @@ public:
     virtual void AfterUpdate(float /*deltaTime*/) {}
     virtual void EndOfFrame() {}
     virtual void Render() {}
+
+    // The runtime it was added to; none before AddSystem, after RemoveSystem or once the
+    // runtime is gone.
+    [[nodiscard]] Runtime* OwningRuntime() const { return _runtime; }
+
+private:
+    friend class Runtime;
+    Runtime* _runtime = nullptr;
 };
 
 struct RuntimeSettings {
@@ -49,16 +70,26 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
+    // The runtime whose Frame() is running, else the most recently constructed live one.
     [[nodiscard]] static Runtime& Current();
-    [[nodiscard]] static bool HasCurrent() { return s_current != nullptr; }
+    [[nodiscard]] static bool HasCurrent() { return s_framing != nullptr || !s_live.empty(); }
 
+    [[nodiscard]] EngineContext& Context() { return *_context; }
     [[nodiscard]] Scene& GetScene() { return _scene; }
     [[nodiscard]] RoutineScheduler& Routines() { return _routines; }
     [[nodiscard]] const RuntimeSettings& Settings() const { return _settings; }
 
-    // Systems are not owned; they take part in the order they were added.
+    // Systems are not owned; they take part in the order they were added. A system belongs to
+    // one runtime at a time: adding it here takes it out of any other.
     void AddSystem(FrameSystem& system);
     void RemoveSystem(FrameSystem& system);
+    // The first added system of type T, or none.
+    template <class T>
+    [[nodiscard]] T* FindSystem() const {
+        for (FrameSystem* system : _systems)
+            if (auto* found = dynamic_cast<T*>(system)) return found;
+        return nullptr;
+    }
 
     // One frame of `realDeltaSeconds` (clamped to MaxFrameDelta).
     void Frame(float realDeltaSeconds);
@@ -75,8 +106,21 @@ public:
     }
 
 private:
-    static inline Runtime* s_current = nullptr;
-    Runtime* _previous = nullptr;
+    // Makes this runtime current for a scope (a frame, the teardown).
+    class CurrentScope {
+    public:
+        explicit CurrentScope(Runtime& runtime) : _outer(s_framing) { s_framing = &runtime; }
+        ~CurrentScope() { s_framing = _outer; }
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+    private:
+        Runtime* _outer;
+    };
+
+    static inline Runtime* s_framing = nullptr;
+    static inline std::vector<Runtime*> s_live;  // construction order
+    std::unique_ptr<EngineContext> _context;     // first: everything below may use it while it goes
     RuntimeSettings _settings;
     RoutineScheduler _routines;  // declared before the scene: the scene's teardown stops routines
     Scene _scene;

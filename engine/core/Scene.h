@@ -10,12 +10,17 @@
 
 namespace Engine {
 
+class Runtime;
+
 class Scene {
 public:
-    Scene() = default;
+    explicit Scene(Runtime& runtime) : _runtime(&runtime) {}
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
+
+    // The runtime that owns this scene (and its time, input, layers, clocks and systems).
+    [[nodiscard]] Runtime& GetRuntime() const { return *_runtime; }
 
     GameObject& CreateObject(std::string name, Transform* parent = nullptr);
     [[nodiscard]] const std::vector<Transform*>& RootTransforms() const { return _roots; }
@@ -73,6 +78,7 @@ private:
     void DestroyComponentNow(Component& component);
     void ReleaseObject(GameObject& object);
 
+    Runtime* _runtime;
     std::vector<std::unique_ptr<GameObject>> _objects;
     std::vector<Transform*> _roots;
     std::vector<Component*> _components;        // creation order; null after removal

@@ -1,53 +1,60 @@
 #pragma once
-// Frame time, read anywhere on the main thread. The frame loop (Runtime) writes it.
-// Game time and DeltaTime follow the global time scale; real time does not.
+// Frame time. Each Runtime keeps its own FrameTime and writes it in its frame loop; `Time` reads
+// and sets the current runtime's (see Runtime::Current). Game time and DeltaTime follow the
+// time scale; real time does not.
 
 #include <cstdint>
 
 namespace Engine {
 
-class Time {
+class FrameTime {
 public:
-    // Seconds of game time since start-up (scaled).
-    [[nodiscard]] static double GameTime() { return s_gameTime; }
-    // Seconds of real time since start-up (unscaled).
-    [[nodiscard]] static double RealTime() { return s_realTime; }
+    // Seconds of game time since the runtime started (scaled).
+    [[nodiscard]] double GameTime() const { return _gameTime; }
+    // Seconds of real time since the runtime started (unscaled).
+    [[nodiscard]] double RealTime() const { return _realTime; }
     // Game-time length of this frame (scaled); inside a fixed step, the fixed step length.
-    [[nodiscard]] static float DeltaTime() { return s_inFixedStep ? s_fixedDeltaTime : s_deltaTime; }
+    [[nodiscard]] float DeltaTime() const { return _inFixedStep ? _fixedDeltaTime : _deltaTime; }
     // Real-time length of this frame.
-    [[nodiscard]] static float UnscaledDeltaTime() { return s_unscaledDeltaTime; }
+    [[nodiscard]] float UnscaledDeltaTime() const { return _unscaledDeltaTime; }
     // Length of one physics step in game seconds (usually 1/50 to 1/60).
-    [[nodiscard]] static float FixedDeltaTime() { return s_fixedDeltaTime; }
-    static void SetFixedDeltaTime(float seconds) { s_fixedDeltaTime = seconds > 0.0f ? seconds : s_fixedDeltaTime; }
-    [[nodiscard]] static float TimeScale() { return s_timeScale; }
+    [[nodiscard]] float FixedDeltaTime() const { return _fixedDeltaTime; }
+    void SetFixedDeltaTime(float seconds) { _fixedDeltaTime = seconds > 0.0f ? seconds : _fixedDeltaTime; }
+    [[nodiscard]] float TimeScale() const { return _timeScale; }
     // 0 pauses game time; negative values are taken as 0.
-    static void SetTimeScale(float scale) { s_timeScale = scale < 0.0f ? 0.0f : scale; }
-    [[nodiscard]] static uint64_t FrameCount() { return s_frameCount; }
-    [[nodiscard]] static bool InFixedStep() { return s_inFixedStep; }
+    void SetTimeScale(float scale) { _timeScale = scale < 0.0f ? 0.0f : scale; }
+    [[nodiscard]] uint64_t FrameCount() const { return _frameCount; }
+    [[nodiscard]] bool InFixedStep() const { return _inFixedStep; }
 
 private:
     friend class Runtime;
-    static void Reset();
 
-    static inline double s_gameTime = 0.0;
-    static inline double s_realTime = 0.0;
-    static inline float s_deltaTime = 0.0f;
-    static inline float s_unscaledDeltaTime = 0.0f;
-    static inline float s_fixedDeltaTime = 1.0f / 60.0f;
-    static inline float s_timeScale = 1.0f;
-    static inline uint64_t s_frameCount = 0;
-    static inline bool s_inFixedStep = false;
+    double _gameTime = 0.0;
+    double _realTime = 0.0;
+    float _deltaTime = 0.0f;
+    float _unscaledDeltaTime = 0.0f;
+    float _fixedDeltaTime = 1.0f / 60.0f;
+    float _timeScale = 1.0f;
+    uint64_t _frameCount = 0;
+    bool _inFixedStep = false;
 };
 
-inline void Time::Reset() {
-    s_gameTime = 0.0;
-    s_realTime = 0.0;
-    s_deltaTime = 0.0f;
-    s_unscaledDeltaTime = 0.0f;
-    s_fixedDeltaTime = 1.0f / 60.0f;
-    s_timeScale = 1.0f;
-    s_frameCount = 0;
-    s_inFixedStep = false;
-}
+// The current runtime's frame time, read anywhere on the main thread.
+class Time {
+public:
+    [[nodiscard]] static double GameTime() { return Current().GameTime(); }
+    [[nodiscard]] static double RealTime() { return Current().RealTime(); }
+    [[nodiscard]] static float DeltaTime() { return Current().DeltaTime(); }
+    [[nodiscard]] static float UnscaledDeltaTime() { return Current().UnscaledDeltaTime(); }
+    [[nodiscard]] static float FixedDeltaTime() { return Current().FixedDeltaTime(); }
+    static void SetFixedDeltaTime(float seconds) { Current().SetFixedDeltaTime(seconds); }
+    [[nodiscard]] static float TimeScale() { return Current().TimeScale(); }
+    static void SetTimeScale(float scale) { Current().SetTimeScale(scale); }
+    [[nodiscard]] static uint64_t FrameCount() { return Current().FrameCount(); }
+    [[nodiscard]] static bool InFixedStep() { return Current().InFixedStep(); }
+
+    // The current runtime's frame time (a runtime must exist).
+    [[nodiscard]] static FrameTime& Current();
+};
 
 }  // namespace Engine

@@ -355,7 +355,7 @@ void ClearGraphicsAssetCache() {
 }
 
 void RegisterGraphicsComponents() {
-    auto& registry = ComponentRegistry::Instance();
+    auto& registry = ComponentRegistry::Current();
     registry.Register<MeshRenderer>();
     registry.Register<SkinnedMeshRenderer>();
     registry.Register<Camera>();

@@ -4,7 +4,7 @@
 // field is read strictly by the typed field reader (engine/assets/FieldReader.h): a misspelt
 // field or an unreadable value is a problem naming the file, where in it, and the field.
 //
-// Call RegisterGraphicsComponents() once at start-up, before instantiating templates.
+// Call RegisterGraphicsComponents() once per runtime, before instantiating templates.
 // Component fields (each class binds its own; every field optional):
 //
 //   {"type": "MeshRenderer", "mesh": MESH, "material": MATERIAL | "materials": [MATERIAL...],
@@ -55,7 +55,7 @@ namespace Engine {
 class SkinnedMeshRenderer;
 
 // Registers "MeshRenderer", "SkinnedMeshRenderer", "Camera" and "ParticleEffect" in the
-// ComponentRegistry. Safe to call more than once.
+// current runtime's ComponentRegistry. Safe to call more than once.
 void RegisterGraphicsComponents();
 
 // Bones that a parts mesh binds to: bone i is named BoneNames[i] and rests at RestModel[i]

@@ -5,20 +5,11 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/assets/FieldBinder.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
 
 namespace Engine {
 namespace {
-
-std::vector<ParticleEffect*>& Registry() {
-    static std::vector<ParticleEffect*> effects;
-    return effects;
-}
-
-Random& SeedSequence() {
-    static Random sequence(0xE77EC7u);
-    return sequence;
-}
 
 Color Lerp(const Color& a, const Color& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
@@ -49,7 +40,9 @@ int ParticleSettings::PoolSize() const {
 
 ParticleEffect::ParticleEffect() { _particles.reserve(static_cast<size_t>(_settings.PoolSize())); }
 
-ParticleEffect::~ParticleEffect() { std::erase(Registry(), this); }
+ParticleEffect::~ParticleEffect() {
+    if (_activeList) std::erase(*_activeList, this);
+}
 
 void ParticleEffect::SetSettings(ParticleSettings settings) {
     Stop();
@@ -68,21 +61,25 @@ void ParticleEffect::SetSeed(uint64_t seed) {
     _seeded = true;
 }
 
-void ParticleEffect::ResetSeedSequence(uint64_t seed) { SeedSequence().SetSeed(seed); }
-
 void ParticleEffect::OnCreate() {
     _created = true;
     if (_settings.PlayOnCreate) Play();
 }
 
 void ParticleEffect::OnEnable() {
-    auto& effects = Registry();
+    auto& effects = GetRuntime().Context().ActiveEffects;
     if (std::find(effects.begin(), effects.end(), this) == effects.end()) effects.push_back(this);
+    _activeList = &effects;
 }
 
-void ParticleEffect::OnDisable() { std::erase(Registry(), this); }
+void ParticleEffect::OnDisable() {
+    if (_activeList) std::erase(*_activeList, this);
+    _activeList = nullptr;
+}
 
-std::span<ParticleEffect* const> ParticleEffect::ActiveEffects() { return Registry(); }
+std::span<ParticleEffect* const> ParticleEffect::ActiveEffects(Runtime& runtime) {
+    return runtime.Context().ActiveEffects;
+}
 
 void ParticleEffect::Play() {
     if (_playing) return;
@@ -104,7 +101,7 @@ void ParticleEffect::Clear() { _particles.clear(); }
 
 void ParticleEffect::Emit(int count) {
     if (count <= 0) return;
-    if (!_seeded) SetSeed(SeedSequence().NextUInt64());
+    if (!_seeded) SetSeed(GetRuntime().Context().ParticleSeeds.NextUInt64());
     const Transform& t = GetTransform();
     const Vector3 origin = t.Position();
     const Vector3 axis = glm::length(_settings.Direction) > 1e-6f ? glm::normalize(_settings.Direction) : Axis::Up;
@@ -195,7 +192,10 @@ float ParticleEffect::SizeOf(const Particle& particle) const {
 void ParticleSystem::AfterUpdate(float deltaTime) {
     // Index loop, re-reading the list: nothing here should change it, but a stale view must not
     // be walked if something does.
-    for (size_t i = 0; i < ParticleEffect::ActiveEffects().size(); ++i) ParticleEffect::ActiveEffects()[i]->Simulate(deltaTime);
+    Runtime* runtime = OwningRuntime();
+    if (!runtime) return;
+    const std::vector<ParticleEffect*>& effects = runtime->Context().ActiveEffects;
+    for (size_t i = 0; i < effects.size(); ++i) effects[i]->Simulate(deltaTime);
 }
 
 // ---- Template fields ----

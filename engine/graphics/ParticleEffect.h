@@ -13,7 +13,8 @@
 // effect stands then, so a spawned effect can be placed after it was created. Each effect owns
 // a fixed pool (MaxParticles) sized when its settings are set; nothing is allocated while it
 // plays. Draws come from the effect's own seeded random source: the same seed and the same
-// steps give the same particles.
+// steps give the same particles. Effects with seed 0 take the next seed of their runtime's
+// sequence (EngineContext::ParticleSeeds) when they first play.
 
 #include <cstdint>
 #include <span>
@@ -130,10 +131,8 @@ public:
     [[nodiscard]] Color ColorOf(const Particle& particle) const;
     [[nodiscard]] float SizeOf(const Particle& particle) const;
 
-    // Every enabled effect on an active object, in enable order.
-    [[nodiscard]] static std::span<ParticleEffect* const> ActiveEffects();
-    // Restarts the sequence that seeds effects whose settings give seed 0 (a run's --seed).
-    static void ResetSeedSequence(uint64_t seed);
+    // Every enabled effect on an active object of `runtime`, in enable order.
+    [[nodiscard]] static std::span<ParticleEffect* const> ActiveEffects(Runtime& runtime);
 
 protected:
     void OnCreate() override;
@@ -144,6 +143,8 @@ private:
     void Emit(int count);
 
     ParticleSettings _settings;
+    // The runtime's list of active effects (EngineContext::ActiveEffects) while this one is in it.
+    std::vector<ParticleEffect*>* _activeList = nullptr;
     std::vector<Particle> _particles;  // the pool: capacity fixed by SetSettings
     Random _random;
     bool _seeded = false;

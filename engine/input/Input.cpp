@@ -4,46 +4,35 @@
 
 namespace Engine {
 
-bool Input::GetKeyDown(KeyCode key) {
-    return std::find(s_keysDown.begin(), s_keysDown.end(), key) != s_keysDown.end();
+bool InputState::GetKeyDown(KeyCode key) const {
+    return std::find(_keysDown.begin(), _keysDown.end(), key) != _keysDown.end();
 }
 
-void Input::QueuePointerDown(Vector2 position) { s_queue.push_back({PointerEvent::Down, position}); }
-void Input::QueuePointerMove(Vector2 position) { s_queue.push_back({PointerEvent::Move, position}); }
-void Input::QueuePointerUp(Vector2 position) { s_queue.push_back({PointerEvent::Up, position}); }
-void Input::QueueKeyDown(KeyCode key) { s_keyQueue.push_back(key); }
+void InputState::QueuePointerDown(Vector2 position) { _queue.push_back({PointerEvent::Down, position}); }
+void InputState::QueuePointerMove(Vector2 position) { _queue.push_back({PointerEvent::Move, position}); }
+void InputState::QueuePointerUp(Vector2 position) { _queue.push_back({PointerEvent::Up, position}); }
+void InputState::QueueKeyDown(KeyCode key) { _keyQueue.push_back(key); }
 
-void Input::BeginFrame() {
-    s_down = false;
-    s_up = false;
-    for (const Queued& event : s_queue) {
-        s_position = event.Position;
+void InputState::BeginFrame() {
+    _down = false;
+    _up = false;
+    for (const Queued& event : _queue) {
+        _position = event.Position;
         switch (event.Kind) {
             case PointerEvent::Down:
-                if (!s_held) s_down = true;
-                s_held = true;
+                if (!_held) _down = true;
+                _held = true;
                 break;
             case PointerEvent::Move: break;
             case PointerEvent::Up:
-                if (s_held) s_up = true;
-                s_held = false;
+                if (_held) _up = true;
+                _held = false;
                 break;
         }
     }
-    s_queue.clear();
-    s_keysDown.swap(s_keyQueue);
-    s_keyQueue.clear();
-}
-
-void Input::Reset() {
-    s_queue.clear();
-    s_keyQueue.clear();
-    s_keysDown.clear();
-    s_uiRaycast = nullptr;
-    s_position = Vector2(0.0f);
-    s_down = s_held = s_up = false;
-    s_multiTouch = true;
-    s_cursorVisible = true;
+    _queue.clear();
+    _keysDown.swap(_keyQueue);
+    _keyQueue.clear();
 }
 
 void ScriptedPointer::Reset() {

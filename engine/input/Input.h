@@ -1,6 +1,6 @@
 #pragma once
-// Pointer and keyboard input, read anywhere on the main thread. The primary button is mouse
-// button 0 or the first touch; positions are screen pixels, x to the right, y upwards.
+// Pointer and keyboard input, kept per runtime and read anywhere on the main thread. The primary
+// button is mouse button 0 or the first touch; positions are screen pixels, x to the right, y upwards.
 //
 // Devices (the window's event pump) and scripts (tests, the autoplay player) queue events;
 // the input system applies them at the start of each frame, so "went down this frame" and
@@ -17,33 +17,32 @@ namespace Engine {
 
 enum class KeyCode { None, Space, Escape, Return, Backspace, Tab, Left, Right, Up, Down, A, D, F, P, R, S, T, W, F1, F2 };
 
-class Input {
+// One runtime's pointer and key state and its event queue (see Runtime::Context).
+class InputState {
 public:
-    [[nodiscard]] static bool GetMouseButtonDown(int button = 0) { return button == 0 && s_down; }
-    [[nodiscard]] static bool GetMouseButton(int button = 0) { return button == 0 && s_held; }
-    [[nodiscard]] static bool GetMouseButtonUp(int button = 0) { return button == 0 && s_up; }
-    [[nodiscard]] static Vector2 MousePosition() { return s_position; }
-    [[nodiscard]] static bool GetKeyDown(KeyCode key);
+    [[nodiscard]] bool GetMouseButtonDown(int button = 0) const { return button == 0 && _down; }
+    [[nodiscard]] bool GetMouseButton(int button = 0) const { return button == 0 && _held; }
+    [[nodiscard]] bool GetMouseButtonUp(int button = 0) const { return button == 0 && _up; }
+    [[nodiscard]] Vector2 MousePosition() const { return _position; }
+    [[nodiscard]] bool GetKeyDown(KeyCode key) const;
 
-    [[nodiscard]] static bool MultiTouchEnabled() { return s_multiTouch; }
-    static void SetMultiTouchEnabled(bool enabled) { s_multiTouch = enabled; }
-    [[nodiscard]] static bool CursorVisible() { return s_cursorVisible; }
-    static void SetCursorVisible(bool visible) { s_cursorVisible = visible; }
+    [[nodiscard]] bool MultiTouchEnabled() const { return _multiTouch; }
+    void SetMultiTouchEnabled(bool enabled) { _multiTouch = enabled; }
+    [[nodiscard]] bool CursorVisible() const { return _cursorVisible; }
+    void SetCursorVisible(bool visible) { _cursorVisible = visible; }
 
     // The user interface installs a hit test; until it does, nothing is over the interface.
-    static void SetUiRaycast(std::function<bool(Vector2)> hitTest) { s_uiRaycast = std::move(hitTest); }
-    [[nodiscard]] static bool IsOverUi(Vector2 screenPoint) { return s_uiRaycast && s_uiRaycast(screenPoint); }
+    void SetUiRaycast(std::function<bool(Vector2)> hitTest) { _uiRaycast = std::move(hitTest); }
+    [[nodiscard]] bool IsOverUi(Vector2 screenPoint) const { return _uiRaycast && _uiRaycast(screenPoint); }
 
     // Event queue, applied at the next frame's start.
-    static void QueuePointerDown(Vector2 position);
-    static void QueuePointerMove(Vector2 position);
-    static void QueuePointerUp(Vector2 position);
-    static void QueueKeyDown(KeyCode key);
+    void QueuePointerDown(Vector2 position);
+    void QueuePointerMove(Vector2 position);
+    void QueuePointerUp(Vector2 position);
+    void QueueKeyDown(KeyCode key);
 
     // Applies queued events as this frame's state (the input system calls it first in a frame).
-    static void BeginFrame();
-    // Clears all state and the queue (new runtime, tests).
-    static void Reset();
+    void BeginFrame();
 
 private:
     enum class PointerEvent { Down, Move, Up };
@@ -51,20 +50,46 @@ private:
         PointerEvent Kind;
         Vector2 Position;
     };
-    static inline std::vector<Queued> s_queue;
-    static inline std::vector<KeyCode> s_keyQueue;
-    static inline std::vector<KeyCode> s_keysDown;
-    static inline std::function<bool(Vector2)> s_uiRaycast;
-    static inline Vector2 s_position{0.0f};
-    static inline bool s_down = false, s_held = false, s_up = false;
-    static inline bool s_multiTouch = true;
-    static inline bool s_cursorVisible = true;
+    std::vector<Queued> _queue;
+    std::vector<KeyCode> _keyQueue;
+    std::vector<KeyCode> _keysDown;
+    std::function<bool(Vector2)> _uiRaycast;
+    Vector2 _position{0.0f};
+    bool _down = false, _held = false, _up = false;
+    bool _multiTouch = true;
+    bool _cursorVisible = true;
+};
+
+// The current runtime's input (see Runtime::Current), read anywhere on the main thread.
+class Input {
+public:
+    [[nodiscard]] static bool GetMouseButtonDown(int button = 0) { return Current().GetMouseButtonDown(button); }
+    [[nodiscard]] static bool GetMouseButton(int button = 0) { return Current().GetMouseButton(button); }
+    [[nodiscard]] static bool GetMouseButtonUp(int button = 0) { return Current().GetMouseButtonUp(button); }
+    [[nodiscard]] static Vector2 MousePosition() { return Current().MousePosition(); }
+    [[nodiscard]] static bool GetKeyDown(KeyCode key) { return Current().GetKeyDown(key); }
+
+    [[nodiscard]] static bool MultiTouchEnabled() { return Current().MultiTouchEnabled(); }
+    static void SetMultiTouchEnabled(bool enabled) { Current().SetMultiTouchEnabled(enabled); }
+    [[nodiscard]] static bool CursorVisible() { return Current().CursorVisible(); }
+    static void SetCursorVisible(bool visible) { Current().SetCursorVisible(visible); }
+
+    static void SetUiRaycast(std::function<bool(Vector2)> hitTest) { Current().SetUiRaycast(std::move(hitTest)); }
+    [[nodiscard]] static bool IsOverUi(Vector2 screenPoint) { return Current().IsOverUi(screenPoint); }
+
+    static void QueuePointerDown(Vector2 position) { Current().QueuePointerDown(position); }
+    static void QueuePointerMove(Vector2 position) { Current().QueuePointerMove(position); }
+    static void QueuePointerUp(Vector2 position) { Current().QueuePointerUp(position); }
+    static void QueueKeyDown(KeyCode key) { Current().QueueKeyDown(key); }
+
+    // The current runtime's input state (a runtime must exist).
+    [[nodiscard]] static InputState& Current();
 };
 
 // Takes part in the frame: applies the queued input before anything else runs.
 class InputSystem : public FrameSystem {
 public:
-    void PollInput() override { Input::BeginFrame(); }
+    void PollInput() override { Input::Current().BeginFrame(); }
 };
 
 // Plays a list of pointer actions frame by frame, for tests and the autoplay player.

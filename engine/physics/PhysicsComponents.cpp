@@ -162,7 +162,7 @@ void Collider::OnCreate() {
     // Room for the pairs duels exclude (the player's sword keeps one per slain enemy's sword
     // until that sword goes, seconds later) without allocating then.
     _ignored.reserve(4);
-    PhysicsSystem* system = PhysicsSystem::Current();
+    PhysicsSystem* system = PhysicsSystem::Of(*this);
     if (!system) {
         NoSystemError("Collider", *this);
         return;
@@ -281,7 +281,7 @@ CharacterJoint::~CharacterJoint() {
 }
 
 void CharacterJoint::OnCreate() {
-    PhysicsSystem* system = PhysicsSystem::Current();
+    PhysicsSystem* system = PhysicsSystem::Of(*this);
     if (!system) {
         NoSystemError("CharacterJoint", *this);
         return;

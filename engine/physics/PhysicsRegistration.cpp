@@ -8,7 +8,7 @@
 namespace Engine {
 
 void RegisterPhysicsComponents() {
-    ComponentRegistry& registry = ComponentRegistry::Instance();
+    ComponentRegistry& registry = ComponentRegistry::Current();
     registry.Register<Rigidbody>();
     registry.Register<BoxCollider>();
     registry.Register<SphereCollider>();

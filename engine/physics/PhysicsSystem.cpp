@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -20,12 +21,6 @@ static_assert(uint8_t(RigidbodyConstraints::FreezeAll) == uint8_t(Physics::Freez
               "RigidbodyConstraints and Physics::Freeze share their bits");
 
 Physics::Freeze ToFreeze(RigidbodyConstraints constraints) { return Physics::Freeze(uint8_t(constraints)); }
-
-// Live systems in construction order; Current() picks the latest one of the current runtime.
-std::vector<PhysicsSystem*>& LiveSystems() {
-    static std::vector<PhysicsSystem*> systems;
-    return systems;
-}
 
 Physics::WorldDef MakeWorldDef(const PhysicsSettings& settings) {
     Physics::WorldDef def;
@@ -96,17 +91,8 @@ void SetWorldPose(Transform& transform, Vector3 position, Quaternion rotation) {
 
 // --- Lifetime ----------------------------------------------------------------------------------
 
-PhysicsSystem::PhysicsSystem(PhysicsSettings settings) : _world(MakeWorldDef(settings)) {
-    LiveSystems().push_back(this);
-    if (Runtime::HasCurrent()) {
-        _runtime = &Runtime::Current();
-        _runtime->AddSystem(*this);
-    }
-    if (RefreshLayerNames()) _world.SetLayers(_layers);
-}
-
-PhysicsSystem::PhysicsSystem(Runtime& runtime, PhysicsSettings settings) : _runtime(&runtime), _world(MakeWorldDef(settings)) {
-    LiveSystems().push_back(this);
+PhysicsSystem::PhysicsSystem(Runtime& runtime, PhysicsSettings settings)
+    : _layerNames(runtime.Context().Layers), _world(MakeWorldDef(settings)) {
     runtime.AddSystem(*this);
     if (RefreshLayerNames()) _world.SetLayers(_layers);
 }
@@ -118,25 +104,10 @@ PhysicsSystem::~PhysicsSystem() {
         joint->_system = nullptr;
         joint->_joint = {};
     }
-    std::erase(LiveSystems(), this);
-    if (_runtime && Runtime::HasCurrent() && &Runtime::Current() == _runtime) _runtime->RemoveSystem(*this);
 }
 
-PhysicsSystem* PhysicsSystem::Current() {
-    if (!Runtime::HasCurrent()) return nullptr;
-    Runtime& runtime = Runtime::Current();
-    const std::vector<PhysicsSystem*>& systems = LiveSystems();
-    for (auto it = systems.rbegin(); it != systems.rend(); ++it)
-        if ((*it)->_runtime == &runtime) return *it;
-    // A system made before any runtime existed joins the first one that asks for it.
-    for (auto it = systems.rbegin(); it != systems.rend(); ++it) {
-        if (!(*it)->_runtime) {
-            (*it)->_runtime = &runtime;
-            runtime.AddSystem(**it);
-            return *it;
-        }
-    }
-    return nullptr;
+PhysicsSystem* PhysicsSystem::Of(const Component& component) {
+    return component.GetRuntime().FindSystem<PhysicsSystem>();
 }
 
 // --- The fixed step ----------------------------------------------------------------------------
@@ -146,7 +117,6 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
         Log::Warning("PhysicsSystem.FixedStep was called from inside a contact handler; the call is ignored.");
         return;
     }
-    if (!_runtime && Runtime::HasCurrent()) _runtime = &Runtime::Current();
     _stepping = true;
     const StepClock::time_point started = StepClock::now();
 
@@ -423,7 +393,8 @@ void PhysicsSystem::BuildBody(Collider& collider) {
     entry.Layer = object.Layer();
     if (Physics::LayerTable::IsValidIndex(entry.Layer)) {
         def.Layer = entry.Layer;
-        if (_layers.NameOf(def.Layer) != Layers::NameOf(def.Layer) && RefreshLayerNames()) _world.SetLayers(_layers);
+        if (_layers.NameOf(def.Layer) != _layerNames.NameOf(def.Layer) && RefreshLayerNames())
+            _world.SetLayers(_layers);
     } else {
         Log::Error(fmt::format("Collider on \"{}\": layer {} is not a layer index 0..31; the body uses \"Default\".",
                                object.Name(), entry.Layer));
@@ -515,7 +486,7 @@ void PhysicsSystem::UpdateLayer(BodyEntry& entry) {
                                entry.Object->Name(), layer));
         return;
     }
-    if (_layers.NameOf(layer) != Layers::NameOf(layer) && RefreshLayerNames()) _world.SetLayers(_layers);
+    if (_layers.NameOf(layer) != _layerNames.NameOf(layer) && RefreshLayerNames()) _world.SetLayers(_layers);
     _world.SetLayer(entry.Body, layer);
 }
 
@@ -523,10 +494,10 @@ void PhysicsSystem::UpdateLayer(BodyEntry& entry) {
 
 bool PhysicsSystem::RefreshLayerNames() {
     int highest = 0;
-    for (int i = 0; i < Layers::Count; ++i)
-        if (!Layers::NameOf(i).empty()) highest = i;
-    auto expected = [](int i) {
-        const std::string_view name = Layers::NameOf(i);
+    for (int i = 0; i < LayerNames::Count; ++i)
+        if (!_layerNames.NameOf(i).empty()) highest = i;
+    auto expected = [this](int i) {
+        const std::string_view name = _layerNames.NameOf(i);
         return name.empty() ? PlaceholderLayerName(i) : std::string(name);
     };
     bool same = _layers.Count() == highest + 1;
@@ -542,8 +513,8 @@ bool PhysicsSystem::RefreshLayerNames() {
 }
 
 void PhysicsSystem::SetLayerCollision(std::string_view a, std::string_view b, bool collides) {
-    const std::optional<int> indexA = a.empty() ? std::nullopt : Layers::Register(a);
-    const std::optional<int> indexB = b.empty() ? std::nullopt : Layers::Register(b);
+    const std::optional<int> indexA = a.empty() ? std::nullopt : _layerNames.Register(a);
+    const std::optional<int> indexB = b.empty() ? std::nullopt : _layerNames.Register(b);
     if (!indexA || !indexB) {
         Log::Error(fmt::format("PhysicsSystem.SetLayerCollision: layer \"{}\" cannot be used (empty name, or all 32 "
                                "layers are taken); nothing was changed.",
@@ -634,9 +605,14 @@ std::optional<Physics::RaycastHit> PhysicsSystem::Raycast(Vector3 origin, Vector
 }
 
 namespace Physics {
+namespace {
+PhysicsSystem* CurrentSystem() {
+    return Runtime::HasCurrent() ? Runtime::Current().FindSystem<PhysicsSystem>() : nullptr;
+}
+}  // namespace
 
 void SetLayerCollision(std::string_view a, std::string_view b, bool collides) {
-    if (PhysicsSystem* system = PhysicsSystem::Current()) {
+    if (PhysicsSystem* system = CurrentSystem()) {
         system->SetLayerCollision(a, b, collides);
         return;
     }
@@ -646,13 +622,13 @@ void SetLayerCollision(std::string_view a, std::string_view b, bool collides) {
 }
 
 std::optional<RaycastHit> Raycast(Vector3 origin, Vector3 direction, float maxDistance, LayerMask layerMask) {
-    if (PhysicsSystem* system = PhysicsSystem::Current()) return system->Raycast(origin, direction, maxDistance, layerMask);
+    if (PhysicsSystem* system = CurrentSystem()) return system->Raycast(origin, direction, maxDistance, layerMask);
     Log::Error("Physics.Raycast: there is no PhysicsSystem in the current runtime; create one first. No hit.");
     return std::nullopt;
 }
 
 Collider* ColliderOf(BodyId body) {
-    PhysicsSystem* system = PhysicsSystem::Current();
+    PhysicsSystem* system = CurrentSystem();
     return system ? system->ColliderOf(body) : nullptr;
 }
 

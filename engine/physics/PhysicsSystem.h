@@ -3,12 +3,12 @@
 // (PhysicsComponents.h).
 //
 //   Engine::Runtime runtime;
-//   Engine::PhysicsSystem physics;          // joins the current runtime; destroy it first (see below)
-//   Engine::RegisterPhysicsComponents();    // once, before templates with physics components are built
+//   Engine::PhysicsSystem physics{runtime};  // added to `runtime`; runtime and system may go in either order
+//   Engine::RegisterPhysicsComponents();     // once per runtime, before templates with physics components
 //   Engine::Physics::SetLayerCollision("Weapon", "Weapon", true);
 //
-// Components find the system with PhysicsSystem::Current() when they are created and leave it
-// when they are destroyed; one created with no system logs an error and stays inert.
+// Components find the system of their scene's runtime (PhysicsSystem::Of) when they are created
+// and leave it when they are destroyed; one created with no system logs an error and stays inert.
 //
 // FixedStep(dt), once per fixed step of the frame loop (after the components' OnFixedUpdate):
 //   1. kinematic bodies take their objects' world poses; dynamic bodies whose objects moved
@@ -27,10 +27,10 @@
 //      object deactivated meanwhile.
 // Queries (Raycast, Collider::Body poses) see the bodies as of the last step.
 //
-// Layers: bodies use their objects' layer indices (GameObject::Layer, Engine::Layers), so ray
-// masks are Engine::Layers::Mask bits. The world's LayerTable carries the same names at the same
-// indices (unused indices in between get placeholder names) and is re-synced when a new layer
-// name shows up on an object or in SetLayerCollision. Every pair of layers collides until
+// Layers: bodies use their objects' layer indices (GameObject::Layer, the layer names of the
+// system's runtime), so ray masks are Engine::Layers::Mask bits. The world's LayerTable carries
+// the same names at the same indices (unused indices in between get placeholder names) and is
+// re-synced when a new layer name shows up on an object or in SetLayerCollision. Every pair of layers collides until
 // switched off. An object's layer change reaches its bodies at the next step.
 //
 // Cost: steps 1 to 4 do not allocate once warm (Bullet itself allocates now and then when bodies
@@ -47,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -74,27 +75,25 @@ struct PhysicsStepTimes {
 
 class PhysicsSystem : public FrameSystem {
 public:
-    // Joins the current runtime (with none, it joins the first runtime whose components ask for
-    // a system).
-    explicit PhysicsSystem(PhysicsSettings settings = {});
+    // Adds itself to `runtime`, whose layer names it uses. Components find it there, so it
+    // must stay added while its runtime's scene uses physics.
     explicit PhysicsSystem(Runtime& runtime, PhysicsSettings settings = {});
-    // Leaves its runtime and makes every component inert. Destroy it while its runtime is the
-    // current one (declare it after the runtime): a runtime that is not current is not told,
-    // because it may already be gone.
+    // Leaves its runtime and makes every component inert. A runtime that goes first empties it
+    // (its scene's colliders leave); it is not used after that.
     ~PhysicsSystem() override;
     PhysicsSystem(const PhysicsSystem&) = delete;
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;
 
-    // The system of the current runtime (the most recent one when there are several), or none.
-    [[nodiscard]] static PhysicsSystem* Current();
+    // The system of the runtime `component` lives in, or none.
+    [[nodiscard]] static PhysicsSystem* Of(const Component& component);
 
     [[nodiscard]] Physics::World& GetWorld() { return _world; }
     [[nodiscard]] const Physics::World& GetWorld() const { return _world; }
 
     void FixedStep(float fixedDeltaTime) override;
 
-    // Switches collisions between two layers by name (registering unknown names with
-    // Engine::Layers); symmetric.
+    // Switches collisions between two layers by name (registering unknown names with its
+    // runtime's layer names); symmetric.
     void SetLayerCollision(std::string_view a, std::string_view b, bool collides);
     [[nodiscard]] bool LayersCollide(int layerA, int layerB) const { return _layers.Collides(layerA, layerB); }
 
@@ -177,7 +176,7 @@ private:
     void DeliverSide(Collider& self, Collider& other, Vector3 point, Vector3 normal);
     [[nodiscard]] Collider* Resolve(Physics::BodyId body) const;
 
-    Runtime* _runtime = nullptr;
+    LayerNames& _layerNames;                  // its runtime's
     Physics::World _world;
     Physics::LayerTable _layers;              // collide matrix by Engine::Layers index, names mirrored
     std::vector<BodyEntry> _entries;          // one per registered collider, creation order: the sync order
@@ -202,7 +201,7 @@ private:
 };
 
 namespace Physics {
-// Forwarders to the current PhysicsSystem; with none they log an error and do nothing.
+// Forwarders to the current runtime's PhysicsSystem; with none they log an error and do nothing.
 void SetLayerCollision(std::string_view a, std::string_view b, bool collides);
 [[nodiscard]] std::optional<RaycastHit> Raycast(Vector3 origin, Vector3 direction, float maxDistance = 1000.0f,
                                                 LayerMask layerMask = AllLayers);
@@ -210,7 +209,7 @@ void SetLayerCollision(std::string_view a, std::string_view b, bool collides);
 [[nodiscard]] Collider* ColliderOf(BodyId body);
 }  // namespace Physics
 
-// Registers the template component types of physics with the ComponentRegistry:
+// Registers the template component types of physics with the current runtime's ComponentRegistry:
 //   {"type": "Rigidbody", "mass": 1, "isKinematic": true, "useGravity": false,
 //    "constraints": "FreezeAll"}          (also "FreezePosition|FreezeRotationY", or a list of names)
 //   {"type": "BoxCollider", "center": [0, 0, 0], "size": [1, 1, 1]}
@@ -218,7 +217,7 @@ void SetLayerCollision(std::string_view a, std::string_view b, bool collides);
 //   {"type": "CapsuleCollider", "center": [0, 0, 0], "radius": 0.5, "height": 2}
 //   {"type": "CharacterJoint", "connectedBody": "Hips", "swing": 40, "twist": 20, "axis": [0, 1, 0]}
 // Colliders also take "enabled": false. "connectedBody" is a path from the template root to an
-// object with a Rigidbody. Every field is optional. Call once at start-up, before building
+// object with a Rigidbody. Every field is optional. Call once per runtime, before building
 // templates that use them; calling again is harmless.
 void RegisterPhysicsComponents();
 

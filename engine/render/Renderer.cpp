@@ -441,7 +441,7 @@ struct Renderer::State {
     void BuildParticleQuads() {
         AlphaQuads.clear();
         AdditiveQuads.clear();
-        for (ParticleEffect* effect : ParticleEffect::ActiveEffects()) {
+        for (ParticleEffect* effect : ParticleEffect::ActiveEffects(Runtime::Current())) {
             const ParticleSettings& settings = effect->Settings();
             auto& out = settings.Blend == ParticleBlend::Additive ? AdditiveQuads : AlphaQuads;
             const float shape = settings.Shape == ParticleShape::Round ? 1.0f : 2.0f;

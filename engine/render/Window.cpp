@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/graphics/ScreenInfo.h"
 #include "engine/input/Input.h"
 #include "engine/render/GlApi.h"
@@ -121,7 +122,7 @@ std::unique_ptr<Window> Window::Open(std::string_view title, const WindowSetting
     window->_glVersion = text(GL_VERSION);
     window->_glRenderer = text(GL_RENDERER);
     window->_lastFrameCounter = SDL_GetPerformanceCounter();
-    window->UpdateScreenInfo();
+    if (Runtime::HasCurrent()) window->UpdateScreenInfo();
     Render::WatchWindowLoss(h.Window);
     return window;
 }

@@ -66,10 +66,12 @@ public:
     // SDL's video driver in use ("x11", "wayland", "offscreen", ...).
     [[nodiscard]] const std::string& VideoDriver() const { return _videoDriver; }
     void MakeCurrent();
+    // Writes the drawable size and dpi into the current runtime's ScreenInfo. Opening does it
+    // when a runtime exists, and every resize does; a runtime made after the window calls it.
+    void UpdateScreenInfo();
 
 private:
     Window() = default;
-    void UpdateScreenInfo();
     Vector2 ToScreenPixels(int x, int y) const;
 
     struct Handles;

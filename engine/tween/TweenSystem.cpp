@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -35,13 +36,14 @@ void SetLength(Track& track, Extra& extra, double length) {
 
 }  // namespace
 
-TweenSystem::TweenSystem(Runtime& runtime) : _runtime(runtime), _lastUpdateFrame(Time::FrameCount()) {
+TweenSystem::TweenSystem(Runtime& runtime) : _time(runtime.Context().Time), _lastUpdateFrame(_time.FrameCount()) {
     runtime.AddSystem(*this);
 }
 
-TweenSystem::~TweenSystem() { _runtime.RemoveSystem(*this); }
+// FrameSystem's destructor leaves the runtime, if it is still there.
+TweenSystem::~TweenSystem() = default;
 
-void TweenSystem::AfterUpdate(float deltaTime) { Update(deltaTime, Time::UnscaledDeltaTime()); }
+void TweenSystem::AfterUpdate(float deltaTime) { Update(deltaTime, _time.UnscaledDeltaTime()); }
 
 // --- Making tweens --------------------------------------------------------------------------------
 
@@ -107,7 +109,7 @@ uint32_t TweenSystem::Create(uint8_t kind, const Object* target, const Common& c
     track.Apply = nullptr;
     track.Flags = 0;
     // Made during a frame, before or inside the tween phase: its clock starts with this frame.
-    if (_updating || Time::FrameCount() != _lastUpdateFrame) track.Flags |= Flag::Fresh;
+    if (_updating || _time.FrameCount() != _lastUpdateFrame) track.Flags |= Flag::Fresh;
     if (common.RealTime) track.Flags |= Flag::RealTime;
     if (common.LoopType == LoopType::Yoyo) track.Flags |= Flag::Yoyo;
     if (common.Snap) track.Flags |= Flag::Snap;
@@ -499,7 +501,7 @@ void TweenSystem::Update(float gameDelta, float realDelta) {
         return;
     }
     _updating = true;
-    _lastUpdateFrame = Time::FrameCount();
+    _lastUpdateFrame = _time.FrameCount();
     const float game = std::max(gameDelta, 0.0f);
     const float real = std::max(realDelta, 0.0f);
     // By index: callbacks may make tweens, which join this same pass (with no time elapsed).

@@ -41,6 +41,7 @@
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
 #include "engine/tween/TweenDef.h"
 #include "engine/tween/TweenValue.h"
 
@@ -315,7 +316,7 @@ private:
         list.push_back(value);
     }
 
-    Runtime& _runtime;
+    const FrameTime& _time;  // its runtime's
     TweenDetail::Chunks<Track> _tracks;
     TweenDetail::Chunks<TweenDetail::Extra> _extras;
     TweenDetail::Chunks<Slot> _slots;

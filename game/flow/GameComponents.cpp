@@ -41,7 +41,7 @@ void ConfigureGameLayers() {
 
 void RegisterGameComponents() {
     // Each type binds its own fields (its static Bind, beside the class).
-    auto& registry = Engine::ComponentRegistry::Instance();
+    auto& registry = Engine::ComponentRegistry::Current();
     registry.Register<CombatController>();
     registry.Register<AnimatorBehaviour>();
     registry.Register<InputController>();

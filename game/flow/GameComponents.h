@@ -1,6 +1,7 @@
 #pragma once
-// Registers the game's component types with the template registry, and the physics layers and
-// layer collisions the fighters rely on. Call once at start-up, before any level is built.
+// Registers the game's component types with the current runtime's template registry, and its
+// physics layers and layer collisions the fighters rely on. Call once per runtime, before any
+// level is built.
 
 namespace Game::Scripts {
 

@@ -25,12 +25,10 @@ namespace Game::Scripts::Controllers {
 using Models::PlayerData;
 
 GameSession::GameSession(SessionSettings settings) : _settings(std::move(settings)) {
-    _runtime = std::make_unique<Engine::Runtime>();
-    _runtime->AddSystem(_input);
-    _physics = std::make_unique<Engine::PhysicsSystem>(*_runtime);
-    _runtime->AddSystem(*_physics);
-    _runtime->AddSystem(_animation);
-    _runtime->AddSystem(_particles);
+    _runtime.AddSystem(_input);
+    _physics = std::make_unique<Engine::PhysicsSystem>(_runtime);
+    _runtime.AddSystem(_animation);
+    _runtime.AddSystem(_particles);
 }
 
 GameSession::~GameSession() {
@@ -39,14 +37,6 @@ GameSession::~GameSession() {
         Plugins::SolStats::PlayerStats::OnAppQuit();
         Engine::Preferences::Close();
     }
-    _runtime.reset();  // the scene goes before the systems its components use
-    _physics.reset();
-    Plugins::SolStats::PlayerStats::Reset();
-    CobaltCoroutine::CoroutineController::Reset();
-    InputController::ClearSubscribers();
-    LevelBehaviour::ClearSubscribers();
-    Engine::Input::Reset();
-    Engine::Clock::ResetGlobalClocks();
 }
 
 void GameSession::Report(const std::string& line) const {
@@ -249,7 +239,7 @@ std::string GameSession::ProgressNotKeptMessage() const {
 }
 
 void GameSession::Frame(float deltaSeconds) {
-    _runtime->Frame(deltaSeconds);
+    _runtime.Frame(deltaSeconds);
     if (_nextLoadAt >= 0.0 && Engine::Time::RealTime() >= _nextLoadAt && !_done) {
         _nextLoadAt = -1.0;
         if (BladeLevelBehaviour* level = CurrentLevel()) level->Dispose();

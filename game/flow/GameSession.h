@@ -59,7 +59,7 @@ public:
     // the caller reports it); "" otherwise.
     [[nodiscard]] const std::string& Error() const { return _error; }
     [[nodiscard]] const SessionResults& Results() const { return _results; }
-    [[nodiscard]] Engine::Runtime& GetRuntime() { return *_runtime; }
+    [[nodiscard]] Engine::Runtime& GetRuntime() { return _runtime; }
     [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const;
     // The object kept across levels: the input controller and what OnGameCreated adds.
     [[nodiscard]] Engine::GameObject* KeptObject() const { return _gameObject.Get(); }
@@ -93,11 +93,13 @@ private:
     void Report(const std::string& line) const;
 
     SessionSettings _settings;
-    std::unique_ptr<Engine::Runtime> _runtime;
+    // The systems come before the runtime, so that its scene goes first and every component
+    // leaves the systems it uses.
     Engine::InputSystem _input;
-    std::unique_ptr<Engine::PhysicsSystem> _physics;
+    std::unique_ptr<Engine::PhysicsSystem> _physics;  // made for the runtime
     Engine::AnimationSystem _animation;
     Engine::ParticleSystem _particles;
+    Engine::Runtime _runtime;
     std::vector<std::string> _levelNames;
     Engine::Ref<Engine::GameObject> _levelObject;
     Engine::Ref<Engine::GameObject> _gameObject;  // kept across levels: input, autoplay

@@ -41,11 +41,6 @@ public:
     void Initialize(const std::function<void()>& onInitialized = {});
     virtual void Dispose() {}
 
-    static void ClearSubscribers() {
-        Started.Clear();
-        Completed.Clear();
-    }
-
 protected:
     virtual void Configuration();
     // Launches confetti on success, then raises Completed after `delayTime` seconds of real time.

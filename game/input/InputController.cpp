@@ -10,14 +10,6 @@ namespace Game::Scripts::Controllers {
 using Engine::Input;
 using Engine::Vector3;
 
-void InputController::ClearSubscribers() {
-    PressOccured.Clear();
-    PressContinues.Clear();
-    MoveOccured.Clear();
-    PressCancelled.Clear();
-    Tapped.Clear();
-}
-
 bool InputController::IsPointerOverUI() const { return Input::IsOverUi(Input::MousePosition()); }
 
 void InputController::OnUpdate() {

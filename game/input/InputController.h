@@ -31,9 +31,6 @@ public:
     // Tap tolerance in pixels.
     static constexpr float SwipeThreshold = 5.0f;
 
-    // Forgets every subscriber (test isolation).
-    static void ClearSubscribers();
-
 protected:
     void OnUpdate() override;
 

@@ -13,7 +13,9 @@ CobCoroutine::CobCoroutine(std::string key, Engine::Routine routine, std::functi
 
 void CobCoroutine::Start() {
     _running = true;
-    CoroutineWorker::Instance().StartRoutine(Wrapper(shared_from_this()));
+    CoroutineWorker& worker = CoroutineWorker::Instance();
+    _host = Engine::Ref<Engine::Component>(&worker);
+    worker.StartRoutine(Wrapper(shared_from_this()));
 }
 
 void CobCoroutine::Stop() {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/events/Event.h"
 #include "engine/routines/Routine.h"
 
@@ -28,9 +30,11 @@ public:
     // reported like any other: Callback(false), then Finished.
     [[nodiscard]] std::exception_ptr Failure() const { return _failure; }
 
-    // Marks it running and hands the wrapper to the worker, which runs the wrapper's first
-    // step (a one-frame wait) at once.
+    // Marks it running and hands the wrapper to the current runtime's worker, which runs the
+    // wrapper's first step (a one-frame wait) at once.
     void Start();
+    // The worker it runs on; none before Start and once that worker is gone (with its runtime).
+    [[nodiscard]] const Engine::Component* Host() const { return _host.Get(); }
     // Marks it stopped; the registry is not touched. The wrapped routine takes no further
     // step, and the callbacks come at the wrapper's next resumption.
     void Stop();
@@ -39,6 +43,7 @@ private:
     static Engine::Routine Wrapper(std::shared_ptr<CobCoroutine> self);
 
     Engine::Routine _routine;
+    Engine::Ref<Engine::Component> _host;
     bool _running = false;
     bool _stopped = false;
     std::exception_ptr _failure;

@@ -36,10 +36,13 @@ Engine::Event<std::shared_ptr<CobCoroutine>, bool>& CoroutineController::Corouti
     return State().Finished;
 }
 
-void CoroutineController::Reset() {
-    State().Coroutines.clear();
-    State().Started.Clear();
-    State().Finished.Clear();
+void CoroutineController::ForgetRoutinesOf(const Engine::Component& worker) {
+    std::erase_if(Coroutines(), [&](const auto& entry) {
+        const Engine::Component* host = entry.second->Host();
+        if (host != nullptr && host != &worker) return false;
+        entry.second->Stop();
+        return true;
+    });
 }
 
 std::string CoroutineController::GenerateKey(const Engine::Routine& routine) {

@@ -63,10 +63,11 @@ public:
     // and the lambdas of one function included), empty for the none routine.
     static std::string GenerateKey(const Engine::Routine& routine);
 
-    // Forgets every registration and subscriber (process shutdown, test isolation).
-    static void Reset();
-
 private:
+    friend class CoroutineWorker;
+    // Drops the registrations of routines that ran on `worker`, which is going with its runtime
+    // (its routines end with it, unfinished): their keys are free again and nothing is raised.
+    static void ForgetRoutinesOf(const Engine::Component& worker);
     static void StartRegistered(const std::string& key, Engine::Routine routine, std::function<void(bool)> onFinished);
     static void OnCoroutineFinished(std::shared_ptr<CobCoroutine> handle, bool isStopped);
     static void RunUnregistered(Engine::Routine routine);

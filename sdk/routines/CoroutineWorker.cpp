@@ -4,6 +4,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "sdk/routines/CoroutineController.h"
 
 namespace CobaltCoroutine {
@@ -16,17 +18,24 @@ Engine::Ref<CoroutineWorker>& StoredInstance() {
 }  // namespace
 
 CoroutineWorker& CoroutineWorker::Instance() {
-    if (CoroutineWorker* live = StoredInstance().Get()) return *live;
-    auto& object = Engine::GameObject::Create("_CoroutineWorker");
-    auto& worker = object.AddComponent<CoroutineWorker>();
-    StoredInstance() = Engine::Ref<CoroutineWorker>(&worker);
-    object.KeepAcrossSceneChanges();
-    return worker;
+    // The worker of the current runtime: routines started for one runtime run in its frames.
+    Engine::Runtime& runtime = Engine::Runtime::Current();
+    if (CoroutineWorker* live = StoredInstance().Get(); live && &live->GetRuntime() == &runtime) return *live;
+    CoroutineWorker* worker = runtime.GetScene().FindFirst<CoroutineWorker>();
+    if (!worker) {
+        auto& object = runtime.GetScene().CreateObject("_CoroutineWorker");
+        worker = &object.AddComponent<CoroutineWorker>();
+        object.KeepAcrossSceneChanges();
+    }
+    StoredInstance() = Engine::Ref<CoroutineWorker>(worker);
+    return *worker;
 }
 
 void CoroutineWorker::OnCreate() {
     _startedSubscription = CoroutineController::CoroutineStarted().Subscribe(
-        [this](const std::shared_ptr<CobCoroutine>& handle) { ActiveCoroutines.push_back(handle->Key); });
+        [this](const std::shared_ptr<CobCoroutine>& handle) {
+            if (handle->Host() == this) ActiveCoroutines.push_back(handle->Key);
+        });
     _finishedSubscription = CoroutineController::CoroutineFinished().Subscribe(
         [this](const std::shared_ptr<CobCoroutine>& handle, bool) {
             auto it = std::find(ActiveCoroutines.begin(), ActiveCoroutines.end(), handle->Key);
@@ -37,6 +46,7 @@ void CoroutineWorker::OnCreate() {
 void CoroutineWorker::OnDestroy() {
     _startedSubscription.Reset();
     _finishedSubscription.Reset();
+    CoroutineController::ForgetRoutinesOf(*this);
 }
 
 }  // namespace CobaltCoroutine

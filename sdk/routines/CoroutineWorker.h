@@ -1,5 +1,6 @@
 #pragma once
-// The never-destroyed scene component on which plain objects' routines run.
+// The scene component on which plain objects' routines run: one per runtime, kept across scene
+// changes, gone only with its runtime (which ends the keyed routines it ran).
 
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@ namespace CobaltCoroutine {
 
 class CoroutineWorker : public Engine::Component {
 public:
-    // The single worker; created on a new "_CoroutineWorker" object kept across scene changes
-    // when there is none (yet, or any more).
+    // The current runtime's worker; created on a new "_CoroutineWorker" object kept across
+    // scene changes when that runtime has none (yet, or any more).
     static CoroutineWorker& Instance();
 
     // Keys of keyed routines started and not yet finished (for inspection).

@@ -116,7 +116,8 @@ public:
 
     [[nodiscard]] static const CobaltLog::CobLog& Log();
     [[nodiscard]] static std::shared_ptr<StatTable> Table() { return s_stats; }
-    // Forgets the table (process shutdown, test isolation).
+    // Forgets the table, as a new process starts without one: for tests that play several
+    // processes in one (nothing in the game calls it; a later Initialize replaces the table).
     static void Reset() { s_stats.reset(); }
 
 private:

@@ -76,14 +76,7 @@ float SegmentDistance(const Vector3& p, const Vector3& a, const Vector3& b) {
 
 class GizmosExtensionsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        DD::Clear();
-        DD::SetColor(Color::White());
-    }
-    void TearDown() override {
-        DD::Clear();
-        DD::SetColor(Color::White());
-    }
+    Runtime runtime;  // owns the debug-draw list
 };
 }  // namespace
 
@@ -336,7 +329,6 @@ TEST_F(GizmosExtensionsTest, PointsSpheresDirectionsAndPivots) {
 }
 
 TEST_F(GizmosExtensionsTest, TransformOverloadsUseTheObjectsPlacement) {
-    Runtime runtime;
     auto& object = GameObject::Create("gizmo");
     const Quaternion turn = EulerDegrees({0, 90, 0});
     object.GetTransform().SetPositionAndRotation({1, 2, 3}, turn);

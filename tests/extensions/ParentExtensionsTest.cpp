@@ -16,8 +16,8 @@ bool Near(const Vector3& a, const Vector3& b) { return glm::length(a - b) < 1e-4
 }  // namespace
 
 TEST(ParentExtensions, FillWithObjectLaysOutAGridOfCells) {
-    ComponentRegistry::Instance().Register<FillProbe>("ParentExtensionsTest.FillProbe");
     Runtime runtime;
+    ComponentRegistry::Current().Register<FillProbe>("ParentExtensionsTest.FillProbe");
     auto& parent = GameObject::Create("parent");
     parent.GetTransform().SetLocalScale(Vector3(2.0f));  // the cells are scaled in world space
     const nlohmann::json cell = {{"name", "Cell"}, {"components", {{{"type", "ParentExtensionsTest.FillProbe"}}}}};

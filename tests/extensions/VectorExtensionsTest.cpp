@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
 #include "engine/debugdraw/DebugDraw.h"
 
 using Game::Scripts::Extensions::VectorExtensions;
@@ -103,7 +104,7 @@ TEST(VectorExtensions, RandomHelpersStayInTheirRanges) {
 }
 
 TEST(VectorExtensions, DrawPathRecordsTimedSegments) {
-    DebugDraw::Clear();
+    Engine::Runtime runtime;  // owns the debug-draw list
     const std::vector<Vector3> path{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
     VectorExtensions::DrawPath(path, Color::Green(), 3.0f);
     const auto& shapes = DebugDraw::Shapes();
@@ -112,5 +113,4 @@ TEST(VectorExtensions, DrawPathRecordsTimedSegments) {
     EXPECT_EQ(shapes[1].To, path[2]);
     EXPECT_EQ(shapes[1].Tint, Color::Green());
     EXPECT_EQ(shapes[1].Remaining, 3.0f);
-    DebugDraw::Clear();
 }

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
 
         for (int frame = 0; frame < frames; ++frame) {
             window->PollEvents();
-            DebugDraw::BeginFrame(1.0f / 60.0f);
+            DebugDraw::Current().BeginFrame(1.0f / 60.0f);
             DebugDraw::Line({-1.5f, 0.01f, -1.0f}, {1.5f, 0.01f, -1.0f}, Color{1.0f, 1.0f, 0.0f, 1.0f});
             DebugDraw::SetColor({0.0f, 1.0f, 1.0f, 1.0f});
             DebugDraw::WireSphere({0.05f, 1.55f, 0.6f}, 0.3f);
@@ -197,7 +197,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "render_smoke: %s\n", error.c_str());
             return 1;
         }
-        RenderSettings::Reset();
     }
     std::printf("wrote %s\n", output.c_str());
     return 0;

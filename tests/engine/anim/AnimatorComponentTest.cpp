@@ -32,14 +32,8 @@ float AngleDegrees(const Quaternion& a, const Quaternion& b) {
 class AnimatorComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::ResetGlobalClocks();
         RegisterAnimationComponents();
         runtime.AddSystem(animation);
-    }
-    void TearDown() override {
-        runtime.RemoveSystem(animation);
-        Clock::ResetGlobalClocks();
-        Time::SetTimeScale(1.0f);
     }
 
     // A fighter root with the rig template below it and the fighter controller loaded.

@@ -17,6 +17,7 @@
 #include "engine/clock/GlobalClock.h"
 #include "engine/clock/Timeline.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 
 using namespace Engine;
 using namespace Engine::Anim;
@@ -200,7 +201,7 @@ TEST(Animator, DisabledAnimatorNeitherAdvancesNorFires) {
 }
 
 TEST(Animator, TimelineAtHalfSpeedDeliversAnEventAtTwiceTheTime) {
-    Clock::ResetGlobalClocks();
+    Engine::Runtime runtime;  // owns the clocks
     const auto frameTimeUntilDone = [](float rootScale) {
         Clock::RootClock().SetLocalTimeScale(rootScale);
         Clock::Timeline timeline;
@@ -220,7 +221,6 @@ TEST(Animator, TimelineAtHalfSpeedDeliversAnEventAtTwiceTheTime) {
     };
     const float normal = frameTimeUntilDone(1.0f);
     const float slowed = frameTimeUntilDone(0.5f);
-    Clock::ResetGlobalClocks();
     EXPECT_NEAR(normal, 1.0f, 1.0f / 64.0f);
     EXPECT_FLOAT_EQ(slowed, 2.0f * normal);
 }

@@ -103,8 +103,8 @@ private:
 class FieldBinderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ComponentRegistry::Instance().Register<Lamp>();
-        ComponentRegistry::Instance().Register<Switch>();
+        ComponentRegistry::Current().Register<Lamp>();
+        ComponentRegistry::Current().Register<Switch>();
     }
     // A room whose "Lamp" object carries a lamp with `fields` (besides "type").
     static json Room(json fields) {

@@ -31,7 +31,7 @@ protected:
         _dir = std::filesystem::temp_directory_path() / ("parry-templates-" + std::to_string(::getpid()));
         std::filesystem::create_directories(_dir / "Things");
         Resources::SetRoot(_dir);
-        ComponentRegistry::Instance().Register<Speed>("Speed", [](FieldBinder<Speed>& b) {
+        ComponentRegistry::Current().Register<Speed>("Speed", [](FieldBinder<Speed>& b) {
             b.Field("value", &Speed::Value).Default(1.0);
             b.Field("count", &Speed::Count);
             b.Field("target", &Speed::Target).FromRoot();
@@ -165,7 +165,7 @@ std::function<void()> Link(Chain* chain, int left) {
 }  // namespace
 
 TEST_F(ObjectTemplateTest, DeferredStepsMayDeferMoreWhileTheyRun) {
-    ComponentRegistry::Instance().Register<Chain>("Chain", [](FieldBinder<Chain>& b) {
+    ComponentRegistry::Current().Register<Chain>("Chain", [](FieldBinder<Chain>& b) {
         b.Field<int>("links", [](Chain& chain, int links, const FieldInput& in) {
             chain.Context = in.Template();
             chain.Context->Defer(Link(&chain, links));

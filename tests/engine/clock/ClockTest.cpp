@@ -5,7 +5,9 @@
 
 #include "engine/clock/GlobalClock.h"
 #include "engine/clock/Timeline.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 
 using namespace Engine::Clock;
 using Engine::LogCapture;
@@ -14,14 +16,13 @@ using Engine::LogSeverity;
 namespace {
 class ClockTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetGlobalClocks(); }
-    void TearDown() override { ResetGlobalClocks(); }
+    Engine::Runtime runtime;  // owns the clocks
 };
 using GlobalClockTest = ClockTest;
 using TimelineTest = ClockTest;
 }  // namespace
 
-TEST_F(GlobalClockTest, ScalesMultiplyDownTheChainAndResetKeepsOnlyRoot) {
+TEST_F(GlobalClockTest, ScalesMultiplyDownTheChainAndEachRuntimeHasItsOwnClocks) {
     ASSERT_EQ(FindGlobalClock("Root"), &RootClock());
     GlobalClock& world = AddGlobalClock("World");
     GlobalClock& enemies = AddGlobalClock("Enemies", "World");
@@ -35,10 +36,15 @@ TEST_F(GlobalClockTest, ScalesMultiplyDownTheChainAndResetKeepsOnlyRoot) {
     EXPECT_FLOAT_EQ(world.TimeScale(), 0.25f);
     EXPECT_FLOAT_EQ(RootClock().TimeScale(), 0.5f);
 
-    ResetGlobalClocks();
-    EXPECT_EQ(FindGlobalClock("World"), nullptr);
-    EXPECT_EQ(FindGlobalClock("Enemies"), nullptr);
-    EXPECT_FLOAT_EQ(RootClock().TimeScale(), 1.0f);
+    {
+        Engine::Runtime other;  // the newest runtime is current: only its "Root", at normal speed
+        EXPECT_EQ(FindGlobalClock("World"), nullptr);
+        EXPECT_EQ(FindGlobalClock("Enemies"), nullptr);
+        EXPECT_FLOAT_EQ(RootClock().TimeScale(), 1.0f);
+        EXPECT_NE(&RootClock(), &runtime.Context().Clocks.Root());
+    }
+    EXPECT_EQ(FindGlobalClock("Enemies"), &enemies);
+    EXPECT_FLOAT_EQ(enemies.TimeScale(), 0.5f);
 }
 
 TEST_F(GlobalClockTest, MissingParentFallsBackToRootWithWarning) {
@@ -82,7 +88,7 @@ TEST_F(TimelineTest, DeltaTimeFollowsLocalAndRootScalesAndRecoversAtOne) {
     EXPECT_FLOAT_EQ(fighter.DeltaTime(0.02f), 0.02f);
 }
 
-TEST_F(TimelineTest, FollowsItsNamedClockAcrossResetsAndWarnsOnceWhileMissing) {
+TEST_F(TimelineTest, FollowsItsNamedClockOfTheCurrentRuntimeAndWarnsOnceWhileMissing) {
     LogCapture log;
     Timeline timeline("Enemies");
     timeline.SetLocalTimeScale(0.5f);
@@ -97,12 +103,16 @@ TEST_F(TimelineTest, FollowsItsNamedClockAcrossResetsAndWarnsOnceWhileMissing) {
     EXPECT_FLOAT_EQ(timeline.TimeScale(), 0.25f);
     EXPECT_EQ(timeline.ParentClock(), FindGlobalClock("Enemies"));
 
-    // A reset destroys the clock; the timeline must not keep using it.
-    ResetGlobalClocks();
-    EXPECT_EQ(timeline.ParentClock(), nullptr);
-    EXPECT_FLOAT_EQ(timeline.TimeScale(), 0.5f);
-    AddGlobalClock("Enemies").SetLocalTimeScale(0.2f);
-    EXPECT_FLOAT_EQ(timeline.TimeScale(), 0.1f);
+    {
+        // Another runtime's clocks: the cached clock is not used while they are current, and the
+        // one found there is not used once that runtime is gone.
+        Engine::Runtime other;
+        EXPECT_EQ(timeline.ParentClock(), nullptr);
+        EXPECT_FLOAT_EQ(timeline.TimeScale(), 0.5f);
+        AddGlobalClock("Enemies").SetLocalTimeScale(0.2f);
+        EXPECT_FLOAT_EQ(timeline.TimeScale(), 0.1f);
+    }
+    EXPECT_FLOAT_EQ(timeline.TimeScale(), 0.25f);
 
     timeline.SetGlobalClockName("Root");
     RootClock().SetLocalTimeScale(0.5f);

@@ -14,11 +14,7 @@ namespace DD = Engine::DebugDraw;
 namespace {
 class DebugDrawTest : public testing::Test {
 protected:
-    void SetUp() override {
-        DD::Clear();
-        DD::SetColor(Color::White());
-    }
-    void TearDown() override { DD::Clear(); }
+    Runtime runtime;  // owns the list
 };
 }  // namespace
 
@@ -55,17 +51,17 @@ TEST_F(DebugDrawTest, UntimedShapesLastOneFrameAndTimedOnesTheirDuration) {
     DD::Line({0, 0, 0}, {2, 0, 0}, Color::Red(), 1.0f);  // one second
     DD::Line({0, 0, 0}, {3, 0, 0}, Color::Red(), -1.0f); // negative is as good as none
 
-    DD::BeginFrame(0.4f);
+    DD::Current().BeginFrame(0.4f);
     ASSERT_EQ(DD::Shapes().size(), 1u);
     EXPECT_EQ(DD::Shapes()[0].To, Vector3(2, 0, 0));
     EXPECT_NEAR(DD::Shapes()[0].Remaining, 0.6f, 1e-6f);
 
     DD::Line({0, 0, 0}, {4, 0, 0});  // recorded during this frame
     EXPECT_EQ(DD::Shapes().size(), 2u);
-    DD::BeginFrame(0.4f);
+    DD::Current().BeginFrame(0.4f);
     ASSERT_EQ(DD::Shapes().size(), 1u);
     EXPECT_EQ(DD::Shapes()[0].To, Vector3(2, 0, 0));
-    DD::BeginFrame(0.4f);
+    DD::Current().BeginFrame(0.4f);
     EXPECT_TRUE(DD::Shapes().empty());
 }
 
@@ -93,7 +89,6 @@ protected:
 }  // namespace
 
 TEST_F(DebugDrawTest, TheFrameLoopStartsEachDebugDrawFrame) {
-    Runtime runtime;
     auto& gizmos = GameObject::Create("Gizmos").AddComponent<LineEveryFrame>();
     DD::Line({0, 0, 0}, {0, 0, 2}, Color::Red(), 0.5f);  // half a second of game time
     runtime.RunFrames(20, 1.0f / 60.0f);                 // a third of a second

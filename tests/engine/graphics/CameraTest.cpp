@@ -12,7 +12,6 @@ namespace {
 class CameraTest : public testing::Test {
 protected:
     void SetUp() override { ScreenInfo::SetResolution(800, 600, false); }
-    void TearDown() override { ScreenInfo::Reset(); }
     static Camera& Make(const char* name) { return GameObject::Create(name).AddComponent<Camera>(); }
     Runtime runtime;
 };
@@ -60,7 +59,7 @@ TEST_F(CameraTest, ProjectsWorldPointsToScreenPixelsAndBack) {
 }
 
 TEST(ScreenInfo, ResolutionClampsAndCountsChanges) {
-    ScreenInfo::Reset();
+    Runtime runtime;  // owns the screen and pacing settings
     EXPECT_EQ(ScreenInfo::Width(), 1080);
     EXPECT_EQ(ScreenInfo::Height(), 1920);
     EXPECT_EQ(ScreenInfo::Dpi(), 420.0f);
@@ -72,12 +71,16 @@ TEST(ScreenInfo, ResolutionClampsAndCountsChanges) {
     ScreenInfo::SetResolution(0, -5, true);
     EXPECT_EQ(ScreenInfo::Width(), 1);
     EXPECT_EQ(ScreenInfo::Height(), 1);
-    ScreenInfo::Reset();
 
     FramePacing::SetTargetFrameRate(0);
     EXPECT_EQ(FramePacing::TargetFrameRate(), -1);
     FramePacing::SetVSyncCount(-2);
     EXPECT_EQ(FramePacing::VSyncCount(), 0);
-    FramePacing::Reset();
-    EXPECT_EQ(FramePacing::VSyncCount(), 1);
+    {
+        Runtime other;  // another runtime starts from the defaults
+        EXPECT_EQ(FramePacing::VSyncCount(), 1);
+        EXPECT_EQ(ScreenInfo::Width(), 1080);
+    }
+    EXPECT_EQ(FramePacing::VSyncCount(), 0);
+    EXPECT_EQ(ScreenInfo::Width(), 1);
 }

@@ -89,7 +89,7 @@ protected:
     static Collider& ColliderOn(GameObject& object) { return *object.GetComponent<Collider>(); }
 
     Runtime runtime;
-    PhysicsSystem physics;  // joins `runtime`; declared after it so that it goes first
+    PhysicsSystem physics{runtime};
     int weaponLayer = 0;
     int characterLayer = 0;
 };

@@ -44,6 +44,7 @@ protected:
         settings.Height = Height;
         settings.Hidden = true;
         settings.AllowOffscreen = true;  // renders on machines without a display too (EGL)
+        Runtime setup;  // the window and renderer start at this runtime's screen size
         s_window = Window::Open("RendererTest", settings, &s_error);
         if (s_window) s_renderer = Renderer::Create(*s_window, &s_error);
     }
@@ -53,18 +54,12 @@ protected:
     }
     void SetUp() override {
         if (!s_window || !s_renderer) GTEST_SKIP() << "no window to render into: " << s_error;
-        ScreenInfo::SetResolution(Width, Height, false);
         _runtime = std::make_unique<Runtime>();
+        ScreenInfo::SetResolution(Width, Height, false);
         _runtime->AddSystem(_particles);
         _runtime->AddSystem(*s_renderer);
-        DebugDraw::Clear();
     }
-    void TearDown() override {
-        _runtime.reset();
-        RenderSettings::Reset();
-        ScreenInfo::Reset();
-        DebugDraw::Clear();
-    }
+    void TearDown() override { _runtime.reset(); }
 
     static Camera& MakeCamera(CameraClear clear = CameraClear::Skybox) {
         auto& camera = GameObject::Create("Camera").AddComponent<Camera>();

@@ -30,10 +30,6 @@ protected:
         player = &MakeFighter<PlayerBehaviour>("Player", {0, 0, 0});
         player->Initialize(controller);
     }
-    void TearDown() override {
-        Engine::Clock::ResetGlobalClocks();
-        Game::Scripts::Controllers::InputController::ClearSubscribers();
-    }
     template <class T>
     T& MakeFighter(const char* name, Vector3 at) {
         auto& object = Engine::GameObject::Create(name);

@@ -23,10 +23,6 @@ protected:
         runtime.AddSystem(animation);
         PrepareGameTypes();
     }
-    void TearDown() override {
-        CobaltCoroutine::CoroutineController::Reset();
-        Engine::Clock::ResetGlobalClocks();
-    }
     Engine::Runtime runtime;
     Engine::PhysicsSystem physics{runtime};
     Engine::AnimationSystem animation;

@@ -63,9 +63,6 @@ protected:
         cuts.Reset();
         slain.Reset();
         missed.Reset();
-        Controllers::InputController::ClearSubscribers();
-        CobaltCoroutine::CoroutineController::Reset();
-        Engine::Clock::ResetGlobalClocks();
     }
     bool RunUntil(const int& counter, float seconds) {
         for (int i = 0; i < static_cast<int>(seconds / dt) && counter == 0; ++i) runtime.Frame(dt);

@@ -67,9 +67,6 @@ protected:
     void TearDown() override {
         slain.Reset();
         clashes.Reset();
-        Controllers::InputController::ClearSubscribers();
-        CobaltCoroutine::CoroutineController::Reset();
-        Engine::Clock::ResetGlobalClocks();
     }
     // An enemy with a sabre in hand, facing the player from `z` metres ahead.
     Enemy MakeEnemy(float x, float z) {

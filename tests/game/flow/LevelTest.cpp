@@ -38,13 +38,7 @@ protected:
         Engine::GameObject::Create("Input").AddComponent<InputController>();
         completed = LevelBehaviour::Completed.Subscribe([this](bool success) { results.push_back(success); });
     }
-    void TearDown() override {
-        completed.Reset();
-        InputController::ClearSubscribers();
-        CobaltCoroutine::CoroutineController::Reset();
-        Engine::Input::Reset();
-        Engine::Clock::ResetGlobalClocks();
-    }
+    void TearDown() override { completed.Reset(); }
     std::vector<bool> results;
     Engine::Runtime runtime;
     Engine::PhysicsSystem physics{runtime};

@@ -143,10 +143,6 @@ protected:
     void TearDown() override {
         subscriptions.clear();
         launches.Reset();
-        InputController::ClearSubscribers();
-        CobaltCoroutine::CoroutineController::Reset();
-        Engine::Input::Reset();
-        Engine::Clock::ResetGlobalClocks();
     }
     // Plays until the level completes, then a few seconds more to catch late results.
     void Play(ScriptedPlayer& player, int maxFrames = 60 * 90) {

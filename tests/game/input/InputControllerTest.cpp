@@ -17,7 +17,6 @@ namespace {
 class InputControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::Reset();
         runtime.AddSystem(input);
         Engine::GameObject::Create("Input").AddComponent<InputController>();
         auto record = [this](const char* name) {
@@ -31,10 +30,6 @@ protected:
         subscriptions.push_back(InputController::PressCancelled.Subscribe(record("release")));
         subscriptions.push_back(InputController::Tapped.Subscribe(record("tap")));
         runtime.Frame(1.0f / 60);  // starts the component
-    }
-    void TearDown() override {
-        InputController::ClearSubscribers();
-        Input::Reset();
     }
     void Play(Engine::ScriptedPointer script) {
         while (script.QueueNextFrame()) runtime.Frame(1.0f / 60);

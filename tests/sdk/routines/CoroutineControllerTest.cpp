@@ -43,14 +43,8 @@ Routine Fails(std::string message) {
 
 class CoroutineControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CoroutineController::Reset();
-        CobaltLog::CobLog::IsDebugModeOn = true;
-    }
-    void TearDown() override {
-        CobaltLog::CobLog::IsDebugModeOn = false;
-        CoroutineController::Reset();
-    }
+    void SetUp() override { CobaltLog::CobLog::IsDebugModeOn = true; }
+    void TearDown() override { CobaltLog::CobLog::IsDebugModeOn = false; }
     std::vector<std::string> journal;  // outlives the runtime
     Engine::Runtime runtime;
     Engine::LogCapture log;
@@ -307,4 +301,26 @@ TEST_F(CoroutineControllerTest, LoggerLevelFiltersDebugAndInfo) {
     CoroutineController::StartCoroutine(counter.Tick(journal, "b", 1.0f), "k", true);
     CoroutineController::StopCoroutine("k");
     EXPECT_TRUE(log.Entries().empty()) << "only the two error messages pass the Warning threshold";
+}
+
+TEST_F(CoroutineControllerTest, EachRuntimeRunsItsOwnRoutinesAndARuntimeThatGoesFreesTheirKeys) {
+    bool otherFinished = false;
+    {
+        Engine::Runtime other;  // the newest runtime is current: the routine runs on its worker
+        CoroutineController::StartCoroutine(counter.Tick(journal, "other", 1.0f), "k", false,
+                                            [&](bool) { otherFinished = true; });
+        EXPECT_EQ(&CoroutineWorker::Instance().GetRuntime(), &other);
+        runtime.RunFrames(3);
+        EXPECT_TRUE(journal.empty()) << "the older runtime's frames do not step the newer runtime's routines";
+        other.Frame(Dt);
+        EXPECT_EQ(journal, std::vector<std::string>{"other0"});
+    }
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("k")) << "its routine went with its runtime";
+    EXPECT_FALSE(otherFinished) << "nothing of the runtime that went is called";
+
+    CoroutineController::StartCoroutine(counter.Tick(journal, "again", 1.0f), "k");
+    EXPECT_EQ(&CoroutineWorker::Instance().GetRuntime(), &runtime);
+    runtime.Frame(Dt);
+    EXPECT_EQ(journal, (std::vector<std::string>{"other0", "again0"}));
+    EXPECT_EQ(log.Count(LogSeverity::Error), 0u) << "the key was free again";
 }

@@ -52,7 +52,6 @@ protected:
     // A new process, as far as the store can tell: fresh runtime, store and declarations.
     void Restart() {
         Shutdown();
-        CobaltCoroutine::CoroutineController::Reset();
         PlayerData::ResetDeclarations();
         _runtime = std::make_unique<Engine::Runtime>();
         Preferences::Open(_dir / "prefs.db");
