@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -75,6 +76,7 @@ protected:
     void TearDown() override {
         status = {};
         runtime.RemoveSystem(Engine::HttpClient::Default());
+        Engine::HttpClient::Default().SetCaBundleFile({});
         ResetAll();
         Engine::Preferences::Close();
         std::error_code ec;
@@ -158,6 +160,12 @@ TEST_F(CobGmTest, OnlineStartSendsTheFormInOrderAndTakesTheAnswer) {
     EXPECT_EQ(CobGm::ServerTime(), CobaltUtils::DateTimeExtensions::FromUnixTimestamp(int64_t{1700000000123}));
     EXPECT_NEAR(static_cast<double>(CobGm::ServerTimeNow() - CobGm::ServerTime()), 0.0,
                 60.0 * Engine::DateTime::TicksPerSecond);
+    const std::vector<std::string> infos = log.Texts(LogSeverity::Info);
+    const std::string serverTimeLine = "[CobGm] : Server Time is set to 11/14/2023 22:13:20 Time Difference is ";
+    EXPECT_EQ(std::count_if(infos.begin(), infos.end(),
+                            [&](const std::string& line) { return line.rfind(serverTimeLine, 0) == 0; }),
+              1)
+        << ::testing::PrintToString(infos);
 
     const std::vector<TestHelpers::StoredRequest> requests = tracker->Requests();
     ASSERT_EQ(requests.size(), 1u);
