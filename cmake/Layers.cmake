@@ -28,6 +28,7 @@ parry_package(sdk/log engine)  # the keyed runner logs through it
 parry_package(sdk/routines sdk/log)
 parry_package(sdk/utils sdk/routines)
 parry_package(sdk/stats sdk/utils)
+parry_package(sdk/gm sdk/utils)  # the backend client: talks to the tracker over engine/net
 parry_package(game/input sdk extensions debug)
 parry_package(game/combat game/input)
 parry_package(game/flow game/combat)

@@ -107,11 +107,103 @@ std::string GeneralDateTime(std::chrono::system_clock::time_point time) {
 
 std::string LongDateEnGb(int64_t ticks) {
     const CivilTime c = DateTime::ToCivil(ticks);
-    return fmt::format("{}, {} {} {:04}", DayNames[static_cast<size_t>(c.DayOfWeek)], c.Day,
-                       MonthNames[static_cast<size_t>(c.Month - 1)], c.Year);
+    return fmt::format("{} {} {:04}", c.Day, MonthNames[static_cast<size_t>(c.Month - 1)], c.Year);
 }
 std::string LongDateEnGb(std::chrono::system_clock::time_point time) {
     return LongDateEnGb(DateTime::FromSystemClock(time));
+}
+
+namespace {
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+// A month by its full or three-letter English name; 0 when it is none.
+int MonthFromName(std::string_view name) noexcept {
+    for (size_t i = 0; i < MonthNames.size(); ++i) {
+        const std::string_view full = MonthNames[i];
+        if (EqualsIgnoringCase(name, full) || EqualsIgnoringCase(name, full.substr(0, 3))) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+bool IsDayName(std::string_view name) noexcept {
+    for (const std::string_view day : DayNames)
+        if (EqualsIgnoringCase(name, day) || EqualsIgnoringCase(name, day.substr(0, 3))) return true;
+    return false;
+}
+// A run of 1..maxDigits digits at the front of `text`, consumed.
+std::optional<int> TakeNumber(std::string_view& text, size_t maxDigits) noexcept {
+    size_t n = 0;
+    while (n < text.size() && n < maxDigits && text[n] >= '0' && text[n] <= '9') ++n;
+    if (n == 0 || (n < text.size() && text[n] >= '0' && text[n] <= '9')) return std::nullopt;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + n, value);
+    text.remove_prefix(n);
+    return value;
+}
+std::string_view TakeWord(std::string_view& text) noexcept {
+    size_t n = 0;
+    while (n < text.size() && ((text[n] >= 'a' && text[n] <= 'z') || (text[n] >= 'A' && text[n] <= 'Z'))) ++n;
+    const std::string_view word = text.substr(0, n);
+    text.remove_prefix(n);
+    return word;
+}
+bool TakeChar(std::string_view& text, char ch) noexcept {
+    if (text.empty() || text.front() != ch) return false;
+    text.remove_prefix(1);
+    return true;
+}
+void SkipSpaces(std::string_view& text) noexcept {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+}
+std::optional<int64_t> Midnight(int year, int month, int day) noexcept {
+    const int64_t ticks = DateTime::FromCivil(year, month, day);
+    if (ticks < 0) return std::nullopt;
+    return ticks;
+}
+}  // namespace
+
+std::optional<int64_t> ParseDate(std::string_view text) noexcept {
+    SkipSpaces(text);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
+    if (text.front() >= '0' && text.front() <= '9') {
+        std::string_view rest = text;
+        const auto first = TakeNumber(rest, 4);
+        if (!first) return std::nullopt;
+        if (TakeChar(rest, '-')) {  // yyyy-MM-dd
+            const auto month = TakeNumber(rest, 2);
+            if (!month || !TakeChar(rest, '-')) return std::nullopt;
+            const auto day = TakeNumber(rest, 2);
+            if (!day || !rest.empty()) return std::nullopt;
+            return Midnight(*first, *month, *day);
+        }
+        if (TakeChar(rest, '/')) {  // MM/dd/yyyy
+            const auto day = TakeNumber(rest, 2);
+            if (!day || !TakeChar(rest, '/')) return std::nullopt;
+            const auto year = TakeNumber(rest, 4);
+            if (!year || !rest.empty()) return std::nullopt;
+            return Midnight(*year, *first, *day);
+        }
+    } else {  // "Wednesday, " before the day
+        const std::string_view weekday = TakeWord(text);
+        if (!IsDayName(weekday)) return std::nullopt;
+        TakeChar(text, ',');
+        SkipSpaces(text);
+    }
+    const auto day = TakeNumber(text, 2);
+    if (!day || !TakeChar(text, ' ')) return std::nullopt;
+    SkipSpaces(text);
+    const int month = MonthFromName(TakeWord(text));
+    if (month == 0 || !TakeChar(text, ' ')) return std::nullopt;
+    SkipSpaces(text);
+    const auto year = TakeNumber(text, 4);
+    if (!year || !text.empty()) return std::nullopt;
+    return Midnight(*year, month, *day);
 }
 
 // ---- Numbers ------------------------------------------------------------------------------

@@ -24,7 +24,9 @@
 #include <chrono>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace Engine {
@@ -98,9 +100,16 @@ std::string General(T value) {
 // The invariant general date-time form "MM/dd/yyyy HH:mm:ss", e.g. "12/23/2026 08:05:09".
 std::string GeneralDateTime(int64_t ticks);
 std::string GeneralDateTime(std::chrono::system_clock::time_point time);
-// The "en-GB" long date "dddd, d MMMM yyyy", e.g. "Wednesday, 23 December 2026".
+// The "en-GB" long date "d MMMM yyyy": day, month name, year, no weekday and no time of day,
+// e.g. "23 December 2026". The SDK stores dates in this form.
 std::string LongDateEnGb(int64_t ticks);
 std::string LongDateEnGb(std::chrono::system_clock::time_point time);
+// Reads a date written without a culture of its own, as the invariant culture reads it: the
+// long form "23 December 2026" (full or three-letter month names in any case, an optional
+// leading weekday and comma, "Wednesday, 23 December 2026"), "2026-12-23" and "12/23/2026".
+// Surrounding spaces are allowed. Midnight of that day; none for any other text and for days
+// the calendar lacks ("29 February 2023").
+std::optional<int64_t> ParseDate(std::string_view text) noexcept;
 
 }  // namespace Format
 }  // namespace Engine

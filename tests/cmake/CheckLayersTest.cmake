@@ -22,9 +22,9 @@ set(expected
   "engine/core/Draws.cpp|includes \"engine/render/Draw.h\" of engine/render, which engine may not use"
   "engine/anim/Sneak.cpp|includes \"../../game/flow/Session.h\" (reached as game/flow/Session.h) of game/flow, which engine may not use"
   "sdk/log/Log.cpp|includes \"sdk/routines/Runner.h\" of sdk/routines, which sdk/log may not use (sdk/log builds on engine)"
-  "sdk/gm/Root.cpp|belongs to no package, so it is not built"
+  "sdk/undeclared/Root.cpp|belongs to no package, so it is not built"
   "game/flow/Session.h|includes \"game/autoplay/Player.h\" of game/autoplay, which game/flow may not use"
-  "app/main.cpp|includes \"sdk/gm/Root.h\", which belongs to no package")
+  "app/main.cpp|includes \"sdk/undeclared/Root.h\", which belongs to no package")
 foreach(entry ${expected})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 file)

@@ -116,16 +116,18 @@ TEST(Format, DatesFromTicks) {
         const char* LongEnGb;
     };
     const Case cases[] = {
-        {639336099090000000, "12/23/2026 08:05:09", "Wednesday, 23 December 2026"},
-        {DateTime::MinTicks, "01/01/0001 00:00:00", "Monday, 1 January 0001"},
-        {DateTime::MaxTicks, "12/31/9999 23:59:59", "Friday, 31 December 9999"},
-        {DateTime::FromCivil(2024, 2, 29, 23, 59, 59), "02/29/2024 23:59:59", "Thursday, 29 February 2024"},
-        {DateTime::FromCivil(1900, 3, 1), "03/01/1900 00:00:00", "Thursday, 1 March 1900"},
-        {DateTime::FromCivil(2000, 2, 29, 12), "02/29/2000 12:00:00", "Tuesday, 29 February 2000"},
+        {639336099090000000, "12/23/2026 08:05:09", "23 December 2026"},
+        {DateTime::MinTicks, "01/01/0001 00:00:00", "1 January 0001"},
+        {DateTime::MaxTicks, "12/31/9999 23:59:59", "31 December 9999"},
+        {DateTime::FromCivil(2024, 2, 29, 23, 59, 59), "02/29/2024 23:59:59", "29 February 2024"},
+        {DateTime::FromCivil(1900, 3, 1), "03/01/1900 00:00:00", "1 March 1900"},
+        {DateTime::FromCivil(2000, 2, 29, 12), "02/29/2000 12:00:00", "29 February 2000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Format::GeneralDateTime(c.Ticks), c.General);
         EXPECT_EQ(Format::LongDateEnGb(c.Ticks), c.LongEnGb);
+        // The long form reads back as midnight of the same day.
+        EXPECT_EQ(Format::ParseDate(c.LongEnGb), c.Ticks - c.Ticks % DateTime::TicksPerDay) << c.LongEnGb;
     }
     EXPECT_EQ(DateTime::FromCivil(2026, 12, 23, 8, 5, 9), 639336099090000000);
     EXPECT_EQ(DateTime::FromCivil(1970, 1, 1), DateTime::UnixEpochTicks);
@@ -133,6 +135,20 @@ TEST(Format, DatesFromTicks) {
     EXPECT_EQ(DateTime::FromCivil(10000, 1, 1), -1);
     const CivilTime late = DateTime::ToCivil(DateTime::MaxTicks);
     EXPECT_EQ(late.SubSecondTicks, 9999999);
+}
+
+TEST(Format, ParseDateReadsTheInvariantFormsOnly) {
+    const int64_t day = DateTime::FromCivil(2024, 12, 17);
+    for (const char* text : {"17 December 2024", " 17 december 2024 ", "17 Dec 2024", "Tuesday, 17 December 2024",
+                             "Tue 17 DECEMBER 2024", "2024-12-17", "12/17/2024", "17  December  2024"}) {
+        EXPECT_EQ(Format::ParseDate(text), day) << text;
+    }
+    EXPECT_EQ(Format::ParseDate("1 March 1900"), DateTime::FromCivil(1900, 3, 1));
+    for (const char* text : {"", "   ", "29 February 2023", "32 December 2024", "17 Decembre 2024", "17 December",
+                             "December 17 2024", "17 December 2024 10:00", "Someday, 17 December 2024",
+                             "17/12/2024", "2024-12-17x", "17 December 12024", "-1 December 2024"}) {
+        EXPECT_EQ(Format::ParseDate(text), std::nullopt) << text;
+    }
 }
 
 TEST(Format, SystemClockConversionsClampInsteadOfWrapping) {
@@ -144,7 +160,7 @@ TEST(Format, SystemClockConversionsClampInsteadOfWrapping) {
     const int64_t ticks = DateTime::FromCivil(2026, 12, 23, 8, 5, 9) + 1234567;
     EXPECT_EQ(DateTime::FromSystemClock(DateTime::ToSystemClock(ticks)), ticks);
     EXPECT_EQ(Format::GeneralDateTime(DateTime::ToSystemClock(ticks)), "12/23/2026 08:05:09");
-    EXPECT_EQ(Format::LongDateEnGb(DateTime::ToSystemClock(ticks)), "Wednesday, 23 December 2026");
+    EXPECT_EQ(Format::LongDateEnGb(DateTime::ToSystemClock(ticks)), "23 December 2026");
     // Year 1 and year 9999 lie outside what system_clock holds in nanoseconds.
     EXPECT_EQ(DateTime::ToSystemClock(DateTime::MinTicks), TimePoint::min());
     EXPECT_EQ(DateTime::ToSystemClock(DateTime::MaxTicks), TimePoint::max());

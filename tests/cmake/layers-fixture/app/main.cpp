@@ -1,3 +1,3 @@
 #include "game/autoplay/Player.h"
 #include "engine/render/Draw.h"
-#include "sdk/gm/Root.h"
+#include "sdk/undeclared/Root.h"

@@ -1,0 +1,106 @@
+#include "sdk/utils/InternetConnectionController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Runtime.h"
+#include "engine/device/Application.h"
+#include "sdk/routines/CoroutineController.h"
+
+using CobaltUtils::InternetConnectionController;
+using Engine::Application;
+using Engine::NetworkReachability;
+
+namespace {
+
+class InternetConnectionControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CobaltCoroutine::CoroutineController::Reset();
+        InternetConnectionController::Reset();
+        Application::Reset();
+        InternetConnectionController::ConnectionSourceChanged = [this](bool was) {
+            journal.push_back(std::string("source:") + (was ? "1" : "0"));
+        };
+        subscription = InternetConnectionController::StatusChanged.Subscribe(
+            [this](bool now) { journal.push_back(std::string("status:") + (now ? "1" : "0")); });
+    }
+    void TearDown() override {
+        subscription = {};
+        InternetConnectionController::Reset();
+        CobaltCoroutine::CoroutineController::Reset();
+        Application::Reset();
+    }
+    // Frames of 0.1 s of real time.
+    void RunSeconds(float seconds) { runtime.RunFrames(static_cast<int>(seconds * 10.0f + 0.5f), 0.1f); }
+
+    std::vector<std::string> journal;
+    Engine::Subscription subscription;
+    Engine::Runtime runtime;
+};
+
+using Journal = std::vector<std::string>;
+
+TEST_F(InternetConnectionControllerTest, OfflineStartRaisesNothingAndActionsWaitForTheConnection) {
+    Application::SetReachability(NetworkReachability::NotReachable);
+    Journal actions;
+    InternetConnectionController::DoAfterConnectionAvailable([&] { actions.push_back("before start"); });
+    InternetConnectionController::Initialize();
+    EXPECT_FALSE(InternetConnectionController::HasConnection());
+    EXPECT_TRUE(journal.empty());
+    InternetConnectionController::DoAfterConnectionAvailable([&] { actions.push_back("while offline"); });
+    RunSeconds(0.1f);  // the routine's first pass
+
+    Application::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    RunSeconds(0.5f);
+    EXPECT_TRUE(actions.empty()) << "noticed at the next poll, a second after the last";
+    RunSeconds(0.6f);
+    EXPECT_EQ(journal, (Journal{"source:0", "status:1"}));
+    EXPECT_EQ(actions, (Journal{"before start", "while offline"})) << "in the order they were registered";
+
+    InternetConnectionController::DoAfterConnectionAvailable([&] { actions.push_back("online"); });
+    EXPECT_EQ(actions.back(), "online") << "runs before the call returns when connected";
+    RunSeconds(3.0f);
+    EXPECT_EQ(actions.size(), 3u) << "each action runs once";
+}
+
+TEST_F(InternetConnectionControllerTest, SourceChangesAndLossFollowTheReading) {
+    Application::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    bool ranAtStart = false;
+    InternetConnectionController::DoAfterConnectionAvailable([&] { ranAtStart = true; });
+    InternetConnectionController::Initialize();
+    EXPECT_EQ(journal, (Journal{"source:0", "status:1"}));
+    EXPECT_TRUE(ranAtStart) << "a deferred action runs at the moment Initialize connects";
+
+    journal.clear();
+    Application::SetReachability(NetworkReachability::ReachableViaCarrierDataNetwork);
+    RunSeconds(1.1f);
+    EXPECT_EQ(journal, Journal{"source:1"}) << "another route: still connected";
+
+    journal.clear();
+    Application::SetReachability(NetworkReachability::NotReachable);
+    RunSeconds(1.1f);
+    EXPECT_EQ(journal, (Journal{"source:1", "status:0"}));
+    int ran = 0;
+    InternetConnectionController::DoAfterConnectionAvailable([&] { ++ran; });
+    RunSeconds(2.0f);
+    EXPECT_EQ(ran, 0);
+    Application::SetReachability(NetworkReachability::ReachableViaCarrierDataNetwork);
+    RunSeconds(1.1f);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(InternetConnectionControllerTest, ASecondInitializeStartsNoSecondPoll) {
+    Application::SetReachability(NetworkReachability::NotReachable);
+    InternetConnectionController::Initialize();
+    const size_t routines = CobaltCoroutine::CoroutineController::Coroutines().size();
+    EXPECT_EQ(routines, 1u);
+    Application::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    InternetConnectionController::Initialize();
+    EXPECT_EQ(CobaltCoroutine::CoroutineController::Coroutines().size(), routines);
+    EXPECT_FALSE(InternetConnectionController::HasConnection()) << "the second call takes no reading either";
+}
+
+}  // namespace
