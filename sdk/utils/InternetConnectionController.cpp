@@ -48,6 +48,9 @@ void InternetConnectionController::DoAfterConnectionAvailable(std::function<void
 }
 
 void InternetConnectionController::Reset() {
+    // The polling routine goes too, so that a new Initialize starts it again under its key.
+    if (_isInitialized && CobaltCoroutine::CoroutineController::IsCoroutineRunning(CheckInternetConnectionRoutine()))
+        CobaltCoroutine::CoroutineController::StopCoroutine(CheckInternetConnectionRoutine());
     StatusChanged.Clear();
     ConnectionSourceChanged = {};
     _hasConnection = false;

@@ -43,7 +43,6 @@ constexpr const char* SecretKey = "s3cr3t-KEY-9f2";
 void ResetAll() {
     CobGm::Reset();
     InternetConnectionController::Reset();
-    CobaltCoroutine::CoroutineController::Reset();
     Application::Reset();
     Engine::SystemInfo::Reset();
     CobGmConfig::AdvertisingIdReceived.Clear();

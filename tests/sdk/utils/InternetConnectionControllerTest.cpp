@@ -18,7 +18,6 @@ namespace {
 class InternetConnectionControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CobaltCoroutine::CoroutineController::Reset();
         InternetConnectionController::Reset();
         Application::Reset();
         InternetConnectionController::ConnectionSourceChanged = [this](bool was) {
@@ -30,7 +29,6 @@ protected:
     void TearDown() override {
         subscription = {};
         InternetConnectionController::Reset();
-        CobaltCoroutine::CoroutineController::Reset();
         Application::Reset();
     }
     // Frames of 0.1 s of real time.
