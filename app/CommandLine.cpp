@@ -65,9 +65,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             }
             return &args[++i];
         };
-        if (arg == "--headless") o.Headless = true;
-        else if (arg == "--autoplay") o.Autoplay = true;
-        else if (arg == "--help" || arg == "-h") o.Help = true;
+        if (arg == "--headless")
+            o.Headless = true;
+        else if (arg == "--autoplay")
+            o.Autoplay = true;
+        else if (arg == "--help" || arg == "-h")
+            o.Help = true;
         else if (arg == "--accuracy") {
             const std::string* v = value("a number from 0 to 1");
             if (!v) return result;
@@ -136,12 +139,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return result;
         }
     }
-    if (o.Frames > 0 && o.ScreenshotFile.empty()) result.Error = "--frames goes with --screenshot FILE";
+    if (o.Frames > 0 && o.ScreenshotFile.empty())
+        result.Error = "--frames goes with --screenshot FILE";
     else if (o.Headless && !o.ScreenshotFile.empty())
         result.Error = "--screenshot renders in a window and cannot go with --headless; drop one of them";
     else if (fpsGiven && !o.Headless && o.ScreenshotFile.empty())
-        result.Error = "--fps sets the fixed frame step of --headless runs and --screenshot renders; a game window "
-                       "follows the display";
+        result.Error =
+            "--fps sets the fixed frame step of --headless runs and --screenshot renders; a game window "
+            "follows the display";
     if (!o.ScreenshotFile.empty() && o.Frames == 0) o.Frames = 60;
     return result;
 }

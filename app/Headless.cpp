@@ -86,8 +86,9 @@ int RunHeadless(const Options& options) {
         return 1;
     }
     if (!options.Autoplay)
-        std::printf("Headless without --autoplay: nobody taps or swipes, so the first stage waits until the level "
-                    "times out. Add --autoplay to let the autoplay player play.\n");
+        std::printf(
+            "Headless without --autoplay: nobody taps or swipes, so the first stage waits until the level "
+            "times out. Add --autoplay to let the autoplay player play.\n");
     const float delta = 1.0f / static_cast<float>(options.Fps);
     int levelsSeen = session.Results().Levels;
     double levelStartedAt = Engine::Time::RealTime();

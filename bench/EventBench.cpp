@@ -24,7 +24,8 @@ void BM_EventRaiseLambda(benchmark::State& state) {
     Engine::Event<int> event;
     Sink sink;
     std::vector<Engine::Subscription> subscriptions;
-    for (int64_t i = 0; i < state.range(0); ++i) subscriptions.push_back(event.Subscribe([&sink](int v) { sink.On(v); }));
+    for (int64_t i = 0; i < state.range(0); ++i)
+        subscriptions.push_back(event.Subscribe([&sink](int v) { sink.On(v); }));
     int value = 0;
     for (auto _ : state) {
         event.Raise(++value);

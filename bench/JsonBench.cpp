@@ -104,11 +104,23 @@ void NlohmannRead(benchmark::State& state, const std::string& name) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
 
-BENCHMARK_CAPTURE(CobaltRead, twitter, std::string("twitter.json"))->Name("JsonRead/Cobalt/twitter")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RapidJsonRead, twitter, std::string("twitter.json"))->Name("JsonRead/RapidJson/twitter")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(NlohmannRead, twitter, std::string("twitter.json"))->Name("JsonRead/Nlohmann/twitter")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CobaltRead, citm_catalog, std::string("citm_catalog.json"))->Name("JsonRead/Cobalt/citm_catalog")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RapidJsonRead, citm_catalog, std::string("citm_catalog.json"))->Name("JsonRead/RapidJson/citm_catalog")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(NlohmannRead, citm_catalog, std::string("citm_catalog.json"))->Name("JsonRead/Nlohmann/citm_catalog")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CobaltRead, twitter, std::string("twitter.json"))
+    ->Name("JsonRead/Cobalt/twitter")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RapidJsonRead, twitter, std::string("twitter.json"))
+    ->Name("JsonRead/RapidJson/twitter")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NlohmannRead, twitter, std::string("twitter.json"))
+    ->Name("JsonRead/Nlohmann/twitter")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CobaltRead, citm_catalog, std::string("citm_catalog.json"))
+    ->Name("JsonRead/Cobalt/citm_catalog")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RapidJsonRead, citm_catalog, std::string("citm_catalog.json"))
+    ->Name("JsonRead/RapidJson/citm_catalog")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NlohmannRead, citm_catalog, std::string("citm_catalog.json"))
+    ->Name("JsonRead/Nlohmann/citm_catalog")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,15 +59,15 @@ struct BoneSpec {
 
 const std::array<BoneSpec, 9>& Bones() {
     static const std::array<BoneSpec, 9> bones{{
-        {P::ShapeDef::Box({0.15f, 0.1f, 0.18f}), {0.0f, 0.95f, 0.0f}, 8.0f},    // 0 pelvis
-        {P::ShapeDef::Box({0.12f, 0.2f, 0.2f}), {0.0f, 1.3f, 0.0f}, 12.0f},     // 1 chest
-        {P::ShapeDef::Sphere(0.12f), {0.0f, 1.65f, 0.0f}, 4.0f},                // 2 head
-        {P::ShapeDef::Capsule(0.05f, 0.55f), {0.0f, 1.22f, 0.3f}, 2.0f},        // 3 left arm
-        {P::ShapeDef::Capsule(0.05f, 0.55f), {0.0f, 1.22f, -0.3f}, 2.0f},       // 4 right arm
-        {P::ShapeDef::Capsule(0.07f, 0.5f), {0.0f, 0.65f, 0.1f}, 6.0f},         // 5 left thigh
-        {P::ShapeDef::Capsule(0.07f, 0.5f), {0.0f, 0.65f, -0.1f}, 6.0f},        // 6 right thigh
-        {P::ShapeDef::Capsule(0.06f, 0.45f), {0.0f, 0.22f, 0.1f}, 4.0f},        // 7 left shin
-        {P::ShapeDef::Capsule(0.06f, 0.45f), {0.0f, 0.22f, -0.1f}, 4.0f},       // 8 right shin
+        {P::ShapeDef::Box({0.15f, 0.1f, 0.18f}), {0.0f, 0.95f, 0.0f}, 8.0f},  // 0 pelvis
+        {P::ShapeDef::Box({0.12f, 0.2f, 0.2f}), {0.0f, 1.3f, 0.0f}, 12.0f},  // 1 chest
+        {P::ShapeDef::Sphere(0.12f), {0.0f, 1.65f, 0.0f}, 4.0f},  // 2 head
+        {P::ShapeDef::Capsule(0.05f, 0.55f), {0.0f, 1.22f, 0.3f}, 2.0f},  // 3 left arm
+        {P::ShapeDef::Capsule(0.05f, 0.55f), {0.0f, 1.22f, -0.3f}, 2.0f},  // 4 right arm
+        {P::ShapeDef::Capsule(0.07f, 0.5f), {0.0f, 0.65f, 0.1f}, 6.0f},  // 5 left thigh
+        {P::ShapeDef::Capsule(0.07f, 0.5f), {0.0f, 0.65f, -0.1f}, 6.0f},  // 6 right thigh
+        {P::ShapeDef::Capsule(0.06f, 0.45f), {0.0f, 0.22f, 0.1f}, 4.0f},  // 7 left shin
+        {P::ShapeDef::Capsule(0.06f, 0.45f), {0.0f, 0.22f, -0.1f}, 4.0f},  // 8 right shin
     }};
     return bones;
 }
@@ -76,7 +76,7 @@ struct JointSpec {
     P::JointType Type;
     int A, B;
     Vector3 Pivot;  // forward, up, side
-    Vector3 Axis;   // forward, up, side
+    Vector3 Axis;  // forward, up, side
 };
 
 const std::array<JointSpec, 8>& Joints() {
@@ -215,8 +215,7 @@ struct OurScene {
         World.SetKinematic(f.Sword, true);
         World.SetGravityEnabled(f.Sword, false);
         World.SetConstraints(f.Sword, P::Freeze::All);
-        for (const P::BodyId bone : f.Bones)
-            World.SetKinematic(bone, true);
+        for (const P::BodyId bone : f.Bones) World.SetKinematic(bone, true);
     }
 
     void Animate(size_t i, float t) {
@@ -249,15 +248,15 @@ btTransform Bt(Vector3 position, Quaternion rotation) {
 
 std::unique_ptr<btCollisionShape> RawShape(const P::ShapeDef& s) {
     switch (s.Type) {
-    case P::ShapeType::Box: {
-        auto box = std::make_unique<btBoxShape>(btVector3(s.HalfExtents.x, s.HalfExtents.y, s.HalfExtents.z));
-        box->setMargin(std::min(0.04f, std::min({s.HalfExtents.x, s.HalfExtents.y, s.HalfExtents.z}) * 0.25f));
-        return box;
-    }
-    case P::ShapeType::Sphere:
-        return std::make_unique<btSphereShape>(s.Radius);
-    case P::ShapeType::Capsule:
-        return std::make_unique<btCapsuleShape>(s.Radius, std::max(0.0f, s.Height - 2.0f * s.Radius));
+        case P::ShapeType::Box: {
+            auto box = std::make_unique<btBoxShape>(btVector3(s.HalfExtents.x, s.HalfExtents.y, s.HalfExtents.z));
+            box->setMargin(std::min(0.04f, std::min({s.HalfExtents.x, s.HalfExtents.y, s.HalfExtents.z}) * 0.25f));
+            return box;
+        }
+        case P::ShapeType::Sphere:
+            return std::make_unique<btSphereShape>(s.Radius);
+        case P::ShapeType::Capsule:
+            return std::make_unique<btCapsuleShape>(s.Radius, std::max(0.0f, s.Height - 2.0f * s.Radius));
     }
     return nullptr;
 }
@@ -267,8 +266,7 @@ btTransform RawFrame(Vector3 pivot, Vector3 axis, int column) {
     btVector3 p, q;
     btPlaneSpace1(a, p, q);
     btVector3 x = p, y = q, z = a;
-    if (column == 0)
-        x = a, y = p, z = q;
+    if (column == 0) x = a, y = p, z = q;
     return btTransform(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()),
                        btVector3(pivot.x, pivot.y, pivot.z));
 }
@@ -295,13 +293,13 @@ struct RawScene {
     };
     std::vector<Fighter> Fighters;
 
-    Body Make(const P::ShapeDef& shape, float mass, bool kinematic, int layer, btTransform start, float angularDamping) {
+    Body Make(const P::ShapeDef& shape, float mass, bool kinematic, int layer, btTransform start,
+              float angularDamping) {
         Shapes.push_back(RawShape(shape));
         btCollisionShape* s = Shapes.back().get();
         const float bodyMass = kinematic ? 0.0f : mass;
         btVector3 inertia(0.0f, 0.0f, 0.0f);
-        if (bodyMass > 0.0f)
-            s->calculateLocalInertia(bodyMass, inertia);
+        if (bodyMass > 0.0f) s->calculateLocalInertia(bodyMass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(bodyMass, nullptr, s, inertia);
         info.m_startWorldTransform = start;
         info.m_friction = 0.5f;
@@ -357,12 +355,12 @@ struct RawScene {
     explicit RawScene(int count) : Places(Place(count)) {
         World.setGravity(btVector3(0.0f, -9.81f, 0.0f));
         World.setForceUpdateAllAabbs(false);
-        Make(P::ShapeDef::Box({200.0f, 0.5f, 200.0f}), 0.0f, false, Default, Bt({0.0f, -0.5f, 0.0f}, Engine::IdentityRotation()),
-             0.05f);
+        Make(P::ShapeDef::Box({200.0f, 0.5f, 200.0f}), 0.0f, false, Default,
+             Bt({0.0f, -0.5f, 0.0f}, Engine::IdentityRotation()), 0.05f);
         for (const Placement& p : Places) {
             Fighter f;
-            f.Capsule = Make(BodyShape, 70.0f, true, Character, Bt(ToWorld(p, {0.0f, 0.9f, 0.0f}, 0.0f), Engine::IdentityRotation()),
-                             0.05f);
+            f.Capsule = Make(BodyShape, 70.0f, true, Character,
+                             Bt(ToWorld(p, {0.0f, 0.9f, 0.0f}, 0.0f), Engine::IdentityRotation()), 0.05f);
             Vector3 position;
             Quaternion rotation;
             SwordPose(p, 0.0f, position, rotation);
@@ -401,10 +399,8 @@ struct RawScene {
     }
 
     ~RawScene() {
-        for (auto& c : Constraints)
-            World.removeConstraint(c.get());
-        for (auto& b : Bodies)
-            World.removeRigidBody(b.get());
+        for (auto& c : Constraints) World.removeConstraint(c.get());
+        for (auto& b : Bodies) World.removeRigidBody(b.get());
     }
 
     void Kill(size_t i) {
@@ -431,8 +427,7 @@ struct RawScene {
         f.Sword.Rigid->setGravity(btVector3(0, 0, 0));
         f.Sword.Rigid->setLinearFactor(btVector3(0, 0, 0));
         f.Sword.Rigid->setAngularFactor(btVector3(0, 0, 0));
-        for (const Body& bone : f.Bones)
-            MakeKinematic(bone);
+        for (const Body& bone : f.Bones) MakeKinematic(bone);
     }
 
     void Animate(size_t i, float t) {
@@ -469,8 +464,7 @@ void Frame(Scene& scene, int step) {
         }
     }
     for (size_t i = 0; i < scene.Fighters.size(); ++i)
-        if (!IsDeadInWave(int(i), step / WaveSteps))
-            scene.Animate(i, t);
+        if (!IsDeadInWave(int(i), step / WaveSteps)) scene.Animate(i, t);
     scene.Step();
 }
 
@@ -479,10 +473,8 @@ void RunScene(benchmark::State& state) {
     const int fighters = int(state.range(0));
     Scene scene(fighters);
     int step = 0;
-    for (; step < WarmSteps; ++step)
-        Frame(scene, step);
-    for (auto _ : state)
-        Frame(scene, step++);
+    for (; step < WarmSteps; ++step) Frame(scene, step);
+    for (auto _ : state) Frame(scene, step++);
     state.counters["bodies"] = double(1 + fighters * 11);
     state.SetItemsProcessed(state.iterations());
     if constexpr (requires { scene.ContactCount; })

@@ -93,22 +93,22 @@ enum class Kind { Box, Sphere, Capsule };
 
 struct BoneSpec {
     Kind Shape;
-    Vector3 Size;   // box: full size; sphere: x = radius; capsule: x = radius, y = height
-    Vector3 Offset; // forward, up, side from the fighter's feet
+    Vector3 Size;  // box: full size; sphere: x = radius; capsule: x = radius, y = height
+    Vector3 Offset;  // forward, up, side from the fighter's feet
     float Mass;
 };
 
 const std::array<BoneSpec, 9>& Bones() {
     static const std::array<BoneSpec, 9> bones{{
-        {Kind::Box, {0.3f, 0.2f, 0.36f}, {0.0f, 0.95f, 0.0f}, 8.0f},      // 0 pelvis
-        {Kind::Box, {0.24f, 0.4f, 0.4f}, {0.0f, 1.3f, 0.0f}, 12.0f},      // 1 chest
-        {Kind::Sphere, {0.12f, 0.0f, 0.0f}, {0.0f, 1.65f, 0.0f}, 4.0f},   // 2 head
-        {Kind::Capsule, {0.05f, 0.55f, 0.0f}, {0.0f, 1.22f, 0.3f}, 2.0f}, // 3 left arm
-        {Kind::Capsule, {0.05f, 0.55f, 0.0f}, {0.0f, 1.22f, -0.3f}, 2.0f},// 4 right arm
+        {Kind::Box, {0.3f, 0.2f, 0.36f}, {0.0f, 0.95f, 0.0f}, 8.0f},  // 0 pelvis
+        {Kind::Box, {0.24f, 0.4f, 0.4f}, {0.0f, 1.3f, 0.0f}, 12.0f},  // 1 chest
+        {Kind::Sphere, {0.12f, 0.0f, 0.0f}, {0.0f, 1.65f, 0.0f}, 4.0f},  // 2 head
+        {Kind::Capsule, {0.05f, 0.55f, 0.0f}, {0.0f, 1.22f, 0.3f}, 2.0f},  // 3 left arm
+        {Kind::Capsule, {0.05f, 0.55f, 0.0f}, {0.0f, 1.22f, -0.3f}, 2.0f},  // 4 right arm
         {Kind::Capsule, {0.07f, 0.5f, 0.0f}, {0.0f, 0.65f, 0.1f}, 6.0f},  // 5 left thigh
-        {Kind::Capsule, {0.07f, 0.5f, 0.0f}, {0.0f, 0.65f, -0.1f}, 6.0f}, // 6 right thigh
-        {Kind::Capsule, {0.06f, 0.45f, 0.0f}, {0.0f, 0.22f, 0.1f}, 4.0f}, // 7 left shin
-        {Kind::Capsule, {0.06f, 0.45f, 0.0f}, {0.0f, 0.22f, -0.1f}, 4.0f},// 8 right shin
+        {Kind::Capsule, {0.07f, 0.5f, 0.0f}, {0.0f, 0.65f, -0.1f}, 6.0f},  // 6 right thigh
+        {Kind::Capsule, {0.06f, 0.45f, 0.0f}, {0.0f, 0.22f, 0.1f}, 4.0f},  // 7 left shin
+        {Kind::Capsule, {0.06f, 0.45f, 0.0f}, {0.0f, 0.22f, -0.1f}, 4.0f},  // 8 right shin
     }};
     return bones;
 }
@@ -136,12 +136,12 @@ const Vector3 SwordSize{0.06f, 1.0f, 0.03f};
 
 P::ShapeDef ShapeOf(const BoneSpec& bone) {
     switch (bone.Shape) {
-    case Kind::Box:
-        return P::ShapeDef::Box(bone.Size * 0.5f);
-    case Kind::Sphere:
-        return P::ShapeDef::Sphere(bone.Size.x);
-    case Kind::Capsule:
-        return P::ShapeDef::Capsule(bone.Size.x, bone.Size.y);
+        case Kind::Box:
+            return P::ShapeDef::Box(bone.Size * 0.5f);
+        case Kind::Sphere:
+            return P::ShapeDef::Sphere(bone.Size.x);
+        case Kind::Capsule:
+            return P::ShapeDef::Capsule(bone.Size.x, bone.Size.y);
     }
     return {};
 }
@@ -254,18 +254,18 @@ struct ComponentScene {
                 body.SetMass(spec.Mass);
                 body.SetIsKinematic(true);
                 switch (spec.Shape) {
-                case Kind::Box:
-                    bone.AddComponent<Engine::BoxCollider>().SetSize(spec.Size);
-                    break;
-                case Kind::Sphere:
-                    bone.AddComponent<Engine::SphereCollider>().SetRadius(spec.Size.x);
-                    break;
-                case Kind::Capsule: {
-                    auto& capsule = bone.AddComponent<Engine::CapsuleCollider>();
-                    capsule.SetRadius(spec.Size.x);
-                    capsule.SetHeight(spec.Size.y);
-                    break;
-                }
+                    case Kind::Box:
+                        bone.AddComponent<Engine::BoxCollider>().SetSize(spec.Size);
+                        break;
+                    case Kind::Sphere:
+                        bone.AddComponent<Engine::SphereCollider>().SetRadius(spec.Size.x);
+                        break;
+                    case Kind::Capsule: {
+                        auto& capsule = bone.AddComponent<Engine::CapsuleCollider>();
+                        capsule.SetRadius(spec.Size.x);
+                        capsule.SetHeight(spec.Size.y);
+                        break;
+                    }
                 }
                 bone.AddComponent<ContactListener>().Count = &ContactCount;
                 f.Bones[b] = &bone;
@@ -343,7 +343,8 @@ struct WorldScene {
     int64_t ContactCount = 0;
 
     // The same layer table as the component scene's world: same indices, same matrix.
-    WorldScene(int count, const P::LayerTable& layers) : World(P::WorldDef{{0.0f, -9.81f, 0.0f}, layers}), Places(Place(count)) {
+    WorldScene(int count, const P::LayerTable& layers)
+        : World(P::WorldDef{{0.0f, -9.81f, 0.0f}, layers}), Places(Place(count)) {
         const Layers l = RegisterLayers();
         P::BodyDef ground;
         ground.Shape = P::ShapeDef::Box({200.0f, 0.5f, 200.0f});
@@ -455,8 +456,10 @@ bool Frame(Scene& scene, int step) {
         for (size_t i = 0; i < scene.Fighters.size(); ++i) {
             const bool wasDead = IsDeadInWave(int(i), w - 1);
             const bool isDead = IsDeadInWave(int(i), w);
-            if (wasDead && !isDead) scene.Revive(i);
-            else if (isDead && !wasDead) scene.Kill(i);
+            if (wasDead && !isDead)
+                scene.Revive(i);
+            else if (isDead && !wasDead)
+                scene.Kill(i);
         }
     }
     for (size_t i = 0; i < scene.Fighters.size(); ++i)

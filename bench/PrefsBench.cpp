@@ -77,8 +77,8 @@ void BM_RawSqliteUpsert(benchmark::State& state) {
     BenchFolder folder;
     sqlite3* db = nullptr;
     const fs::path path = folder.Path / "raw.db";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK ||
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK ||
         !Run(db, "PRAGMA journal_mode=WAL") ||
         !Run(db, state.range(0) ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL") ||
         !Run(db,

@@ -30,9 +30,8 @@ constexpr float Dt = 1.0f / 60.0f;
 constexpr int WarmFrames = 3;
 
 void PerTween(benchmark::State& state, int64_t count) {
-    state.counters["per_tween"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * count),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_tween"] = benchmark::Counter(static_cast<double>(state.iterations() * count),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_TweenUpdate(benchmark::State& state) {
@@ -42,8 +41,9 @@ void BM_TweenUpdate(benchmark::State& state) {
     std::vector<float> values(count, 0.0f);
     for (size_t i = 0; i < count; ++i) {
         float* p = &values[i];
-        tweens.To(nullptr, [p] { return *p; }, [p](float v) { *p = v; },
-                  {.To = 1.0f + static_cast<float>(i % 7), .Duration = 1.0e6f});
+        tweens.To(
+            nullptr, [p] { return *p; }, [p](float v) { *p = v; },
+            {.To = 1.0f + static_cast<float>(i % 7), .Duration = 1.0e6f});
     }
     for (int i = 0; i < WarmFrames; ++i) tweens.Update(Dt, Dt);
     const size_t growths = tweens.PoolStats().Reallocations;
@@ -67,7 +67,8 @@ void BM_TweenLerpLoop(benchmark::State& state) {
     std::vector<float> values(count, 0.0f);
     std::vector<HandLerp> lerps;
     lerps.reserve(count);
-    for (size_t i = 0; i < count; ++i) lerps.push_back({&values[i], 0.0f, 1.0f + static_cast<float>(i % 7), 0.0f, 1.0e6f});
+    for (size_t i = 0; i < count; ++i)
+        lerps.push_back({&values[i], 0.0f, 1.0f + static_cast<float>(i % 7), 0.0f, 1.0e6f});
     for (auto _ : state) {
         for (HandLerp& l : lerps) {
             l.Elapsed += Dt;
@@ -92,11 +93,12 @@ void Spawn(Churn& churn, size_t i) {
     float* p = &churn.Values[i];
     Churn* c = &churn;
     ++churn.Made;
-    churn.Tweens->To(nullptr, [p] { return *p; }, [p](float v) { *p = v; },
-                     {.To = *p > 0.5f ? 0.0f : 1.0f,
-                      .Duration = 0.1f + 0.05f * static_cast<float>(i % 9),
-                      .Ease = Engine::Ease::OutBack,
-                      .OnComplete = [c, i] { Spawn(*c, i); }});
+    churn.Tweens->To(
+        nullptr, [p] { return *p; }, [p](float v) { *p = v; },
+        {.To = *p > 0.5f ? 0.0f : 1.0f,
+         .Duration = 0.1f + 0.05f * static_cast<float>(i % 9),
+         .Ease = Engine::Ease::OutBack,
+         .OnComplete = [c, i] { Spawn(*c, i); }});
 }
 
 void BM_TweenChurn(benchmark::State& state) {

@@ -21,8 +21,8 @@ using Engine::Vector3;
 
 namespace {
 constexpr float DegreesToRadians = std::numbers::pi_v<float> / 180.0f;
-constexpr int CircleSteps = 90;       // 4 degrees each
-constexpr int CapsuleCapSteps = 25;   // per half circle
+constexpr int CircleSteps = 90;  // 4 degrees each
+constexpr int CapsuleCapSteps = 25;  // per half circle
 
 Vector3 Unit(const Vector3& v) { return Vector3Extensions::Normalized(v); }
 
@@ -260,12 +260,14 @@ void GizmosExtensions::DrawBox(const Vector3& origin, const Vector3& halfExtents
     DrawBox(Box(origin, halfExtents, orientation), color);
 }
 
-Vector3 GizmosExtensions::CastCenterOnCollision(const Vector3& origin, const Vector3& direction, float hitInfoDistance) {
+Vector3 GizmosExtensions::CastCenterOnCollision(const Vector3& origin, const Vector3& direction,
+                                                float hitInfoDistance) {
     return origin + Unit(direction) * hitInfoDistance;
 }
 
-void GizmosExtensions::DrawBoxCastOnHit(const Vector3& origin, const Vector3& halfExtents, const Quaternion& orientation,
-                                        const Vector3& direction, float hitInfoDistance, const Color& color) {
+void GizmosExtensions::DrawBoxCastOnHit(const Vector3& origin, const Vector3& halfExtents,
+                                        const Quaternion& orientation, const Vector3& direction, float hitInfoDistance,
+                                        const Color& color) {
     DrawBox(CastCenterOnCollision(origin, direction, hitInfoDistance), halfExtents, orientation, color);
 }
 
@@ -286,7 +288,8 @@ void GizmosExtensions::DrawBoxCastBox(const Vector3& origin, const Vector3& half
     DebugDraw::Line(bottom.backBottomRight(), top.backBottomRight());
 }
 
-Vector3 GizmosExtensions::RotatePointAroundPivot(const Vector3& point, const Vector3& pivot, const Quaternion& rotation) {
+Vector3 GizmosExtensions::RotatePointAroundPivot(const Vector3& point, const Vector3& pivot,
+                                                 const Quaternion& rotation) {
     return rotation * (point - pivot) + pivot;
 }
 
@@ -313,7 +316,9 @@ void GizmosExtensions::DrawLocalCube(const Color& color, const Vector3& lbb, con
 void GizmosExtensions::DrawLocalCube(const Engine::Matrix4x4& space, const Vector3& size, const Color& color,
                                      const Vector3& center) {
     const Vector3 h = size * 0.5f;
-    const auto corner = [&](float x, float y, float z) { return TransformPoint(space, center + Vector3(h.x * x, h.y * y, h.z * z)); };
+    const auto corner = [&](float x, float y, float z) {
+        return TransformPoint(space, center + Vector3(h.x * x, h.y * y, h.z * z));
+    };
     DrawLocalCube(color, corner(-1, -1, -1), corner(1, -1, -1), corner(-1, -1, 1), corner(1, -1, 1), corner(-1, 1, -1),
                   corner(1, 1, -1), corner(-1, 1, 1), corner(1, 1, 1));
 }

@@ -18,10 +18,10 @@ namespace Game::Scripts::Extensions {
 struct FrustumCamera {
     Engine::Vector3 Position{0.0f};
     Engine::Quaternion Rotation = Engine::IdentityRotation();  // looks along its +z
-    float FieldOfView = 60.0f;     // vertical, degrees
-    float NearClipPlane = 0.3f;    // metres
+    float FieldOfView = 60.0f;  // vertical, degrees
+    float NearClipPlane = 0.3f;  // metres
     float FarClipPlane = 1000.0f;  // metres
-    float Aspect = 16.0f / 9.0f;   // width / height
+    float Aspect = 16.0f / 9.0f;  // width / height
 };
 
 class GizmosExtensions {
@@ -118,7 +118,8 @@ public:
     static void DrawPlane(const Vector3& start, const Vector3& end, const Vector3& upward, float height,
                           const Color& color = Color::Clear());
     // From the object's position along its forward axis for `width`, with its up axis as upward.
-    static void DrawPlane(const Engine::Transform& self, float width, float height, const Color& color = Color::Clear());
+    static void DrawPlane(const Engine::Transform& self, float width, float height,
+                          const Color& color = Color::Clear());
     static void DrawSphere(const Vector3& position, float radius, const Color& color = Color::Clear());
     // At the object's position, the x of its local scale as radius.
     static void DrawSphere(const Engine::Transform& self, const Color& color = Color::Clear());
@@ -148,8 +149,8 @@ public:
                               const Color& color = Color::Clear());
     // The box of full size `size` at the object's position and in its rotation; `center` is
     // accepted for compatibility and has no effect.
-    static void DrawLocalCube(const Engine::Transform& transform, const Vector3& size, const Color& color = Color::Clear(),
-                              const Vector3& center = Vector3(0.0f));
+    static void DrawLocalCube(const Engine::Transform& transform, const Vector3& size,
+                              const Color& color = Color::Clear(), const Vector3& center = Vector3(0.0f));
 
     // Editor handle drawing; this engine has no editor, so these draw nothing and the size is 1.
     static float GetHandleSize(const Vector3&) { return 1.0f; }

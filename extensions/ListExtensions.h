@@ -112,8 +112,7 @@ private:
             return static_cast<const void*>(element.get()) == static_cast<const void*>(o);
     }
     template <typename T, typename U>
-        requires(!std::is_pointer_v<T>)
-    static bool SameObject(const T& element, const U& o) {
+    requires(!std::is_pointer_v<T>) static bool SameObject(const T& element, const U& o) {
         return static_cast<const void*>(std::addressof(element)) == static_cast<const void*>(std::addressof(o));
     }
 };

@@ -10,7 +10,7 @@ class NumberExtensions {
 public:
     // value clamped between the smaller and the larger edge.
     template <typename T>
-        requires std::is_arithmetic_v<T>
+    requires std::is_arithmetic_v<T>
     static T Clamp(T value, T edge1, T edge2) {
         return std::clamp(value, std::min(edge1, edge2), std::max(edge1, edge2));
     }

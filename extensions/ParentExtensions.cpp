@@ -8,7 +8,8 @@ namespace Game::Scripts::Extensions {
 
 using Engine::Vector3;
 
-std::vector<Engine::GameObject*> ParentExtensions::FillWithObject(const Vector3& area, const nlohmann::json& templateObject,
+std::vector<Engine::GameObject*> ParentExtensions::FillWithObject(const Vector3& area,
+                                                                  const nlohmann::json& templateObject,
                                                                   const Vector3& center,
                                                                   const Engine::Vector3Int& edgeObjectCount,
                                                                   Engine::Transform* parent) {

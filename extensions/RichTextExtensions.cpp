@@ -53,7 +53,8 @@ std::string RichTextExtensions::Color(std::string_view text, const Engine::Color
 
 bool RichTextExtensions::TryGetColor(std::span<const std::string_view> arr, std::string_view key) {
     std::string lower(key);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return std::find(arr.begin(), arr.end(), lower) != arr.end();
 }
 

@@ -24,8 +24,8 @@ public:
     static constexpr std::string_view Regex = "^#?(([0-9a-fA-F]{2}){3}|([0-9a-fA-F]){3})$";
     // The colour names the markup knows, in alphabetical order.
     static constexpr std::array<std::string_view, 21> s_Colors{
-        "aqua", "black",  "blue",   "brown", "cyan",   "darkblue", "fuchsia", "green", "grey",  "lightblue", "lime",
-        "magenta", "maroon", "olive", "orange", "purple", "red", "silver", "teal", "white", "yellow"};
+        "aqua",    "black",  "blue",  "brown",  "cyan",   "darkblue", "fuchsia", "green", "grey",  "lightblue", "lime",
+        "magenta", "maroon", "olive", "orange", "purple", "red",      "silver",  "teal",  "white", "yellow"};
 
     // value inserted before the tag's last character: ("<size=>", "12") gives "<size=12>".
     static std::string AddValueToTag(std::string_view tag, std::string_view value);

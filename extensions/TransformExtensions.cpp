@@ -26,8 +26,9 @@ void TransformExtensions::AddChildren(Transform& parent, std::span<Transform* co
     for (Transform* child : newChildren) {
         if (!child) continue;
         if (child == &parent || parent.IsChildOf(*child)) {
-            Engine::Log::Error("AddChildren: \"" + child->Owner().Name() + "\" cannot go under \"" + parent.Owner().Name() +
-                               "\", which is itself or lies below it; pass only objects outside the parent's ancestry.");
+            Engine::Log::Error(
+                "AddChildren: \"" + child->Owner().Name() + "\" cannot go under \"" + parent.Owner().Name() +
+                "\", which is itself or lies below it; pass only objects outside the parent's ancestry.");
             continue;
         }
         child->SetParent(&parent, true);

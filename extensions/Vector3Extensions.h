@@ -13,8 +13,7 @@ public:
                                             float allowedDifference);
     // True when each |difference| is at most that component of `me` times percentage; a
     // negative component of `me` gives a negative allowance, so that test fails.
-    static bool ApproximatelyWithPercentage(const Engine::Vector3& me, const Engine::Vector3& other,
-                                            float percentage);
+    static bool ApproximatelyWithPercentage(const Engine::Vector3& me, const Engine::Vector3& other, float percentage);
 
     // Unit vector along v, or zero when v is shorter than 1e-5 (never NaN).
     static Engine::Vector3 Normalized(const Engine::Vector3& v);

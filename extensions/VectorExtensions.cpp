@@ -108,9 +108,12 @@ Engine::Vector3Int VectorExtensions::ToInt(const Vector3& vec) {
     return {RoundHalfToEven(vec.x), RoundHalfToEven(vec.y), RoundHalfToEven(vec.z)};
 }
 
-Engine::Vector2Int VectorExtensions::ToInt(const Vector2& vec) { return {RoundHalfToEven(vec.x), RoundHalfToEven(vec.y)}; }
+Engine::Vector2Int VectorExtensions::ToInt(const Vector2& vec) {
+    return {RoundHalfToEven(vec.x), RoundHalfToEven(vec.y)};
+}
 
-Vector3 VectorExtensions::RotateAround(const Vector3& vector, const Engine::Quaternion& rotation, const Vector3& pivot) {
+Vector3 VectorExtensions::RotateAround(const Vector3& vector, const Engine::Quaternion& rotation,
+                                       const Vector3& pivot) {
     return rotation * (vector - pivot) + pivot;
 }
 

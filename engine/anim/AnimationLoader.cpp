@@ -308,7 +308,8 @@ std::shared_ptr<const Rig> ReadRig(const Json& root, const FieldReader& at) {
         return nullptr;
     }
     if (!at.KnownFields(root, {"bones"})) return nullptr;
-    const char* boneWhat = "a bone {\"name\": text, \"parent\": text, \"position\": [x, y, z], \"rotation\": [x, y, z]}";
+    const char* boneWhat =
+        "a bone {\"name\": text, \"parent\": text, \"position\": [x, y, z], \"rotation\": [x, y, z]}";
     const Json* bones = ReadList(root, "bones", true, "bones", at);
     if (bones == nullptr) return nullptr;
     if (bones->empty()) {
@@ -336,7 +337,8 @@ std::shared_ptr<const Rig> ReadRig(const Json& root, const FieldReader& at) {
                 fmt::format("parent \"{}\" is not an earlier bone; list every bone after its parent", parentName));
             return nullptr;
         }
-        rig->AddBone(std::move(name), parent, position, bone.contains("rotation") ? EulerDegrees(euler) : IdentityRotation());
+        rig->AddBone(std::move(name), parent, position,
+                     bone.contains("rotation") ? EulerDegrees(euler) : IdentityRotation());
     }
     return rig;
 }

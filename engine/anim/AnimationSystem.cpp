@@ -9,8 +9,9 @@ namespace Engine {
 
 void AnimationSystem::PrepareFixedStep(float fixedDeltaTime) {
     if (_running) {
-        Log::Warning("AnimationSystem: PrepareFixedStep called again from inside a clip event handler; the call is "
-                     "ignored.");
+        Log::Warning(
+            "AnimationSystem: PrepareFixedStep called again from inside a clip event handler; the call is "
+            "ignored.");
         return;
     }
     Runtime* runtime = OwningRuntime();

@@ -10,8 +10,9 @@ namespace Engine::Anim {
 std::unique_ptr<Animator> Animator::Create(std::shared_ptr<const AnimatorController> controller,
                                            std::shared_ptr<const Rig> rig) {
     if (!controller || !rig) {
-        Log::Error("Animator: needs a controller and a rig; load the controller with LoadController and pass "
-                   "a rig (Rig::Asset, or one built with AddBone).");
+        Log::Error(
+            "Animator: needs a controller and a rig; load the controller with LoadController and pass "
+            "a rig (Rig::Asset, or one built with AddBone).");
         return nullptr;
     }
     if (const std::string error = controller->Validate(); !error.empty()) {
@@ -62,8 +63,10 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller, std::sh
             transition.Conditions.push_back(
                 {parameterIndex(condition.Parameter), condition.Mode, condition.BoolValue, condition.Threshold});
         const int index = static_cast<int>(_transitions.size());
-        if (transition.From < 0) _anyTransitions.push_back(index);
-        else _states[static_cast<std::size_t>(transition.From)].Transitions.push_back(index);
+        if (transition.From < 0)
+            _anyTransitions.push_back(index);
+        else
+            _states[static_cast<std::size_t>(transition.From)].Transitions.push_back(index);
         _transitions.push_back(std::move(transition));
     }
 
@@ -147,8 +150,10 @@ float Animator::NormalizedTime() const {
 
 void Animator::SetEventCallback(EventCallback callback) {
     // Replacing the callback that is running would destroy it mid-call.
-    if (_delivering) _pendingCallback = std::move(callback);
-    else _eventCallback = std::move(callback);
+    if (_delivering)
+        _pendingCallback = std::move(callback);
+    else
+        _eventCallback = std::move(callback);
 }
 
 bool Animator::ConditionsHold(const Transition& transition) const {
@@ -157,10 +162,18 @@ bool Animator::ConditionsHold(const Transition& transition) const {
         const ParameterValue& value = _parameters[static_cast<std::size_t>(condition.Parameter)];
         bool holds = false;
         switch (condition.Mode) {
-            case ConditionMode::BoolEquals: holds = value.Bool == condition.BoolValue; break;
-            case ConditionMode::FloatGreater: holds = value.Float > condition.Threshold; break;
-            case ConditionMode::FloatLess: holds = value.Float < condition.Threshold; break;
-            case ConditionMode::TriggerSet: holds = value.Bool; break;
+            case ConditionMode::BoolEquals:
+                holds = value.Bool == condition.BoolValue;
+                break;
+            case ConditionMode::FloatGreater:
+                holds = value.Float > condition.Threshold;
+                break;
+            case ConditionMode::FloatLess:
+                holds = value.Float < condition.Threshold;
+                break;
+            case ConditionMode::TriggerSet:
+                holds = value.Bool;
+                break;
         }
         if (!holds) return false;
     }
@@ -183,7 +196,8 @@ void Animator::EvaluateTransitions() {
 
 void Animator::StartTransition(const Transition& transition) {
     for (const Condition& condition : transition.Conditions)
-        if (condition.Mode == ConditionMode::TriggerSet) _parameters[static_cast<std::size_t>(condition.Parameter)].Bool = false;
+        if (condition.Mode == ConditionMode::TriggerSet)
+            _parameters[static_cast<std::size_t>(condition.Parameter)].Bool = false;
 
     if (transition.BlendDuration <= 0.0f) {
         _blending = false;

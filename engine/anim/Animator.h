@@ -97,7 +97,7 @@ private:
     struct Playback {
         int StateIndex = -1;
         float Time = 0.0f;  // seconds into the clip, 0..Length
-        int Cycles = 0;     // completed loops
+        int Cycles = 0;  // completed loops
         bool StartInclusive = true;  // the next advance also fires events at its start time
     };
     struct ParameterValue {

@@ -46,8 +46,9 @@ void AnimatorComponent::OnDisable() {
 bool AnimatorComponent::Load(std::string_view controllerAsset, std::shared_ptr<const Anim::Rig> rig) {
     const std::string prefix = "Animator on \"" + Name() + "\": controller \"" + std::string(controllerAsset) + "\"";
     if (!rig) {
-        Log::Error(prefix + " needs a rig to animate; the animator keeps its previous controller. Pass the rig "
-                            "(Anim::Rig::Asset with a *.rig.json asset).");
+        Log::Error(prefix +
+                   " needs a rig to animate; the animator keeps its previous controller. Pass the rig "
+                   "(Anim::Rig::Asset with a *.rig.json asset).");
         return false;
     }
     const auto path = Resources::Find(controllerAsset, false);
@@ -60,8 +61,9 @@ bool AnimatorComponent::Load(std::string_view controllerAsset, std::shared_ptr<c
     auto controller = LoadSharedController(*path);
     std::unique_ptr<Anim::Animator> animator = controller ? Anim::Animator::Create(controller, rig) : nullptr;
     if (!animator) {
-        Log::Error(prefix + " cannot be used (see the error before this one); the animator keeps its previous "
-                            "controller. Fix the controller file.");
+        Log::Error(prefix +
+                   " cannot be used (see the error before this one); the animator keeps its previous "
+                   "controller. Fix the controller file.");
         return false;
     }
     _controller = std::move(controller);

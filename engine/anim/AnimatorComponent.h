@@ -96,7 +96,7 @@ private:
     friend class AnimationSystem;
 
     struct BoneBinding {
-        std::size_t Bone;        // rig bone index
+        std::size_t Bone;  // rig bone index
         Ref<GameObject> Object;  // weak: a bone object may be destroyed (a cut-off sword hand)
     };
 

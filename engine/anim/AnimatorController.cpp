@@ -9,9 +9,12 @@ namespace Engine::Anim {
 
 const char* ToString(ParameterType type) {
     switch (type) {
-        case ParameterType::Bool: return "bool";
-        case ParameterType::Float: return "float";
-        case ParameterType::Trigger: return "trigger";
+        case ParameterType::Bool:
+            return "bool";
+        case ParameterType::Float:
+            return "float";
+        case ParameterType::Trigger:
+            return "trigger";
     }
     return "?";
 }
@@ -20,10 +23,13 @@ namespace {
 
 ParameterType TypeFor(ConditionMode mode) {
     switch (mode) {
-        case ConditionMode::BoolEquals: return ParameterType::Bool;
+        case ConditionMode::BoolEquals:
+            return ParameterType::Bool;
         case ConditionMode::FloatGreater:
-        case ConditionMode::FloatLess: return ParameterType::Float;
-        case ConditionMode::TriggerSet: return ParameterType::Trigger;
+        case ConditionMode::FloatLess:
+            return ParameterType::Float;
+        case ConditionMode::TriggerSet:
+            return ParameterType::Trigger;
     }
     return ParameterType::Trigger;
 }
@@ -52,7 +58,8 @@ std::string AnimatorController::Validate() const {
         const AnimatorState& state = States[i];
         if (state.Name.empty()) return fmt::format("state {} has no name", i);
         if (state.Name == AnyState) return fmt::format("a state may not be named '{}' (it means any state)", AnyState);
-        const auto first = std::find_if(States.begin(), States.end(), [&](const auto& s) { return s.Name == state.Name; });
+        const auto first =
+            std::find_if(States.begin(), States.end(), [&](const auto& s) { return s.Name == state.Name; });
         if (&*first != &state) return fmt::format("state '{}' is declared twice", state.Name);
         if (!state.Motion) return fmt::format("state '{}' has no clip", state.Name);
         if (auto error = state.Motion->Validate(); !error.empty())
@@ -81,8 +88,8 @@ std::string AnimatorController::Validate() const {
                 return fmt::format("{}: condition on unknown parameter '{}'", label, condition.Parameter);
             const ParameterType wanted = TypeFor(condition.Mode);
             if (parameter->Type != wanted)
-                return fmt::format("{}: parameter '{}' is a {}, but the condition needs a {}", label, condition.Parameter,
-                                   ToString(parameter->Type), ToString(wanted));
+                return fmt::format("{}: parameter '{}' is a {}, but the condition needs a {}", label,
+                                   condition.Parameter, ToString(parameter->Type), ToString(wanted));
             if (!std::isfinite(condition.Threshold))
                 return fmt::format("{}: condition on '{}' has a threshold that is not a finite number", label,
                                    condition.Parameter);

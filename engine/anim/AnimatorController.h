@@ -20,7 +20,6 @@ enum class ParameterType { Bool, Float, Trigger };
 // "bool", "float" or "trigger", for messages.
 const char* ToString(ParameterType type);
 
-
 struct AnimatorParameter {
     std::string Name;
     ParameterType Type = ParameterType::Bool;
@@ -29,10 +28,10 @@ struct AnimatorParameter {
 };
 
 enum class ConditionMode {
-    BoolEquals,    // the bool parameter equals BoolValue
+    BoolEquals,  // the bool parameter equals BoolValue
     FloatGreater,  // the float parameter is above Threshold
-    FloatLess,     // the float parameter is below Threshold
-    TriggerSet,    // the trigger is set; firing the transition consumes it
+    FloatLess,  // the float parameter is below Threshold
+    TriggerSet,  // the trigger is set; firing the transition consumes it
 };
 
 struct AnimatorCondition {
@@ -45,7 +44,7 @@ struct AnimatorCondition {
 struct AnimatorState {
     std::string Name;
     std::shared_ptr<const Clip> Motion;
-    float Speed = 1.0f;        // playback rate, 1 = the clip's own length; 0 or more
+    float Speed = 1.0f;  // playback rate, 1 = the clip's own length; 0 or more
     std::optional<bool> Loop;  // none: the clip's loop flag. A state that does not loop holds its last frame.
 };
 

@@ -11,20 +11,29 @@ namespace Engine::Anim {
 float ApplyEasing(Easing easing, float t) {
     constexpr float HalfPi = std::numbers::pi_v<float> * 0.5f;
     switch (easing) {
-        case Easing::Linear: return t;
-        case Easing::InSine: return 1.0f - std::cos(t * HalfPi);
-        case Easing::OutSine: return std::sin(t * HalfPi);
-        case Easing::InOutSine: return 0.5f - 0.5f * std::cos(t * std::numbers::pi_v<float>);
+        case Easing::Linear:
+            return t;
+        case Easing::InSine:
+            return 1.0f - std::cos(t * HalfPi);
+        case Easing::OutSine:
+            return std::sin(t * HalfPi);
+        case Easing::InOutSine:
+            return 0.5f - 0.5f * std::cos(t * std::numbers::pi_v<float>);
     }
     return t;
 }
 
 bool ParseEasing(std::string_view text, Easing& out) {
-    if (text == "Linear") out = Easing::Linear;
-    else if (text == "InSine") out = Easing::InSine;
-    else if (text == "OutSine") out = Easing::OutSine;
-    else if (text == "InOutSine") out = Easing::InOutSine;
-    else return false;
+    if (text == "Linear")
+        out = Easing::Linear;
+    else if (text == "InSine")
+        out = Easing::InSine;
+    else if (text == "OutSine")
+        out = Easing::OutSine;
+    else if (text == "InOutSine")
+        out = Easing::InOutSine;
+    else
+        return false;
     return true;
 }
 
@@ -37,8 +46,8 @@ std::string ValidateKeys(const std::vector<Key>& keys, float length, std::string
             return fmt::format("bone '{}' {} key {}: time {} is outside the clip (0 to {} s)", bone, channel, i, time,
                                length);
         if (i > 0 && time <= keys[i - 1].Time)
-            return fmt::format("bone '{}' {} key {}: time {} must be later than the previous key's {} s", bone,
-                               channel, i, time, keys[i - 1].Time);
+            return fmt::format("bone '{}' {} key {}: time {} must be later than the previous key's {} s", bone, channel,
+                               i, time, keys[i - 1].Time);
     }
     return {};
 }
@@ -47,8 +56,8 @@ template <typename Key, typename Value, typename Mix>
 Value SampleKeys(const std::vector<Key>& keys, float time, Mix mix) {
     if (time <= keys.front().Time) return keys.front().Value;
     if (time >= keys.back().Time) return keys.back().Value;
-    const auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                       [](float t, const Key& key) { return t < key.Time; });
+    const auto next =
+        std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Key& key) { return t < key.Time; });
     const Key& b = *next;
     const Key& a = *(next - 1);
     const float u = ApplyEasing(b.Ease, (time - a.Time) / (b.Time - a.Time));
@@ -86,8 +95,8 @@ void Clip::Sample(float time, std::span<const int> curveBones, Pose& pose) const
         const BoneCurve& curve = Curves[i];
         BoneTransform& target = pose[static_cast<std::size_t>(bone)];
         if (!curve.Position.empty())
-            target.Position = SampleKeys<PositionKey, Vector3>(curve.Position, time,
-                                                               [](Vector3 a, Vector3 b, float u) { return glm::mix(a, b, u); });
+            target.Position = SampleKeys<PositionKey, Vector3>(
+                curve.Position, time, [](Vector3 a, Vector3 b, float u) { return glm::mix(a, b, u); });
         if (!curve.Rotation.empty())
             target.Rotation = SampleKeys<RotationKey, Quaternion>(
                 curve.Rotation, time,

@@ -21,8 +21,8 @@ enum class Easing { Linear, InSine, OutSine, InOutSine };
 [[nodiscard]] bool ParseEasing(std::string_view text, Easing& out);
 
 struct PositionKey {
-    float Time = 0.0f;     // seconds from the clip's start
-    Vector3 Value{0.0f};   // local position, metres
+    float Time = 0.0f;  // seconds from the clip's start
+    Vector3 Value{0.0f};  // local position, metres
     Easing Ease = Easing::Linear;
 };
 
@@ -47,7 +47,7 @@ struct ClipEvent {
 struct Clip {
     std::string Name;
     float Length = 1.0f;  // seconds, > 0
-    bool Loop = false;    // default loop flag of states that play it
+    bool Loop = false;  // default loop flag of states that play it
     std::vector<BoneCurve> Curves;
     std::vector<ClipEvent> Events;  // in time order
 

@@ -49,8 +49,8 @@ std::shared_ptr<const Rig> Rig::Asset(std::string_view name) {
     static std::unordered_map<std::string, std::shared_ptr<const Rig>> cache;
     const auto path = Resources::Find(name, false);
     if (!path) {
-        Log::Error("Rig \"" + std::string(name) + "\" is missing below the assets folder " + Resources::Root().string() +
-                   "; check the name (a *.rig.json asset) or the assets folder.");
+        Log::Error("Rig \"" + std::string(name) + "\" is missing below the assets folder " +
+                   Resources::Root().string() + "; check the name (a *.rig.json asset) or the assets folder.");
         return nullptr;
     }
     const std::string key = path->lexically_normal().string();

@@ -42,7 +42,7 @@ class TemplateContext;
 class ContentProblems {
 public:
     enum class Logging {
-        None,         // the owner reports (a clip logs its first problem)
+        None,  // the owner reports (a clip logs its first problem)
         EachProblem,  // every problem is logged as an error when found (templates)
     };
     explicit ContentProblems(Logging logging = Logging::None) : _logging(logging) {}

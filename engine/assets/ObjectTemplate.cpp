@@ -126,8 +126,8 @@ void Build(GameObject& object, const json& description, TemplateContext& context
     // Room for the children listed and two more (a sword dropped into a fighter's root, a spark
     // under a blade, blood on a body), so that play adds them without allocating.
     const auto children = description.find("children");
-    object.GetTransform().ReserveChildren((children != description.end() && children->is_array() ? children->size() : 0) +
-                                          2);
+    object.GetTransform().ReserveChildren(
+        (children != description.end() && children->is_array() ? children->size() : 0) + 2);
     if (auto it = children; it != description.end()) {
         if (!it->is_array())
             at.Expected("children", "a list of object descriptions", *it);

@@ -83,8 +83,9 @@ std::shared_ptr<const nlohmann::json> Resources::LoadJson(std::string_view name)
         cache.emplace(std::string(name), doc);
         return doc;
     } catch (const nlohmann::json::exception& e) {
-        Log::Error("Asset \"" + std::string(name) + "\" (" + Find(name, false).value_or(std::filesystem::path()).string() +
-                   ") is not valid JSON: " + e.what() + ". Fix the file or reinstall the assets folder.");
+        Log::Error("Asset \"" + std::string(name) + "\" (" +
+                   Find(name, false).value_or(std::filesystem::path()).string() + ") is not valid JSON: " + e.what() +
+                   ". Fix the file or reinstall the assets folder.");
         return nullptr;
     }
 }

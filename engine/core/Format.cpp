@@ -33,11 +33,10 @@ constexpr int DaysInMonth(int y, int m) {
     return m == 2 && IsLeap(y) ? 29 : days[static_cast<size_t>(m - 1)];
 }
 
-constexpr std::array<const char*, 7> DayNames{"Sunday", "Monday", "Tuesday", "Wednesday",
+constexpr std::array<const char*, 7> DayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                               "Thursday", "Friday", "Saturday"};
-constexpr std::array<const char*, 12> MonthNames{"January", "February", "March",     "April",
-                                                 "May",     "June",     "July",      "August",
-                                                 "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> MonthNames{"January", "February", "March",     "April",   "May",      "June",
+                                                 "July",    "August",   "September", "October", "November", "December"};
 }  // namespace
 
 int64_t DateTime::FromSystemClock(std::chrono::system_clock::time_point time) noexcept {
@@ -63,8 +62,8 @@ std::chrono::system_clock::time_point DateTime::ToSystemClock(int64_t ticks) noe
 }
 
 int64_t DateTime::FromCivil(int year, int month, int day, int hour, int minute, int second) noexcept {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return -1;
     const int64_t days = DaysFromCivil(year, month, day) + DaysFromYearOne;
     return days * TicksPerDay + (int64_t{hour} * 3600 + int64_t{minute} * 60 + second) * TicksPerSecond;
@@ -126,7 +125,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept {
 int MonthFromName(std::string_view name) noexcept {
     for (size_t i = 0; i < MonthNames.size(); ++i) {
         const std::string_view full = MonthNames[i];
-        if (EqualsIgnoringCase(name, full) || EqualsIgnoringCase(name, full.substr(0, 3))) return static_cast<int>(i) + 1;
+        if (EqualsIgnoringCase(name, full) || EqualsIgnoringCase(name, full.substr(0, 3)))
+            return static_cast<int>(i) + 1;
     }
     return 0;
 }
@@ -244,7 +244,8 @@ template <typename Float>
 DecimalDigits Shortest(Float absValue) {
     if (absValue == 0) return {};
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), absValue, std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), absValue, std::chars_format::scientific);
     return FromScientific(buffer.data(), result.ptr);
 }
 
@@ -287,7 +288,9 @@ void RoundDecimals(DecimalDigits& d, int decimals) {
 // Plain "123.4500" text of rounded digits, with between min and max decimals.
 std::string PlainText(const DecimalDigits& d, int minDecimals, int maxDecimals) {
     std::string text;
-    const auto digitAt = [&d](int i) { return i >= 0 && i < static_cast<int>(d.Digits.size()) ? d.Digits[static_cast<size_t>(i)] : '0'; };
+    const auto digitAt = [&d](int i) {
+        return i >= 0 && i < static_cast<int>(d.Digits.size()) ? d.Digits[static_cast<size_t>(i)] : '0';
+    };
     if (d.Scale > 0) {
         for (int i = 0; i < d.Scale; ++i) text.push_back(digitAt(i));
     } else {
@@ -418,7 +421,9 @@ std::string N0(double value) { return N0Floating(value); }
 std::string N0(float value) { return N0Floating(static_cast<double>(value)); }
 
 std::string Fixed(double value, int decimals) { return CustomDecimals(value, 15, decimals, decimals); }
-std::string Fixed(float value, int decimals) { return CustomDecimals(static_cast<double>(value), 7, decimals, decimals); }
+std::string Fixed(float value, int decimals) {
+    return CustomDecimals(static_cast<double>(value), 7, decimals, decimals);
+}
 
 std::string Decimals(double value, int minDecimals, int maxDecimals) {
     return CustomDecimals(value, 15, minDecimals, maxDecimals);

@@ -32,17 +32,17 @@
 namespace Engine {
 
 struct CivilTime {
-    int Year = 1, Month = 1, Day = 1;        // month 1..12, day 1..31
-    int Hour = 0, Minute = 0, Second = 0;    // 24-hour clock
-    int64_t SubSecondTicks = 0;              // 0..9'999'999
-    int DayOfWeek = 1;                       // 0 = Sunday .. 6 = Saturday
+    int Year = 1, Month = 1, Day = 1;  // month 1..12, day 1..31
+    int Hour = 0, Minute = 0, Second = 0;  // 24-hour clock
+    int64_t SubSecondTicks = 0;  // 0..9'999'999
+    int DayOfWeek = 1;  // 0 = Sunday .. 6 = Saturday
 };
 
 struct DateTime {
     static constexpr int64_t TicksPerSecond = 10'000'000;
     static constexpr int64_t TicksPerDay = 86'400 * TicksPerSecond;
-    static constexpr int64_t MinTicks = 0;                      // 0001-01-01 00:00:00
-    static constexpr int64_t MaxTicks = 3155378975999999999;    // 9999-12-31 23:59:59.9999999
+    static constexpr int64_t MinTicks = 0;  // 0001-01-01 00:00:00
+    static constexpr int64_t MaxTicks = 3155378975999999999;  // 9999-12-31 23:59:59.9999999
     static constexpr int64_t UnixEpochTicks = 621355968000000000;  // 1970-01-01 00:00:00
 
     static constexpr bool IsValidTicks(int64_t ticks) { return ticks >= MinTicks && ticks <= MaxTicks; }

@@ -15,10 +15,14 @@ LogSeverity g_echoThreshold = LogSeverity::Info;
 
 const char* ToString(LogSeverity severity) noexcept {
     switch (severity) {
-        case LogSeverity::Info: return "info";
-        case LogSeverity::Warning: return "warning";
-        case LogSeverity::Error: return "error";
-        case LogSeverity::Exception: return "exception";
+        case LogSeverity::Info:
+            return "info";
+        case LogSeverity::Warning:
+            return "warning";
+        case LogSeverity::Error:
+            return "error";
+        case LogSeverity::Exception:
+            return "exception";
     }
     return "?";
 }
@@ -56,8 +60,8 @@ bool LogCapture::Contains(LogSeverity severity, std::string_view text) const {
 }
 
 size_t LogCapture::Count(LogSeverity severity) const {
-    return static_cast<size_t>(std::count_if(_entries.begin(), _entries.end(),
-                                             [&](const LogEntry& e) { return e.Severity == severity; }));
+    return static_cast<size_t>(
+        std::count_if(_entries.begin(), _entries.end(), [&](const LogEntry& e) { return e.Severity == severity; }));
 }
 
 }  // namespace Engine

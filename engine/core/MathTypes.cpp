@@ -42,9 +42,7 @@ Vector3 ToEulerDegrees(const Quaternion& q) {
     return glm::degrees(Vector3(x, y, z));
 }
 
-void Bounds::Encapsulate(Vector3 point) {
-    *this = FromMinMax(glm::min(Min(), point), glm::max(Max(), point));
-}
+void Bounds::Encapsulate(Vector3 point) { *this = FromMinMax(glm::min(Min(), point), glm::max(Max(), point)); }
 void Bounds::Encapsulate(const Bounds& other) {
     *this = FromMinMax(glm::min(Min(), other.Min()), glm::max(Max(), other.Max()));
 }

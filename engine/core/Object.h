@@ -44,8 +44,7 @@ public:
         if (target) _life = static_cast<const Object*>(target)->Life();
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}  // NOLINT
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}  // NOLINT
 
     [[nodiscard]] T* Get() const { return (_life && _life->Alive) ? _ptr : nullptr; }
     T* operator->() const {

@@ -59,8 +59,8 @@ private:
 
 struct RuntimeSettings {
     float FixedDeltaTime = 1.0f / 60.0f;  // physics step in game seconds
-    float MaxFrameDelta = 0.1f;           // longer real frames (a stall, a debugger) are clamped
-    int MaxFixedStepsPerFrame = 8;        // keeps a slow machine from spiralling
+    float MaxFrameDelta = 0.1f;  // longer real frames (a stall, a debugger) are clamped
+    int MaxFixedStepsPerFrame = 8;  // keeps a slow machine from spiralling
 };
 
 class Runtime {
@@ -120,7 +120,7 @@ private:
 
     static inline Runtime* s_framing = nullptr;
     static inline std::vector<Runtime*> s_live;  // construction order
-    std::unique_ptr<EngineContext> _context;     // first: everything below may use it while it goes
+    std::unique_ptr<EngineContext> _context;  // first: everything below may use it while it goes
     RuntimeSettings _settings;
     RoutineScheduler _routines;  // declared before the scene: the scene's teardown stops routines
     Scene _scene;

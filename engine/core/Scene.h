@@ -81,7 +81,7 @@ private:
     Runtime* _runtime;
     std::vector<std::unique_ptr<GameObject>> _objects;
     std::vector<Transform*> _roots;
-    std::vector<Component*> _components;        // creation order; null after removal
+    std::vector<Component*> _components;  // creation order; null after removal
     std::vector<Component*> _pendingStart;
     std::vector<Component*> _startingNow;  // StartPending's walk; kept for its capacity
     // Snapshots of children for walks that may change them (destruction, activation), used as a

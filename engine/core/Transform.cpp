@@ -9,17 +9,13 @@
 
 namespace Engine {
 
-Vector3 Transform::Position() const {
-    return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
-}
+Vector3 Transform::Position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
 
 Quaternion Transform::Rotation() const {
     return _parent ? glm::normalize(_parent->Rotation() * _localRotation) : _localRotation;
 }
 
-Vector3 Transform::LossyScale() const {
-    return _parent ? _parent->LossyScale() * _localScale : _localScale;
-}
+Vector3 Transform::LossyScale() const { return _parent ? _parent->LossyScale() * _localScale : _localScale; }
 
 void Transform::SetPosition(Vector3 worldPosition) {
     _localPosition = _parent ? _parent->InverseTransformPoint(worldPosition) : worldPosition;
@@ -47,9 +43,7 @@ Matrix4x4 Transform::LocalToWorldMatrix() const {
 
 Matrix4x4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
 
-Vector3 Transform::TransformPoint(Vector3 local) const {
-    return Vector3(LocalToWorldMatrix() * Vector4(local, 1.0f));
-}
+Vector3 Transform::TransformPoint(Vector3 local) const { return Vector3(LocalToWorldMatrix() * Vector4(local, 1.0f)); }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     return Vector3(WorldToLocalMatrix() * Vector4(world, 1.0f));
@@ -86,8 +80,8 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         // a spark under a blade, then finds room without allocating.
         if (parent->_children.capacity() == 0) parent->_children.reserve(4);
         parent->_children.push_back(this);
-    }
-    else _owner->OwningScene().AddRoot(_owner);
+    } else
+        _owner->OwningScene().AddRoot(_owner);
 
     if (keepWorld) {
         SetPosition(worldPosition);

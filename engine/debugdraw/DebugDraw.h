@@ -15,13 +15,13 @@ enum class ShapeKind { Line, WireSphere, SolidSphere, SolidCube };
 
 struct Shape {
     ShapeKind Kind = ShapeKind::Line;
-    Color Tint;                         // the colour it is drawn in
-    Vector3 From{0.0f}, To{0.0f};       // Line: end points in world space (metres)
-    Vector3 Center{0.0f};               // spheres and cubes: centre in world space
-    float Radius = 0.0f;                // spheres
-    Vector3 Size{0.0f};                 // SolidCube: full edge lengths along its own axes
+    Color Tint;  // the colour it is drawn in
+    Vector3 From{0.0f}, To{0.0f};  // Line: end points in world space (metres)
+    Vector3 Center{0.0f};  // spheres and cubes: centre in world space
+    float Radius = 0.0f;  // spheres
+    Vector3 Size{0.0f};  // SolidCube: full edge lengths along its own axes
     Quaternion Rotation = IdentityRotation();  // SolidCube
-    float Remaining = 0.0f;             // seconds left; 0 = this frame only
+    float Remaining = 0.0f;  // seconds left; 0 = this frame only
 };
 
 // One runtime's shapes and gizmo colour.

@@ -36,11 +36,13 @@ bool s_toldUrl = false;
 
 const char* ToString(SystemLanguage language) noexcept {
     static constexpr const char* Names[] = {
-        "Afrikaans", "Arabic", "Basque", "Belarusian", "Bulgarian", "Catalan", "Chinese", "Czech", "Danish",
-        "Dutch", "English", "Estonian", "Faroese", "Finnish", "French", "German", "Greek", "Hebrew", "Hungarian",
-        "Icelandic", "Indonesian", "Italian", "Japanese", "Korean", "Latvian", "Lithuanian", "Norwegian", "Polish",
-        "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak", "Slovenian", "Spanish", "Swedish", "Thai",
-        "Turkish", "Ukrainian", "Vietnamese", "ChineseSimplified", "ChineseTraditional", "Unknown",
+        "Afrikaans",  "Arabic",   "Basque",  "Belarusian",    "Bulgarian",  "Catalan",           "Chinese",
+        "Czech",      "Danish",   "Dutch",   "English",       "Estonian",   "Faroese",           "Finnish",
+        "French",     "German",   "Greek",   "Hebrew",        "Hungarian",  "Icelandic",         "Indonesian",
+        "Italian",    "Japanese", "Korean",  "Latvian",       "Lithuanian", "Norwegian",         "Polish",
+        "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak",     "Slovenian",         "Spanish",
+        "Swedish",    "Thai",     "Turkish", "Ukrainian",     "Vietnamese", "ChineseSimplified", "ChineseTraditional",
+        "Unknown",
     };
     const auto index = static_cast<size_t>(language);
     return index < std::size(Names) ? Names[index] : "Unknown";
@@ -58,22 +60,29 @@ SystemLanguage LanguageFromLocale(std::string_view locale) noexcept {
         SystemLanguage Language;
     };
     static constexpr Code Codes[] = {
-        {"af", SystemLanguage::Afrikaans}, {"ar", SystemLanguage::Arabic},       {"eu", SystemLanguage::Basque},
-        {"be", SystemLanguage::Belarusian}, {"bg", SystemLanguage::Bulgarian},   {"ca", SystemLanguage::Catalan},
-        {"cs", SystemLanguage::Czech},     {"da", SystemLanguage::Danish},       {"nl", SystemLanguage::Dutch},
-        {"en", SystemLanguage::English},   {"et", SystemLanguage::Estonian},     {"fo", SystemLanguage::Faroese},
-        {"fi", SystemLanguage::Finnish},   {"fr", SystemLanguage::French},       {"de", SystemLanguage::German},
-        {"el", SystemLanguage::Greek},     {"he", SystemLanguage::Hebrew},       {"iw", SystemLanguage::Hebrew},
-        {"hu", SystemLanguage::Hungarian}, {"is", SystemLanguage::Icelandic},    {"id", SystemLanguage::Indonesian},
-        {"in", SystemLanguage::Indonesian}, {"it", SystemLanguage::Italian},     {"ja", SystemLanguage::Japanese},
-        {"ko", SystemLanguage::Korean},    {"lv", SystemLanguage::Latvian},      {"lt", SystemLanguage::Lithuanian},
-        {"nb", SystemLanguage::Norwegian}, {"nn", SystemLanguage::Norwegian},    {"no", SystemLanguage::Norwegian},
-        {"pl", SystemLanguage::Polish},    {"pt", SystemLanguage::Portuguese},   {"ro", SystemLanguage::Romanian},
-        {"ru", SystemLanguage::Russian},   {"sr", SystemLanguage::SerboCroatian}, {"hr", SystemLanguage::SerboCroatian},
-        {"bs", SystemLanguage::SerboCroatian}, {"sh", SystemLanguage::SerboCroatian}, {"sk", SystemLanguage::Slovak},
-        {"sl", SystemLanguage::Slovenian}, {"es", SystemLanguage::Spanish},      {"sv", SystemLanguage::Swedish},
-        {"th", SystemLanguage::Thai},      {"tr", SystemLanguage::Turkish},      {"uk", SystemLanguage::Ukrainian},
-        {"vi", SystemLanguage::Vietnamese},
+        {"af", SystemLanguage::Afrikaans},     {"ar", SystemLanguage::Arabic},
+        {"eu", SystemLanguage::Basque},        {"be", SystemLanguage::Belarusian},
+        {"bg", SystemLanguage::Bulgarian},     {"ca", SystemLanguage::Catalan},
+        {"cs", SystemLanguage::Czech},         {"da", SystemLanguage::Danish},
+        {"nl", SystemLanguage::Dutch},         {"en", SystemLanguage::English},
+        {"et", SystemLanguage::Estonian},      {"fo", SystemLanguage::Faroese},
+        {"fi", SystemLanguage::Finnish},       {"fr", SystemLanguage::French},
+        {"de", SystemLanguage::German},        {"el", SystemLanguage::Greek},
+        {"he", SystemLanguage::Hebrew},        {"iw", SystemLanguage::Hebrew},
+        {"hu", SystemLanguage::Hungarian},     {"is", SystemLanguage::Icelandic},
+        {"id", SystemLanguage::Indonesian},    {"in", SystemLanguage::Indonesian},
+        {"it", SystemLanguage::Italian},       {"ja", SystemLanguage::Japanese},
+        {"ko", SystemLanguage::Korean},        {"lv", SystemLanguage::Latvian},
+        {"lt", SystemLanguage::Lithuanian},    {"nb", SystemLanguage::Norwegian},
+        {"nn", SystemLanguage::Norwegian},     {"no", SystemLanguage::Norwegian},
+        {"pl", SystemLanguage::Polish},        {"pt", SystemLanguage::Portuguese},
+        {"ro", SystemLanguage::Romanian},      {"ru", SystemLanguage::Russian},
+        {"sr", SystemLanguage::SerboCroatian}, {"hr", SystemLanguage::SerboCroatian},
+        {"bs", SystemLanguage::SerboCroatian}, {"sh", SystemLanguage::SerboCroatian},
+        {"sk", SystemLanguage::Slovak},        {"sl", SystemLanguage::Slovenian},
+        {"es", SystemLanguage::Spanish},       {"sv", SystemLanguage::Swedish},
+        {"th", SystemLanguage::Thai},          {"tr", SystemLanguage::Turkish},
+        {"uk", SystemLanguage::Ukrainian},     {"vi", SystemLanguage::Vietnamese},
     };
     if (language == "zh") {
         if (rest.find("hant") != std::string::npos || rest.find("tw") != std::string::npos ||
@@ -139,8 +148,9 @@ NetworkReachability Application::InternetReachability() {
 bool Application::RequestAdvertisingIdentifier(AdvertisingIdCallback callback) {
     if (!callback) return false;
     if (!s_advertisingAnswerSet)
-        LogOnce(s_toldAdvertising, "There is no advertising identifier on this platform: requests get an empty id "
-                                   "with tracking not allowed (a stand-in for the phone's).");
+        LogOnce(s_toldAdvertising,
+                "There is no advertising identifier on this platform: requests get an empty id "
+                "with tracking not allowed (a stand-in for the phone's).");
     PendingAnswer answer;
     answer.Callback = std::move(callback);
     answer.Id = s_advertisingAnswerSet ? s_advertisingId : std::string();

@@ -39,11 +39,49 @@ enum class NetworkReachability {
 };
 
 enum class SystemLanguage {
-    Afrikaans, Arabic, Basque, Belarusian, Bulgarian, Catalan, Chinese, Czech, Danish, Dutch, English,
-    Estonian, Faroese, Finnish, French, German, Greek, Hebrew, Hungarian, Icelandic, Indonesian, Italian,
-    Japanese, Korean, Latvian, Lithuanian, Norwegian, Polish, Portuguese, Romanian, Russian, SerboCroatian,
-    Slovak, Slovenian, Spanish, Swedish, Thai, Turkish, Ukrainian, Vietnamese, ChineseSimplified,
-    ChineseTraditional, Unknown,
+    Afrikaans,
+    Arabic,
+    Basque,
+    Belarusian,
+    Bulgarian,
+    Catalan,
+    Chinese,
+    Czech,
+    Danish,
+    Dutch,
+    English,
+    Estonian,
+    Faroese,
+    Finnish,
+    French,
+    German,
+    Greek,
+    Hebrew,
+    Hungarian,
+    Icelandic,
+    Indonesian,
+    Italian,
+    Japanese,
+    Korean,
+    Latvian,
+    Lithuanian,
+    Norwegian,
+    Polish,
+    Portuguese,
+    Romanian,
+    Russian,
+    SerboCroatian,
+    Slovak,
+    Slovenian,
+    Spanish,
+    Swedish,
+    Thai,
+    Turkish,
+    Ukrainian,
+    Vietnamese,
+    ChineseSimplified,
+    ChineseTraditional,
+    Unknown,
 };
 // The English enumerator name ("German", "ChineseSimplified", "Unknown").
 [[nodiscard]] const char* ToString(SystemLanguage language) noexcept;
@@ -51,7 +89,7 @@ enum class SystemLanguage {
 [[nodiscard]] SystemLanguage LanguageFromLocale(std::string_view locale) noexcept;
 
 struct ApplicationInfo {
-    std::string Version = "1.0";               // a single decimal number: the SDK parses it
+    std::string Version = "1.0";  // a single decimal number: the SDK parses it
     std::string Identifier = "com.parry.game";  // the package identifier
 };
 
@@ -115,7 +153,7 @@ private:
 
     static inline std::optional<SystemLanguage> s_language;
     static inline std::optional<NetworkReachability> s_reachability;
-    static inline std::vector<PendingAnswer> s_pending;     // asked before the current Poll()
+    static inline std::vector<PendingAnswer> s_pending;  // asked before the current Poll()
     static inline std::vector<PendingAnswer> s_delivering;  // being answered; reused
     static inline std::string s_advertisingId;
     static inline bool s_trackingEnabled = false;

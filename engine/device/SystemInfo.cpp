@@ -31,7 +31,8 @@ std::string OsReleaseName() {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
         std::string value = line.substr(12);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+            value = value.substr(1, value.size() - 2);
         return Trimmed(value);
     }
     return {};

@@ -38,8 +38,8 @@ public:
 
     // Member function of a live object: `_ended = duel.CombatEnd.Subscribe(this, &Player::OnCombatEnd)`.
     template <class T, class Method>
-        requires std::is_member_function_pointer_v<Method> && std::is_invocable_v<Method, T*, const Args&...>
-    Subscription Subscribe(T* object, Method method) {
+    requires std::is_member_function_pointer_v<Method> && std::is_invocable_v<Method, T*, const Args&...> Subscription
+    Subscribe(T* object, Method method) {
         static_assert(sizeof(Method) <= MethodBytes, "member pointer too large");
         Entry entry;
         entry.Call = &CallMember<T, Method>;
@@ -50,8 +50,8 @@ public:
     }
     // Plain function; unsubscribed by the same pointer.
     template <class... Params>
-        requires std::is_invocable_v<void (*)(Params...), const Args&...>
-    Subscription Subscribe(void (*function)(Params...)) {
+    requires std::is_invocable_v<void (*)(Params...), const Args&...> Subscription
+    Subscribe(void (*function)(Params...)) {
         using Function = void (*)(Params...);
         static_assert(sizeof(Function) <= MethodBytes, "function pointer too large");
         Entry entry;
@@ -62,8 +62,8 @@ public:
     }
     // Any other callable (a lambda, a std::function); removed through its Subscription or id.
     template <class F>
-        requires(!std::is_pointer_v<std::decay_t<F>> && std::is_invocable_v<std::decay_t<F>&, const Args&...>)
-    Subscription Subscribe(F&& callable) {
+    requires(!std::is_pointer_v<std::decay_t<F>> && std::is_invocable_v<std::decay_t<F>&, const Args&...>) Subscription
+        Subscribe(F&& callable) {
         using Callable = std::decay_t<F>;
         Entry entry;
         // A heap node: it stays put when the list grows while it runs.
@@ -75,7 +75,7 @@ public:
     }
 
     template <class T, class Method>
-        requires std::is_member_function_pointer_v<Method>
+    requires std::is_member_function_pointer_v<Method>
     bool Unsubscribe(T* object, Method method) {
         unsigned char bytes[MethodBytes] = {};
         std::memcpy(bytes, &method, sizeof(Method));
@@ -136,8 +136,7 @@ public:
     }
     // Unsubscribes every handler; subscriptions held elsewhere then do nothing when dropped.
     void Clear() {
-        while (RemoveLast([](const Entry&) { return true; })) {
-        }
+        while (RemoveLast([](const Entry&) { return true; })) {}
     }
 
 private:
@@ -149,7 +148,7 @@ private:
 
     struct Entry {
         CallFn Call = nullptr;
-        void* Target = nullptr;                                 // the object or the callable
+        void* Target = nullptr;  // the object or the callable
         alignas(void*) unsigned char Method[MethodBytes] = {};  // the member function or function pointer
         uint64_t RemovedAt = Live;  // mutation count at removal; raises begun before it still call it
         SubscriptionId Id = 0;

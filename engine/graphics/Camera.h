@@ -11,7 +11,7 @@
 namespace Engine {
 
 enum class CameraClear {
-    Skybox,      // the scene's sky (RenderSettings::Skybox), or the clear colour without one
+    Skybox,  // the scene's sky (RenderSettings::Skybox), or the clear colour without one
     SolidColor,  // always the clear colour
 };
 
@@ -31,8 +31,8 @@ public:
     static void Bind(FieldBinder<Camera>& binder);
 
     float FieldOfView = 60.0f;  // vertical, degrees (typically 40..70)
-    float NearClip = 0.1f;      // metres
-    float FarClip = 500.0f;     // metres
+    float NearClip = 0.1f;  // metres
+    float FarClip = 500.0f;  // metres
     Color ClearColor{0.19f, 0.30f, 0.47f, 1.0f};
     CameraClear ClearFlags = CameraClear::Skybox;
 

@@ -42,7 +42,7 @@ size_t EffectPool::InstanceCount(const Scene& scene, const nlohmann::json& effec
     const EffectPool* pool = scene.FindFirst<EffectPool>();
     if (!pool) return 0;
     return static_cast<size_t>(std::count_if(pool->_instances.begin(), pool->_instances.end(),
-                                              [&](const Instance& i) { return i.Template == &effectTemplate; }));
+                                             [&](const Instance& i) { return i.Template == &effectTemplate; }));
 }
 
 bool EffectPool::Finished(const Instance& instance) {

@@ -67,7 +67,10 @@ struct Font::Impl {
             const uint32_t cp = Drawn(NextCodepoint(line, i));
             int advance = 0, bearing = 0;
             stbtt_GetCodepointHMetrics(&Info, static_cast<int>(cp), &advance, &bearing);
-            if (previous) width += static_cast<float>(stbtt_GetCodepointKernAdvance(&Info, static_cast<int>(previous), static_cast<int>(cp))) * scale;
+            if (previous)
+                width += static_cast<float>(
+                             stbtt_GetCodepointKernAdvance(&Info, static_cast<int>(previous), static_cast<int>(cp))) *
+                         scale;
             width += static_cast<float>(advance) * scale;
             previous = cp;
         }
@@ -131,7 +134,9 @@ std::shared_ptr<Font> Font::Load(const std::filesystem::path& path, std::string*
         return nullptr;
     };
     std::ifstream file(path, std::ios::binary);
-    if (!file) return fail("Font \"" + path.string() + "\" cannot be opened; install fonts-dejavu-core or pass another .ttf file.");
+    if (!file)
+        return fail("Font \"" + path.string() +
+                    "\" cannot be opened; install fonts-dejavu-core or pass another .ttf file.");
     auto impl = std::make_unique<Impl>();
     impl->Data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     const int offset = impl->Data.empty() ? -1 : stbtt_GetFontOffsetForIndex(impl->Data.data(), 0);
@@ -176,7 +181,8 @@ const FontAtlas& Font::Atlas(float pixelSize) {
     return _impl->Bake(std::max(1, static_cast<int>(std::lround(pixelSize)))).Atlas;
 }
 
-void Font::Layout(std::string_view utf8, Vector2 position, float pixelSize, TextAlign align, std::vector<GlyphQuad>& out) {
+void Font::Layout(std::string_view utf8, Vector2 position, float pixelSize, TextAlign align,
+                  std::vector<GlyphQuad>& out) {
     if (pixelSize <= 0.0f) return;
     Impl::Baked& baked = _impl->Bake(std::max(1, static_cast<int>(std::lround(pixelSize))));
     const float scale = _impl->Scale(pixelSize);
@@ -197,7 +203,9 @@ void Font::Layout(std::string_view utf8, Vector2 position, float pixelSize, Text
         for (size_t i = 0; i < line.size();) {
             const uint32_t cp = _impl->Drawn(NextCodepoint(line, i));
             if (previous)
-                pen += static_cast<float>(stbtt_GetCodepointKernAdvance(&_impl->Info, static_cast<int>(previous), static_cast<int>(cp))) * scale;
+                pen += static_cast<float>(stbtt_GetCodepointKernAdvance(&_impl->Info, static_cast<int>(previous),
+                                                                        static_cast<int>(cp))) *
+                       scale;
             const stbtt_packedchar& c = baked.Chars[static_cast<size_t>(Impl::Slot(cp))];
             if (c.x1 > c.x0 && c.y1 > c.y0) {
                 GlyphQuad q;

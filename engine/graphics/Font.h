@@ -20,20 +20,20 @@ namespace Engine {
 enum class TextAlign { Left, Center, Right };
 
 struct FontMetrics {
-    float Ascent = 0.0f;      // pixels above the baseline
-    float Descent = 0.0f;     // pixels below the baseline (positive)
+    float Ascent = 0.0f;  // pixels above the baseline
+    float Descent = 0.0f;  // pixels below the baseline (positive)
     float LineHeight = 0.0f;  // baseline to baseline
 };
 
 // One glyph to draw: a screen rectangle and where it sits in the atlas (0..1).
 struct GlyphQuad {
-    Vector2 Min{0.0f}, Max{0.0f};      // screen pixels; Min is the bottom-left corner
+    Vector2 Min{0.0f}, Max{0.0f};  // screen pixels; Min is the bottom-left corner
     Vector2 UvMin{0.0f}, UvMax{0.0f};  // atlas coordinates of Min and Max (v grows downwards in the bitmap)
 };
 
 struct FontAtlas {
-    uint64_t Id = 0;        // unique per baked atlas (a texture cache key)
-    int PixelSize = 0;      // the size it was baked at
+    uint64_t Id = 0;  // unique per baked atlas (a texture cache key)
+    int PixelSize = 0;  // the size it was baked at
     int Width = 0, Height = 0;
     std::vector<uint8_t> Pixels;  // Width * Height coverage values, top row first
 };

@@ -45,16 +45,16 @@ std::shared_ptr<Mesh> BuildPrimitive(const json& d, const FieldReader& at) {
     PrimitiveKind kind = PrimitiveKind::Box;
     int segments = 24, rings = 0, subdivisions = 1;
     float radius = 0.5f, height = 2.0f;
-    const bool ok = AllRead({at.Read(d, "primitive", kind,
-                                     FieldOptions().Required().Names<PrimitiveKind>({{"box", PrimitiveKind::Box},
-                                                                                     {"sphere", PrimitiveKind::Sphere},
-                                                                                     {"capsule", PrimitiveKind::Capsule},
-                                                                                     {"cylinder", PrimitiveKind::Cylinder},
-                                                                                     {"plane", PrimitiveKind::Plane}})),
-                             at.Read(d, "segments", segments), at.Read(d, "rings", rings),
-                             at.Read(d, "subdivisions", subdivisions),
-                             at.Read(d, "radius", radius, FieldOptions().Above(0).Hint("metres")),
-                             at.Read(d, "height", height, FieldOptions().AtLeast(0).Hint("metres"))});
+    const bool ok =
+        AllRead({at.Read(d, "primitive", kind,
+                         FieldOptions().Required().Names<PrimitiveKind>({{"box", PrimitiveKind::Box},
+                                                                         {"sphere", PrimitiveKind::Sphere},
+                                                                         {"capsule", PrimitiveKind::Capsule},
+                                                                         {"cylinder", PrimitiveKind::Cylinder},
+                                                                         {"plane", PrimitiveKind::Plane}})),
+                 at.Read(d, "segments", segments), at.Read(d, "rings", rings), at.Read(d, "subdivisions", subdivisions),
+                 at.Read(d, "radius", radius, FieldOptions().Above(0).Hint("metres")),
+                 at.Read(d, "height", height, FieldOptions().AtLeast(0).Hint("metres"))});
     if (!ok) return nullptr;
     switch (kind) {
         case PrimitiveKind::Box: {

@@ -12,7 +12,7 @@
 namespace Engine {
 
 enum class ShadingKind {
-    Lit,    // base colour x (ambient + directional light), plus emission
+    Lit,  // base colour x (ambient + directional light), plus emission
     Unlit,  // base colour as it is, plus emission
 };
 
@@ -25,7 +25,7 @@ public:
 
     std::string Name = "Material";
     Color BaseColor = Color::White();  // alpha below 1 is drawn blended
-    std::optional<Color> Emission;     // added after lighting; none = no glow
+    std::optional<Color> Emission;  // added after lighting; none = no glow
     ShadingKind Shading = ShadingKind::Lit;
 
     static std::shared_ptr<Material> Create(std::string name, Color baseColor, ShadingKind shading = ShadingKind::Lit) {

@@ -21,10 +21,10 @@ void PadTo(std::vector<T>& array, size_t count, const T& fill) {
 // A surface of revolution around y, built row by row from the top. Each row is a ring of
 // `segments` + 1 vertices (the last repeats the first with u = 1, for a clean uv seam).
 struct LatheRow {
-    float Radius;    // distance from the y axis
-    float Y;         // height
+    float Radius;  // distance from the y axis
+    float Y;  // height
     Vector2 Normal;  // (outward, up) components of the unit normal
-    float V;         // texture v, 1 at the top
+    float V;  // texture v, 1 at the top
 };
 
 class Builder {
@@ -174,7 +174,8 @@ void Mesh::Append(const Mesh& part, const Matrix4x4& placement, int bone) {
     if (!partNormals.empty() || (mine && !_normals.empty())) {
         PadTo(_normals, base, Vector3(0.0f, 1.0f, 0.0f));
         for (size_t i = 0; i < partVertices.size(); ++i)
-            _normals.push_back(i < partNormals.size() ? glm::normalize(normalMatrix * partNormals[i]) : Vector3(0.0f, 1.0f, 0.0f));
+            _normals.push_back(i < partNormals.size() ? glm::normalize(normalMatrix * partNormals[i])
+                                                      : Vector3(0.0f, 1.0f, 0.0f));
     }
     if (!partUv.empty() || (mine && !_uv0.empty())) {
         PadTo(_uv0, base, Vector2(0.0f));
@@ -194,8 +195,10 @@ void Mesh::Append(const Mesh& part, const Matrix4x4& placement, int bone) {
     if (bone >= 0 || !partWeights.empty() || (mine && !_boneWeights.empty())) {
         PadTo(_boneWeights, base, BoneWeight::Single(0));
         for (size_t i = 0; i < partVertices.size(); ++i) {
-            if (bone >= 0) _boneWeights.push_back(BoneWeight::Single(bone));
-            else _boneWeights.push_back(i < partWeights.size() ? partWeights[i] : BoneWeight::Single(0));
+            if (bone >= 0)
+                _boneWeights.push_back(BoneWeight::Single(bone));
+            else
+                _boneWeights.push_back(i < partWeights.size() ? partWeights[i] : BoneWeight::Single(0));
         }
     }
     for (size_t t = 0; t + 2 < partTriangles.size(); t += 3) {
@@ -273,18 +276,30 @@ Bounds Mesh::GetBounds() const {
 std::optional<std::string> Mesh::Validate() const {
     const size_t n = _vertices.size();
     auto sized = [n](size_t size) { return size == 0 || size == n; };
-    if (!sized(_normals.size())) return "mesh \"" + _name + "\" has " + std::to_string(_normals.size()) + " normals for " + std::to_string(n) + " vertices";
-    if (!sized(_uv0.size())) return "mesh \"" + _name + "\" has " + std::to_string(_uv0.size()) + " uv0 entries for " + std::to_string(n) + " vertices";
-    if (!sized(_tangents.size())) return "mesh \"" + _name + "\" has " + std::to_string(_tangents.size()) + " tangents for " + std::to_string(n) + " vertices";
-    if (!sized(_boneWeights.size())) return "mesh \"" + _name + "\" has " + std::to_string(_boneWeights.size()) + " bone weights for " + std::to_string(n) + " vertices";
-    if (_triangles.size() % 3 != 0) return "mesh \"" + _name + "\" has a triangle list that is not a multiple of 3 long";
+    if (!sized(_normals.size()))
+        return "mesh \"" + _name + "\" has " + std::to_string(_normals.size()) + " normals for " + std::to_string(n) +
+               " vertices";
+    if (!sized(_uv0.size()))
+        return "mesh \"" + _name + "\" has " + std::to_string(_uv0.size()) + " uv0 entries for " + std::to_string(n) +
+               " vertices";
+    if (!sized(_tangents.size()))
+        return "mesh \"" + _name + "\" has " + std::to_string(_tangents.size()) + " tangents for " + std::to_string(n) +
+               " vertices";
+    if (!sized(_boneWeights.size()))
+        return "mesh \"" + _name + "\" has " + std::to_string(_boneWeights.size()) + " bone weights for " +
+               std::to_string(n) + " vertices";
+    if (_triangles.size() % 3 != 0)
+        return "mesh \"" + _name + "\" has a triangle list that is not a multiple of 3 long";
     for (uint32_t index : _triangles)
-        if (index >= n) return "mesh \"" + _name + "\" has a triangle index " + std::to_string(index) + " beyond its " + std::to_string(n) + " vertices";
+        if (index >= n)
+            return "mesh \"" + _name + "\" has a triangle index " + std::to_string(index) + " beyond its " +
+                   std::to_string(n) + " vertices";
     if (!_boneWeights.empty() && !_bindPoses.empty())
         for (const BoneWeight& w : _boneWeights)
             for (size_t k = 0; k < 4; ++k)
                 if (w.Weights[k] > 0.0f && (w.Indices[k] < 0 || static_cast<size_t>(w.Indices[k]) >= _bindPoses.size()))
-                    return "mesh \"" + _name + "\" weights bone " + std::to_string(w.Indices[k]) + " but has " + std::to_string(_bindPoses.size()) + " bind poses";
+                    return "mesh \"" + _name + "\" weights bone " + std::to_string(w.Indices[k]) + " but has " +
+                           std::to_string(_bindPoses.size()) + " bind poses";
     return std::nullopt;
 }
 
@@ -334,7 +349,8 @@ std::shared_ptr<Mesh> Mesh::CreateCapsule(float radius, float height, int segmen
         rows.push_back({radius * n.x, half + radius * n.y, n, v(half + radius * n.y)});
     }
     for (int k = 0; k <= rings; ++k) {  // bottom cap, equator to pole
-        const float a = glm::half_pi<float>() + static_cast<float>(k) / static_cast<float>(rings) * glm::half_pi<float>();
+        const float a =
+            glm::half_pi<float>() + static_cast<float>(k) / static_cast<float>(rings) * glm::half_pi<float>();
         const Vector2 n(std::sin(a), std::cos(a));
         rows.push_back({radius * n.x, -half + radius * n.y, n, v(-half + radius * n.y)});
     }
@@ -359,7 +375,8 @@ std::shared_ptr<Mesh> Mesh::CreatePlane(Vector2 size, int subdivisions) {
     const auto n = static_cast<uint32_t>(subdivisions);
     for (uint32_t j = 0; j <= n; ++j)
         for (uint32_t i = 0; i <= n; ++i) {
-            const Vector2 uv(static_cast<float>(i) / static_cast<float>(n), static_cast<float>(j) / static_cast<float>(n));
+            const Vector2 uv(static_cast<float>(i) / static_cast<float>(n),
+                             static_cast<float>(j) / static_cast<float>(n));
             b.AddVertex(Vector3((uv.x - 0.5f) * size.x, 0.0f, (uv.y - 0.5f) * size.y), Axis::Up, uv);
         }
     for (uint32_t j = 0; j < n; ++j)

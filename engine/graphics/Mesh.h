@@ -100,7 +100,8 @@ public:
     static std::shared_ptr<Mesh> CreateSphere(float radius = 0.5f, int segments = 24, int rings = 16);
     // A capsule along y; `height` is the full height including both caps (taken as 2 * radius
     // when smaller). `rings` per cap (>= 1).
-    static std::shared_ptr<Mesh> CreateCapsule(float radius = 0.5f, float height = 2.0f, int segments = 24, int rings = 8);
+    static std::shared_ptr<Mesh> CreateCapsule(float radius = 0.5f, float height = 2.0f, int segments = 24,
+                                               int rings = 8);
     // A closed cylinder along y of full height `height`.
     static std::shared_ptr<Mesh> CreateCylinder(float radius = 0.5f, float height = 2.0f, int segments = 24);
     // A flat rectangle in the x-z plane facing +y, `size` = (x extent, z extent), split into

@@ -90,8 +90,7 @@ bool SkinnedMeshRenderer::ComputeSkinMatrices(std::span<Matrix4x4> out) const {
     if (bones.size() < bindPoses.size()) return false;
     for (size_t i = 0; i < bindPoses.size(); ++i)
         if (!bones[i]) return false;
-    for (size_t i = 0; i < bindPoses.size(); ++i)
-        out[i] = bones[i]->GetTransform().LocalToWorldMatrix() * bindPoses[i];
+    for (size_t i = 0; i < bindPoses.size(); ++i) out[i] = bones[i]->GetTransform().LocalToWorldMatrix() * bindPoses[i];
     return true;
 }
 
@@ -111,8 +110,10 @@ Bounds SkinnedMeshRenderer::WorldBounds() const {
                 static_cast<size_t>(weights[v].Indices[k]) < mesh->BindPoses().size())
                 p += weights[v].Weights[k] * (skin[weights[v].Indices[k]] * Vector4(vertices[v], 1.0f));
         const Vector3 world(p);
-        if (first) box = {world, Vector3(0.0f)};
-        else box.Encapsulate(world);
+        if (first)
+            box = {world, Vector3(0.0f)};
+        else
+            box.Encapsulate(world);
         first = false;
     }
     return box;
@@ -136,8 +137,10 @@ void RendererComponent::Bind(FieldBinder<RendererComponent>& b) {
         bool ok = true;
         for (size_t i = 0; i < list.size(); ++i) {
             auto material = ReadMaterialField(in.Entry(i, in.Options()));
-            if (material) materials.push_back(material);
-            else ok = false;
+            if (material)
+                materials.push_back(material);
+            else
+                ok = false;
         }
         if (ok && !materials.empty()) renderer.SetMaterials(std::move(materials));
     };

@@ -36,7 +36,9 @@ public:
     [[nodiscard]] const std::vector<std::shared_ptr<Material>>& Materials() const { return _materials; }
     void SetMaterials(std::vector<std::shared_ptr<Material>> materials) { _materials = std::move(materials); }
     // The first material, or null.
-    [[nodiscard]] std::shared_ptr<Material> GetMaterial() const { return _materials.empty() ? nullptr : _materials.front(); }
+    [[nodiscard]] std::shared_ptr<Material> GetMaterial() const {
+        return _materials.empty() ? nullptr : _materials.front();
+    }
     void SetMaterial(std::shared_ptr<Material> material) { _materials = {std::move(material)}; }
 
     // Hidden renderers stay enabled (and keep their place) but draw nothing.

@@ -114,11 +114,13 @@ void ParticleEffect::Emit(int count) {
             const Vector3 d = ConeDirection(_random, 180.0f);
             p.Position += d * (_settings.ShapeRadius * std::cbrt(_random.Value()));
         }
-        p.Velocity = toWorld * ConeDirection(_random, _settings.SpreadAngle) * _random.Range(_settings.SpeedMin, _settings.SpeedMax);
+        p.Velocity = toWorld * ConeDirection(_random, _settings.SpreadAngle) *
+                     _random.Range(_settings.SpeedMin, _settings.SpeedMax);
         p.Lifetime = std::max(_random.Range(_settings.LifetimeMin, _settings.LifetimeMax), 1e-3f);
         p.Age = 0.0f;
         if (!_settings.Palette.empty())
-            p.Tint = _settings.Palette[static_cast<size_t>(_random.Range(0, static_cast<int>(_settings.Palette.size())))];
+            p.Tint =
+                _settings.Palette[static_cast<size_t>(_random.Range(0, static_cast<int>(_settings.Palette.size())))];
         p.SizeScale = 1.0f - std::clamp(_settings.SizeJitter, 0.0f, 1.0f) * _random.Value();
         if (_settings.SpinMin != 0.0f || _settings.SpinMax != 0.0f) {
             p.Spin = _random.Range(_settings.SpinMin, _settings.SpinMax);
@@ -180,7 +182,8 @@ void ParticleEffect::Simulate(float deltaTime) {
 }
 
 Color ParticleEffect::ColorOf(const Particle& particle) const {
-    const Color c = Lerp(_settings.StartColor, _settings.EndColor, std::clamp(particle.Age / particle.Lifetime, 0.0f, 1.0f));
+    const Color c =
+        Lerp(_settings.StartColor, _settings.EndColor, std::clamp(particle.Age / particle.Lifetime, 0.0f, 1.0f));
     return {c.r * particle.Tint.r, c.g * particle.Tint.g, c.b * particle.Tint.b, c.a * particle.Tint.a};
 }
 

@@ -28,12 +28,12 @@
 namespace Engine {
 
 enum class ParticleShape {
-    Round,   // a soft dot (sparks, blood)
+    Round,  // a soft dot (sparks, blood)
     Square,  // a hard-edged flake that turns as it flies (confetti)
 };
 
 enum class ParticleBlend {
-    Alpha,     // colour over what is behind (blood, confetti)
+    Alpha,  // colour over what is behind (blood, confetti)
     Additive,  // light added to what is behind (sparks, flashes)
 };
 
@@ -45,21 +45,21 @@ struct ParticleSettings {
     // by the "ParticleEffect" template component.
     static void Bind(FieldBinder<ParticleSettings>& binder);
 
-    float Duration = 1.0f;     // seconds per cycle (> 0)
+    float Duration = 1.0f;  // seconds per cycle (> 0)
     bool Looping = false;
     bool PlayOnCreate = true;  // plays once the component exists with these settings (on creation, or at once
-                               // when set on a created one)
+        // when set on a created one)
     bool DestroyWhenDone = false;  // destroys the effect's object once a play has ended and its particles died
 
-    int BurstCount = 0;        // particles at the start of each cycle
-    float Rate = 0.0f;         // particles per second during each cycle
-    int MaxParticles = 0;      // pool size; 0 = enough for the settings (at most MaxPool)
+    int BurstCount = 0;  // particles at the start of each cycle
+    float Rate = 0.0f;  // particles per second during each cycle
+    int MaxParticles = 0;  // pool size; 0 = enough for the settings (at most MaxPool)
 
     float LifetimeMin = 1.0f, LifetimeMax = 1.0f;  // seconds
-    float SpeedMin = 1.0f, SpeedMax = 1.0f;        // metres per second at emission
-    Vector3 Direction{0.0f, 1.0f, 0.0f};           // cone axis in the effect's local space
+    float SpeedMin = 1.0f, SpeedMax = 1.0f;  // metres per second at emission
+    Vector3 Direction{0.0f, 1.0f, 0.0f};  // cone axis in the effect's local space
     float SpreadAngle = 30.0f;  // cone half-angle, degrees: 0 a jet, 90 a hemisphere, 180 all round
-    float ShapeRadius = 0.0f;   // metres around the effect's position where particles start
+    float ShapeRadius = 0.0f;  // metres around the effect's position where particles start
 
     Vector3 Gravity{0.0f, -9.81f, 0.0f};  // world acceleration, m/s^2
     float Drag = 0.0f;  // 1/s; falling particles settle at |Gravity| / Drag m/s (confetti: ~1-2)
@@ -70,7 +70,7 @@ struct ParticleSettings {
 
     float StartSize = 0.1f, EndSize = 0.1f;  // metres, the width of a particle's quad
     float SizeJitter = 0.0f;  // 0..1: each particle's size is scaled by a random factor in [1 - j, 1]
-    float Stretch = 0.0f;     // seconds: a moving particle is drawn speed * Stretch metres longer (sparks)
+    float Stretch = 0.0f;  // seconds: a moving particle is drawn speed * Stretch metres longer (sparks)
     float SpinMin = 0.0f, SpinMax = 0.0f;  // degrees per second each particle turns on screen
     ParticleShape Shape = ParticleShape::Round;
     ParticleBlend Blend = ParticleBlend::Alpha;
@@ -85,12 +85,12 @@ struct ParticleSettings {
 struct Particle {
     Vector3 Position{0.0f};  // world, metres
     Vector3 Velocity{0.0f};  // world, metres per second
-    float Age = 0.0f;        // seconds
-    float Lifetime = 1.0f;   // seconds
+    float Age = 0.0f;  // seconds
+    float Lifetime = 1.0f;  // seconds
     Color Tint = Color::White();
     float SizeScale = 1.0f;
     float Angle = 0.0f;  // degrees, turn on screen
-    float Spin = 0.0f;   // degrees per second
+    float Spin = 0.0f;  // degrees per second
 };
 
 class ParticleEffect : public Component {

@@ -20,8 +20,8 @@ namespace Engine {
 
 struct TextCommand {
     size_t Offset = 0, Length = 0;  // the UTF-8 bytes in Text::Characters()
-    Vector2 Position{0.0f};         // screen pixels: top of the first line, left/centre/right by Align
-    float Size = 32.0f;             // pixels per em
+    Vector2 Position{0.0f};  // screen pixels: top of the first line, left/centre/right by Align
+    float Size = 32.0f;  // pixels per em
     Color Tint = Color::White();
     TextAlign Align = TextAlign::Left;
 };

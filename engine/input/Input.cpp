@@ -23,7 +23,8 @@ void InputState::BeginFrame() {
                 if (!_held) _down = true;
                 _held = true;
                 break;
-            case PointerEvent::Move: break;
+            case PointerEvent::Move:
+                break;
             case PointerEvent::Up:
                 if (_held) _up = true;
                 _held = false;
@@ -72,10 +73,17 @@ bool ScriptedPointer::QueueNextFrame() {
     const float t = static_cast<float>(_frameInStep) / static_cast<float>(step.Frames);
     const Vector2 at = step.From + (step.To - step.From) * t;
     switch (step.Kind) {
-        case 0: Input::QueuePointerDown(at); break;
-        case 1: Input::QueuePointerMove(at); break;
-        case 2: Input::QueuePointerUp(at); break;
-        default: break;
+        case 0:
+            Input::QueuePointerDown(at);
+            break;
+        case 1:
+            Input::QueuePointerMove(at);
+            break;
+        case 2:
+            Input::QueuePointerUp(at);
+            break;
+        default:
+            break;
     }
     if (_frameInStep >= step.Frames) {
         ++_cursor;

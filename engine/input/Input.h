@@ -15,7 +15,28 @@
 
 namespace Engine {
 
-enum class KeyCode { None, Space, Escape, Return, Backspace, Tab, Left, Right, Up, Down, A, D, F, P, R, S, T, W, F1, F2 };
+enum class KeyCode {
+    None,
+    Space,
+    Escape,
+    Return,
+    Backspace,
+    Tab,
+    Left,
+    Right,
+    Up,
+    Down,
+    A,
+    D,
+    F,
+    P,
+    R,
+    S,
+    T,
+    W,
+    F1,
+    F2
+};
 
 // One runtime's pointer and key state and its event queue (see Runtime::Context).
 class InputState {

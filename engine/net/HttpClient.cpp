@@ -131,8 +131,9 @@ int VerifyServerCertificate(X509_STORE_CTX* store, void* user) {
             Log::Error(std::string("The server-certificate validator threw (") + e.what() +
                        "); the certificate is refused. A validator must return false instead of throwing.");
         } catch (...) {
-            Log::Error("The server-certificate validator threw; the certificate is refused. A validator must return "
-                       "false instead of throwing.");
+            Log::Error(
+                "The server-certificate validator threw; the certificate is refused. A validator must return "
+                "false instead of throwing.");
         }
         if (!verdict && accepted) {
             accepted = false;

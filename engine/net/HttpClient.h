@@ -81,7 +81,7 @@ enum class CertificateErrors : uint32_t {
     None = 0,
     NotAvailable = 1,  // the server presented no certificate
     NameMismatch = 2,  // the certificate is not issued for the URL's host
-    ChainErrors = 4,   // no chain to a trusted root, outside its validity period, or malformed
+    ChainErrors = 4,  // no chain to a trusted root, outside its validity period, or malformed
 };
 [[nodiscard]] constexpr CertificateErrors operator|(CertificateErrors a, CertificateErrors b) {
     return static_cast<CertificateErrors>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
@@ -92,10 +92,10 @@ enum class CertificateErrors : uint32_t {
 
 // What the validator is shown during the TLS handshake.
 struct ServerCertificate {
-    std::string Host;       // the URL's host ("127.0.0.1", "::1", "tracker.example.com")
+    std::string Host;  // the URL's host ("127.0.0.1", "::1", "tracker.example.com")
     CertificateErrors Errors = CertificateErrors::None;
-    std::string Detail;     // the chain check's finding ("certificate has expired"); empty when it passed
-    std::string Subject;    // the server certificate's subject, one-line form ("CN = localhost")
+    std::string Detail;  // the chain check's finding ("certificate has expired"); empty when it passed
+    std::string Subject;  // the server certificate's subject, one-line form ("CN = localhost")
     std::string Issuer;
 };
 // Called on the main thread, inside Poll(), once per new TLS connection. True accepts. It must
@@ -189,11 +189,11 @@ private:
     void Forget(const Transfer& transfer);
 
     HttpClientSettings _settings;
-    void* _multi = nullptr;                                 // CURLM*
-    std::vector<std::shared_ptr<Transfer>> _transfers;      // posted, not yet delivered or cancelled
-    std::vector<std::shared_ptr<Transfer>> _ready;          // finished this poll; reused
-    std::vector<std::shared_ptr<Transfer>> _startLater;     // posted from inside a transfer callback
-    std::vector<std::shared_ptr<Transfer>> _removeLater;    // cancelled from inside one; released after it
+    void* _multi = nullptr;  // CURLM*
+    std::vector<std::shared_ptr<Transfer>> _transfers;  // posted, not yet delivered or cancelled
+    std::vector<std::shared_ptr<Transfer>> _ready;  // finished this poll; reused
+    std::vector<std::shared_ptr<Transfer>> _startLater;  // posted from inside a transfer callback
+    std::vector<std::shared_ptr<Transfer>> _removeLater;  // cancelled from inside one; released after it
     bool _polling = false;
     bool _inPerform = false;  // inside curl_multi_perform: libcurl forbids adding or removing handles
 };

@@ -16,10 +16,8 @@ inline Vector3 ToGlm(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); 
 // would scale the collider, so it is renormalized here (a zero quaternion reads as identity).
 inline btQuaternion ToBt(const Quaternion& q) {
     const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (std::abs(lengthSquared - 1.0f) < 1e-6f)
-        return btQuaternion(q.x, q.y, q.z, q.w);
-    if (lengthSquared < 1e-12f)
-        return btQuaternion(0.0f, 0.0f, 0.0f, 1.0f);
+    if (std::abs(lengthSquared - 1.0f) < 1e-6f) return btQuaternion(q.x, q.y, q.z, q.w);
+    if (lengthSquared < 1e-12f) return btQuaternion(0.0f, 0.0f, 0.0f, 1.0f);
     const float inverse = 1.0f / std::sqrt(lengthSquared);
     return btQuaternion(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
 }

@@ -17,11 +17,11 @@ int LayerTable::Add(std::string_view name) {
         Log::Error("LayerTable.Add: a layer needs a non-empty name.");
         return -1;
     }
-    if (const int existing = IndexOf(name); existing >= 0)
-        return existing;
+    if (const int existing = IndexOf(name); existing >= 0) return existing;
     if (_count >= MaxLayers) {
-        Log::Error(fmt::format("LayerTable.Add: cannot add layer \"{}\", all {} layers are taken; reuse an existing layer.",
-                               name, MaxLayers));
+        Log::Error(
+            fmt::format("LayerTable.Add: cannot add layer \"{}\", all {} layers are taken; reuse an existing layer.",
+                        name, MaxLayers));
         return -1;
     }
     _names[_count] = std::string(name);
@@ -30,8 +30,7 @@ int LayerTable::Add(std::string_view name) {
 
 int LayerTable::IndexOf(std::string_view name) const {
     for (int i = 0; i < _count; ++i)
-        if (_names[i] == name)
-            return i;
+        if (_names[i] == name) return i;
     return -1;
 }
 
@@ -45,8 +44,7 @@ LayerMask LayerTable::MaskOf(std::string_view name) const {
 }
 
 void LayerTable::SetCollides(int a, int b, bool collides) {
-    if (!IsValidIndex(a) || !IsValidIndex(b))
-        return;
+    if (!IsValidIndex(a) || !IsValidIndex(b)) return;
     const LayerMask bitA = LayerMask(1) << a;
     const LayerMask bitB = LayerMask(1) << b;
     if (collides) {
@@ -59,13 +57,10 @@ void LayerTable::SetCollides(int a, int b, bool collides) {
 }
 
 bool LayerTable::Collides(int a, int b) const {
-    if (!IsValidIndex(a) || !IsValidIndex(b))
-        return false;
+    if (!IsValidIndex(a) || !IsValidIndex(b)) return false;
     return (_collide[a] & (LayerMask(1) << b)) != 0;
 }
 
-LayerMask LayerTable::CollideMask(int index) const {
-    return IsValidIndex(index) ? _collide[index] : 0u;
-}
+LayerMask LayerTable::CollideMask(int index) const { return IsValidIndex(index) ? _collide[index] : 0u; }
 
 }  // namespace Engine::Physics

@@ -20,9 +20,10 @@ namespace {
 bool IsFinite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void NoSystemError(std::string_view type, const Component& component) {
-    Log::Error(fmt::format("{} on \"{}\" found no PhysicsSystem: create an Engine::PhysicsSystem for the runtime "
-                           "before building physics objects. This {} stays inert.",
-                           type, component.Name(), type));
+    Log::Error(
+        fmt::format("{} on \"{}\" found no PhysicsSystem: create an Engine::PhysicsSystem for the runtime "
+                    "before building physics objects. This {} stays inert.",
+                    type, component.Name(), type));
 }
 
 }  // namespace
@@ -44,9 +45,10 @@ void Rigidbody::OnCreate() {
             collider->_system->RebuildBody(*collider);
             taken = _collider == collider;
         } else {
-            Log::Error(fmt::format("Collider on \"{}\": a Rigidbody drives one collider and this object has two; "
-                                   "the second stays inert. Put it on a child object.",
-                                   Name()));
+            Log::Error(
+                fmt::format("Collider on \"{}\": a Rigidbody drives one collider and this object has two; "
+                            "the second stays inert. Put it on a child object.",
+                            Name()));
             collider->_system->DestroyBody(*collider);
         }
     }
@@ -94,29 +96,32 @@ void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
     if (!IsFinite(force)) {
-        Log::Error(fmt::format("Rigidbody.AddForce on \"{}\": the force must be finite, got ({}, {}, {}); it is ignored.",
-                               Name(), force.x, force.y, force.z));
+        Log::Error(
+            fmt::format("Rigidbody.AddForce on \"{}\": the force must be finite, got ({}, {}, {}); it is ignored.",
+                        Name(), force.x, force.y, force.z));
         return;
     }
     const bool hasBody = _collider && _collider->_system && !_collider->Body().IsNone();
     if (hasBody && _isKinematic) return;
     switch (mode) {
-    case ForceMode::Force:
-        _pendingForce += force;
-        if (hasBody) _collider->_system->_forcesPending = true;
-        break;
-    case ForceMode::Impulse:
-        if (hasBody) _collider->_system->_world.ApplyImpulse(_collider->Body(), force);
-        else _pendingImpulse += force;
-        break;
-    case ForceMode::VelocityChange:
-        if (hasBody) {
-            _collider->_system->_world.ApplyImpulse(_collider->Body(), force * _mass);
-        } else {
-            _pendingVelocity += force;
-            _hasPendingVelocity = true;
-        }
-        break;
+        case ForceMode::Force:
+            _pendingForce += force;
+            if (hasBody) _collider->_system->_forcesPending = true;
+            break;
+        case ForceMode::Impulse:
+            if (hasBody)
+                _collider->_system->_world.ApplyImpulse(_collider->Body(), force);
+            else
+                _pendingImpulse += force;
+            break;
+        case ForceMode::VelocityChange:
+            if (hasBody) {
+                _collider->_system->_world.ApplyImpulse(_collider->Body(), force * _mass);
+            } else {
+                _pendingVelocity += force;
+                _hasPendingVelocity = true;
+            }
+            break;
     }
 }
 
@@ -223,16 +228,17 @@ Bounds Collider::GetBounds() const {
     Bounds bounds;
     bounds.Center = transform.Position() + rotation * shape.Center;
     switch (shape.Type) {
-    case Physics::ShapeType::Box:
-        bounds.Extents = glm::abs(axes[0]) * shape.HalfExtents.x + glm::abs(axes[1]) * shape.HalfExtents.y +
-                         glm::abs(axes[2]) * shape.HalfExtents.z;
-        break;
-    case Physics::ShapeType::Sphere:
-        bounds.Extents = Vector3(shape.Radius);
-        break;
-    case Physics::ShapeType::Capsule:
-        bounds.Extents = glm::abs(axes[1]) * std::max(0.0f, shape.Height * 0.5f - shape.Radius) + Vector3(shape.Radius);
-        break;
+        case Physics::ShapeType::Box:
+            bounds.Extents = glm::abs(axes[0]) * shape.HalfExtents.x + glm::abs(axes[1]) * shape.HalfExtents.y +
+                             glm::abs(axes[2]) * shape.HalfExtents.z;
+            break;
+        case Physics::ShapeType::Sphere:
+            bounds.Extents = Vector3(shape.Radius);
+            break;
+        case Physics::ShapeType::Capsule:
+            bounds.Extents =
+                glm::abs(axes[1]) * std::max(0.0f, shape.Height * 0.5f - shape.Radius) + Vector3(shape.Radius);
+            break;
     }
     return bounds;
 }
@@ -295,9 +301,10 @@ void CharacterJoint::OnDestroy() {
 
 void CharacterJoint::SetConnectedBody(Rigidbody* body) {
     if (body && &body->GetGameObject() == &GetGameObject()) {
-        Log::Error(fmt::format("CharacterJoint on \"{}\": the connected body must be another object's Rigidbody "
-                               "(the parent bone), not this object's own; it is left unchanged.",
-                               Name()));
+        Log::Error(
+            fmt::format("CharacterJoint on \"{}\": the connected body must be another object's Rigidbody "
+                        "(the parent bone), not this object's own; it is left unchanged.",
+                        Name()));
         return;
     }
     _connectedBody = body;

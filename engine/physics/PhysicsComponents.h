@@ -63,8 +63,8 @@ void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
 }  // namespace Physics
 
 enum class ForceMode : uint8_t {
-    Force,           // newtons, applied over the next fixed step (velocity += F * dt / mass)
-    Impulse,         // newton-seconds, at once (velocity += impulse / mass)
+    Force,  // newtons, applied over the next fixed step (velocity += F * dt / mass)
+    Impulse,  // newton-seconds, at once (velocity += impulse / mass)
     VelocityChange,  // metres per second, at once, whatever the mass
 };
 
@@ -90,7 +90,7 @@ constexpr RigidbodyConstraints operator&(RigidbodyConstraints a, RigidbodyConstr
 
 // One side of a contact begin, as the components of ThisCollider's object receive it.
 struct ContactInfo {
-    Collider* ThisCollider;   // the collider of the receiving object
+    Collider* ThisCollider;  // the collider of the receiving object
     Collider* OtherCollider;  // the collider it touched
     GameObject* OtherObject;  // OtherCollider's object
     // World position of the first contact point on OtherCollider's surface: where the blade
@@ -144,8 +144,8 @@ private:
     RigidbodyConstraints _constraints = RigidbodyConstraints::None;
     Collider* _collider = nullptr;
     Vector3 _pendingVelocity{0.0f};  // before the body exists
-    Vector3 _pendingImpulse{0.0f};   // N*s, before the body exists
-    Vector3 _pendingForce{0.0f};     // N, applied at the next fixed step
+    Vector3 _pendingImpulse{0.0f};  // N*s, before the body exists
+    Vector3 _pendingForce{0.0f};  // N, applied at the next fixed step
     bool _hasPendingVelocity = false;
 };
 
@@ -198,10 +198,10 @@ private:
     Vector3 _center{0.0f};
     bool _continuous = false;
     PhysicsSystem* _system = nullptr;  // set while registered
-    uint32_t _entry = 0;               // index of its body entry in the system (creation order)
-    ColliderId _id;                    // in the system's collider table; its body's user data
-    Rigidbody* _rigidbody = nullptr;   // driving Rigidbody, when the body was built with one
-    std::vector<Collider*> _ignored;   // colliders this one does not touch (kept mutual)
+    uint32_t _entry = 0;  // index of its body entry in the system (creation order)
+    ColliderId _id;  // in the system's collider table; its body's user data
+    Rigidbody* _rigidbody = nullptr;  // driving Rigidbody, when the body was built with one
+    std::vector<Collider*> _ignored;  // colliders this one does not touch (kept mutual)
     // The object's world pose at the last sync of its body, to notice moves of a dynamic body's
     // object or of its parents.
     Vector3 _syncedPosition{0.0f};

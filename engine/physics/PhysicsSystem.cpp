@@ -166,8 +166,8 @@ void PhysicsSystem::FixedStep(float fixedDeltaTime) {
         if (!entry.Dynamic || entry.Body.IsNone() || !entry.Object->ActiveInHierarchy()) continue;
         const Quaternion rotation = _world.Rotation(entry.Body);
         const Vector3 origin = _world.Position(entry.Body);
-        SetWorldPose(entry.Object->GetTransform(), entry.Offset == Vector3(0.0f) ? origin : origin - rotation * entry.Offset,
-                     rotation);
+        SetWorldPose(entry.Object->GetTransform(),
+                     entry.Offset == Vector3(0.0f) ? origin : origin - rotation * entry.Offset, rotation);
         _pulled.push_back(i);
     }
     for (const uint32_t i : _pulled) {
@@ -273,7 +273,8 @@ void PhysicsSystem::UpdatePoseNodes() {
             __builtin_prefetch(next + sizeof(Transform) - 1);
         }
         PoseNode& node = _nodes[i];
-        node.Pose = node.Parent < 0 ? RootPose(*node.Target) : ChildPose(_nodes[size_t(node.Parent)].Pose, *node.Target);
+        node.Pose =
+            node.Parent < 0 ? RootPose(*node.Target) : ChildPose(_nodes[size_t(node.Parent)].Pose, *node.Target);
     }
 }
 
@@ -372,9 +373,10 @@ void PhysicsSystem::BuildBody(Collider& collider) {
     GameObject& object = collider.GetGameObject();
     Rigidbody* rigidbody = object.GetComponent<Rigidbody>();
     if (rigidbody && rigidbody->_collider && rigidbody->_collider != &collider) {
-        Log::Error(fmt::format("Collider on \"{}\": a Rigidbody drives one collider and this object has two; the "
-                               "second stays inert. Put it on a child object.",
-                               object.Name()));
+        Log::Error(
+            fmt::format("Collider on \"{}\": a Rigidbody drives one collider and this object has two; the "
+                        "second stays inert. Put it on a child object.",
+                        object.Name()));
         return;
     }
     BodyEntry& entry = EntryOf(collider);
@@ -415,9 +417,10 @@ void PhysicsSystem::BuildBody(Collider& collider) {
     }
     const Physics::BodyId body = _world.CreateBody(def);
     if (body.IsNone()) {
-        Log::Error(fmt::format("Collider on \"{}\" has no body because its shape is invalid (see the error before); "
-                               "give it a positive size and a non-zero scale.",
-                               object.Name()));
+        Log::Error(
+            fmt::format("Collider on \"{}\" has no body because its shape is invalid (see the error before); "
+                        "give it a positive size and a non-zero scale.",
+                        object.Name()));
         return;
     }
     entry.Body = body;
@@ -516,9 +519,10 @@ void PhysicsSystem::SetLayerCollision(std::string_view a, std::string_view b, bo
     const std::optional<int> indexA = a.empty() ? std::nullopt : _layerNames.Register(a);
     const std::optional<int> indexB = b.empty() ? std::nullopt : _layerNames.Register(b);
     if (!indexA || !indexB) {
-        Log::Error(fmt::format("PhysicsSystem.SetLayerCollision: layer \"{}\" cannot be used (empty name, or all 32 "
-                               "layers are taken); nothing was changed.",
-                               indexA ? b : a));
+        Log::Error(
+            fmt::format("PhysicsSystem.SetLayerCollision: layer \"{}\" cannot be used (empty name, or all 32 "
+                        "layers are taken); nothing was changed.",
+                        indexA ? b : a));
         return;
     }
     RefreshLayerNames();
@@ -533,9 +537,10 @@ void PhysicsSystem::Register(CharacterJoint& joint) {
     _joints.push_back(&joint);
     _jointsMayWait = true;
     if (!joint.GetComponent<Rigidbody>())
-        Log::Error(fmt::format("CharacterJoint on \"{}\" needs a Rigidbody and a collider on the same object; the "
-                               "joint waits until they exist.",
-                               joint.Name()));
+        Log::Error(
+            fmt::format("CharacterJoint on \"{}\" needs a Rigidbody and a collider on the same object; the "
+                        "joint waits until they exist.",
+                        joint.Name()));
     TryCreate(joint);
 }
 
@@ -616,9 +621,10 @@ void SetLayerCollision(std::string_view a, std::string_view b, bool collides) {
         system->SetLayerCollision(a, b, collides);
         return;
     }
-    Log::Error(fmt::format("Physics.SetLayerCollision(\"{}\", \"{}\"): there is no PhysicsSystem in the current "
-                           "runtime; create one first. Nothing was changed.",
-                           a, b));
+    Log::Error(
+        fmt::format("Physics.SetLayerCollision(\"{}\", \"{}\"): there is no PhysicsSystem in the current "
+                    "runtime; create one first. Nothing was changed.",
+                    a, b));
 }
 
 std::optional<RaycastHit> Raycast(Vector3 origin, Vector3 direction, float maxDistance, LayerMask layerMask) {

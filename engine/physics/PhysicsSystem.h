@@ -63,9 +63,9 @@ struct PhysicsSettings {
 // World is the world's own step (Bullet's step, contact gathering, continuous sweeps); the rest
 // of a FixedStep (Push, Pull, Deliver) is the bridge between the scene and the world.
 struct PhysicsStepTimes {
-    double PushSeconds = 0.0;     // objects' poses to bodies, forces
-    double WorldSeconds = 0.0;    // World::Step
-    double PullSeconds = 0.0;     // dynamic bodies' poses to objects
+    double PushSeconds = 0.0;  // objects' poses to bodies, forces
+    double WorldSeconds = 0.0;  // World::Step
+    double PullSeconds = 0.0;  // dynamic bodies' poses to objects
     double DeliverSeconds = 0.0;  // contact begins to components (their handlers included)
     uint64_t Steps = 0;
 
@@ -126,11 +126,11 @@ private:
     struct BodyEntry {
         Collider* Owner = nullptr;
         GameObject* Object = nullptr;
-        Physics::BodyId Body;                     // none while the collider is inert
-        Vector3 Offset{0.0f};                     // body origin (the shape's centre), object space
-        int Layer = 0;                            // object layer the body was last given
-        bool Dynamic = false;                     // simulated: a non-kinematic Rigidbody drives it
-        uint32_t Node = 0;                        // its object's pose node
+        Physics::BodyId Body;  // none while the collider is inert
+        Vector3 Offset{0.0f};  // body origin (the shape's centre), object space
+        int Layer = 0;  // object layer the body was last given
+        bool Dynamic = false;  // simulated: a non-kinematic Rigidbody drives it
+        uint32_t Node = 0;  // its object's pose node
     };
     // A world pose composed from the root down: each transform's pose from its parent's. Scale is
     // the world scale while every scale from the root down is uniform (the usual case); below a
@@ -146,7 +146,7 @@ private:
     struct PoseNode {
         const Transform* Target = nullptr;
         int32_t Parent = -1;  // node index
-        uint64_t Checked = 0; // the pass of PoseNodesMatch that last checked its link to its parent
+        uint64_t Checked = 0;  // the pass of PoseNodesMatch that last checked its link to its parent
         ChainPose Pose;
     };
 
@@ -176,26 +176,26 @@ private:
     void DeliverSide(Collider& self, Collider& other, Vector3 point, Vector3 normal);
     [[nodiscard]] Collider* Resolve(Physics::BodyId body) const;
 
-    LayerNames& _layerNames;                  // its runtime's
+    LayerNames& _layerNames;  // its runtime's
     Physics::World _world;
-    Physics::LayerTable _layers;              // collide matrix by Engine::Layers index, names mirrored
-    std::vector<BodyEntry> _entries;          // one per registered collider, creation order: the sync order
+    Physics::LayerTable _layers;  // collide matrix by Engine::Layers index, names mirrored
+    std::vector<BodyEntry> _entries;  // one per registered collider, creation order: the sync order
     SlotPool<Collider*, ColliderId> _colliders;  // body user data (a packed ColliderId) -> collider
     std::vector<CharacterJoint*> _joints;
-    std::vector<PendingContact> _pending;     // this step's contacts; reused
+    std::vector<PendingContact> _pending;  // this step's contacts; reused
     std::vector<Ref<Component>> _recipients;  // one side's components; reused
-    std::vector<uint32_t> _pulled;            // entries written this step; reused
-    std::vector<Physics::BodyPose> _poses;    // kinematic poses of this step; reused
+    std::vector<uint32_t> _pulled;  // entries written this step; reused
+    std::vector<Physics::BodyPose> _poses;  // kinematic poses of this step; reused
     std::vector<PoseNode> _nodes;
-    bool _nodesStale = true;                  // entries came or went since the nodes were built
+    bool _nodesStale = true;  // entries came or went since the nodes were built
     uint64_t _nodeCheck = 0;
     // Scratch of RebuildPoseNodes and PoseOf; reused.
     std::vector<const Transform*> _nodeKeys;
     std::vector<std::pair<uint32_t, uint32_t>> _nodeOrder;
     std::vector<uint32_t> _nodeOfKey;
     std::vector<const Transform*> _chain;
-    bool _forcesPending = false;              // some Rigidbody has a ForceMode::Force to apply
-    bool _jointsMayWait = false;              // some joint may wait for a body
+    bool _forcesPending = false;  // some Rigidbody has a ForceMode::Force to apply
+    bool _jointsMayWait = false;  // some joint may wait for a body
     bool _stepping = false;
     PhysicsStepTimes _stepTimes;
 };

@@ -28,10 +28,10 @@ enum class ShapeType : uint8_t { Box, Sphere, Capsule };
 struct ShapeDef {
     ShapeType Type = ShapeType::Box;
     Vector3 HalfExtents{0.5f, 0.5f, 0.5f};  // Box: half size per axis, metres
-    float Radius = 0.5f;                     // Sphere and Capsule, metres
-    float Height = 2.0f;                     // Capsule: total height along local y, tip to tip (>= 2 * Radius)
-    Vector3 Center{0.0f};                    // offset from the body origin, body space
-    Quaternion Rotation = IdentityRotation(); // orientation relative to the body
+    float Radius = 0.5f;  // Sphere and Capsule, metres
+    float Height = 2.0f;  // Capsule: total height along local y, tip to tip (>= 2 * Radius)
+    Vector3 Center{0.0f};  // offset from the body origin, body space
+    Quaternion Rotation = IdentityRotation();  // orientation relative to the body
 
     static ShapeDef Box(Vector3 halfExtents, Vector3 center = Vector3{0.0f}) {
         ShapeDef s;
@@ -82,28 +82,28 @@ struct BodyDef {
     ShapeDef Shape;
     std::vector<ShapeDef> Compound;
 
-    float Mass = 1.0f;        // kg; 0 = static (never moves unless teleported)
-    bool Kinematic = false;   // moved only by SetTransform (animation); pushes dynamic bodies, is never pushed
-    bool Gravity = true;      // world gravity applies (dynamic bodies only)
+    float Mass = 1.0f;  // kg; 0 = static (never moves unless teleported)
+    bool Kinematic = false;  // moved only by SetTransform (animation); pushes dynamic bodies, is never pushed
+    bool Gravity = true;  // world gravity applies (dynamic bodies only)
     Freeze Constraints = Freeze::None;
-    Vector3 Position{0.0f};   // world, metres; the centre of mass is the body origin
+    Vector3 Position{0.0f};  // world, metres; the centre of mass is the body origin
     Quaternion Rotation = IdentityRotation();
-    int Layer = 0;            // index into the world's LayerTable (0 = "Default")
-    uint64_t UserData = 0;    // caller's handle, returned by World::UserData (a component id or pointer)
-    bool Enabled = true;      // collider on: a disabled collider neither collides nor reports contacts
+    int Layer = 0;  // index into the world's LayerTable (0 = "Default")
+    uint64_t UserData = 0;  // caller's handle, returned by World::UserData (a component id or pointer)
+    bool Enabled = true;  // collider on: a disabled collider neither collides nor reports contacts
     // Kinematic only: the motion between two steps is swept, so a thin fast blade (a sword swing,
     // several centimetres per step) reports the contact it would otherwise pass through.
     bool Continuous = false;
 
-    float Friction = 0.5f;        // typical 0.2 (ice) .. 1 (rubber)
-    float Restitution = 0.0f;     // bounciness 0 .. 1
-    float LinearDamping = 0.0f;   // fraction of velocity lost per second, 0 .. 1
-    float AngularDamping = 0.05f; // ragdolls settle with 0.05 .. 0.3
+    float Friction = 0.5f;  // typical 0.2 (ice) .. 1 (rubber)
+    float Restitution = 0.0f;  // bounciness 0 .. 1
+    float LinearDamping = 0.0f;  // fraction of velocity lost per second, 0 .. 1
+    float AngularDamping = 0.05f;  // ragdolls settle with 0.05 .. 0.3
 };
 
 enum class JointType : uint8_t {
     ConeTwist,  // ball joint with a swing cone around Axis and a twist range about it (shoulder, hip, neck)
-    Hinge,      // one rotation axis with a range (knee, elbow)
+    Hinge,  // one rotation axis with a range (knee, elbow)
 };
 
 // A joint between two bodies, defined in world space at creation from their current poses.
@@ -111,13 +111,13 @@ struct JointDef {
     JointType Type = JointType::ConeTwist;
     BodyId BodyA;
     BodyId BodyB;
-    Vector3 Pivot{0.0f};              // world, metres: the point both bodies keep together
-    Vector3 Axis{0.0f, 1.0f, 0.0f};   // world: twist axis (ConeTwist) or rotation axis (Hinge)
-    float SwingDegrees = 30.0f;       // ConeTwist: half-angle of the swing cone, 0 .. 180
-    float TwistDegrees = 20.0f;       // ConeTwist: half-range of twist about Axis, 0 .. 180
-    float LowerDegrees = -90.0f;      // Hinge: lowest angle about Axis (0 = as created)
-    float UpperDegrees = 0.0f;        // Hinge: highest angle
-    bool CollideConnected = false;    // jointed limbs overlap at the pivot, so they usually do not collide
+    Vector3 Pivot{0.0f};  // world, metres: the point both bodies keep together
+    Vector3 Axis{0.0f, 1.0f, 0.0f};  // world: twist axis (ConeTwist) or rotation axis (Hinge)
+    float SwingDegrees = 30.0f;  // ConeTwist: half-angle of the swing cone, 0 .. 180
+    float TwistDegrees = 20.0f;  // ConeTwist: half-range of twist about Axis, 0 .. 180
+    float LowerDegrees = -90.0f;  // Hinge: lowest angle about Axis (0 = as created)
+    float UpperDegrees = 0.0f;  // Hinge: highest angle
+    bool CollideConnected = false;  // jointed limbs overlap at the pivot, so they usually do not collide
 };
 
 // A contact begin: the two bodies touch after this step and did not after the previous one.
@@ -143,9 +143,9 @@ struct BodyPose {
 
 struct RaycastHit {
     BodyId Body;
-    Vector3 Point{0.0f};   // world
+    Vector3 Point{0.0f};  // world
     Vector3 Normal{0.0f};  // unit surface normal at Point
-    float Distance = 0.0f; // metres from the ray origin
+    float Distance = 0.0f;  // metres from the ray origin
 };
 
 }  // namespace Engine::Physics

@@ -62,7 +62,7 @@ struct World::BodySlot {
     bool Gravity = true;
     Freeze Constraints = Freeze::None;
     std::vector<uint32_t> Ignored;  // slots of the bodies this one ignores (kept mutual)
-    std::vector<uint32_t> Joints;   // joint slots attached to this body
+    std::vector<uint32_t> Joints;  // joint slots attached to this body
 };
 
 struct World::JointSlot {
@@ -80,9 +80,7 @@ struct World::PairRecord {
 
 namespace {
 
-constexpr uint64_t PairKey(uint32_t a, uint32_t b) {
-    return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
-}
+constexpr uint64_t PairKey(uint32_t a, uint32_t b) { return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a; }
 
 // Bullet's default box margin (4 cm) is larger than a sword blade is thick; a margin above a
 // quarter of the thinnest half extent would shrink the box's core to nothing.
@@ -96,36 +94,36 @@ bool IsPositive(float v) { return std::isfinite(v) && v > 0.0f; }
 // Returns an empty text when the shape is valid, otherwise what is wrong with it.
 std::string ShapeProblem(const ShapeDef& shape) {
     switch (shape.Type) {
-    case ShapeType::Box:
-        if (!IsPositive(shape.HalfExtents.x) || !IsPositive(shape.HalfExtents.y) || !IsPositive(shape.HalfExtents.z))
-            return fmt::format("box half extents must be positive, got ({}, {}, {})", shape.HalfExtents.x,
-                               shape.HalfExtents.y, shape.HalfExtents.z);
-        return {};
-    case ShapeType::Sphere:
-        if (!IsPositive(shape.Radius))
-            return fmt::format("sphere radius must be positive, got {}", shape.Radius);
-        return {};
-    case ShapeType::Capsule:
-        if (!IsPositive(shape.Radius) || !IsPositive(shape.Height))
-            return fmt::format("capsule radius and height must be positive, got radius {} height {}", shape.Radius,
-                               shape.Height);
-        return {};
+        case ShapeType::Box:
+            if (!IsPositive(shape.HalfExtents.x) || !IsPositive(shape.HalfExtents.y) ||
+                !IsPositive(shape.HalfExtents.z))
+                return fmt::format("box half extents must be positive, got ({}, {}, {})", shape.HalfExtents.x,
+                                   shape.HalfExtents.y, shape.HalfExtents.z);
+            return {};
+        case ShapeType::Sphere:
+            if (!IsPositive(shape.Radius)) return fmt::format("sphere radius must be positive, got {}", shape.Radius);
+            return {};
+        case ShapeType::Capsule:
+            if (!IsPositive(shape.Radius) || !IsPositive(shape.Height))
+                return fmt::format("capsule radius and height must be positive, got radius {} height {}", shape.Radius,
+                                   shape.Height);
+            return {};
     }
     return "unknown shape type";
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const ShapeDef& shape) {
     switch (shape.Type) {
-    case ShapeType::Box: {
-        auto box = std::make_unique<btBoxShape>(ToBt(shape.HalfExtents));
-        box->setMargin(BoxMargin(shape.HalfExtents));
-        return box;
-    }
-    case ShapeType::Sphere:
-        return std::make_unique<btSphereShape>(shape.Radius);
-    case ShapeType::Capsule:
-        // Bullet's capsule height is the distance between the two sphere centres.
-        return std::make_unique<btCapsuleShape>(shape.Radius, std::max(0.0f, shape.Height - 2.0f * shape.Radius));
+        case ShapeType::Box: {
+            auto box = std::make_unique<btBoxShape>(ToBt(shape.HalfExtents));
+            box->setMargin(BoxMargin(shape.HalfExtents));
+            return box;
+        }
+        case ShapeType::Sphere:
+            return std::make_unique<btSphereShape>(shape.Radius);
+        case ShapeType::Capsule:
+            // Bullet's capsule height is the distance between the two sphere centres.
+            return std::make_unique<btCapsuleShape>(shape.Radius, std::max(0.0f, shape.Height - 2.0f * shape.Radius));
     }
     return nullptr;
 }
@@ -180,20 +178,19 @@ World::World(const WorldDef& def) : _gravity(def.Gravity), _layers(def.Layers) {
 
 World::~World() {
     for (uint32_t i = 0; i < _joints.SlotCount(); ++i)
-        if (_joints.IsLive(i))
-            _world->removeConstraint(_joints[i].Constraint.get());
+        if (_joints.IsLive(i)) _world->removeConstraint(_joints[i].Constraint.get());
     for (uint32_t i = 0; i < _bodies.SlotCount(); ++i)
-        if (_bodies.IsLive(i))
-            _world->removeRigidBody(_bodies[i].Rigid.get());
+        if (_bodies.IsLive(i)) _world->removeRigidBody(_bodies[i].Rigid.get());
 }
 
 // --- Stepping and contacts ---------------------------------------------------------------------
 
 void World::Step(float fixedDelta) {
     if (!(fixedDelta > 0.0f) || !std::isfinite(fixedDelta)) {
-        Log::Error(fmt::format("Physics World.Step: the fixed delta must be a positive number of seconds (usually "
-                               "1/60), got {}.",
-                               fixedDelta));
+        Log::Error(
+            fmt::format("Physics World.Step: the fixed delta must be a positive number of seconds (usually "
+                        "1/60), got {}.",
+                        fixedDelta));
         return;
     }
     // Our frame loop accumulates time itself: exactly one internal step of fixedDelta.
@@ -232,8 +229,7 @@ void ForEachConvexPart(const btCollisionShape& shape, Visit visit) {
 }  // namespace
 
 btTransform World::PreviousPose(const BodySlot& body) {
-    if (body.PreviousIsCurrent)
-        return body.Rigid->getWorldTransform();
+    if (body.PreviousIsCurrent) return body.Rigid->getWorldTransform();
     return body.PreviousFromPose ? ToBt(body.PreviousPosition, body.PreviousRotation) : body.PreviousTransform;
 }
 
@@ -244,7 +240,8 @@ btTransform World::PreviousPose(const BodySlot& body) {
 void World::SweepContinuousBodies() {
     for (const uint32_t index : _continuous) {
         BodySlot& body = _bodies[index];
-        if (!_bodies.IsLive(index) || !body.Enabled || !body.Kinematic || !body.SweepFromPrevious || body.PosedInStep != _stepCount)
+        if (!_bodies.IsLive(index) || !body.Enabled || !body.Kinematic || !body.SweepFromPrevious ||
+            body.PosedInStep != _stepCount)
             continue;
         const btTransform& to = body.Rigid->getWorldTransform();
         const btTransform from = PreviousPose(body);
@@ -259,12 +256,10 @@ void World::SweepContinuousBodies() {
         _broadphase->aabbTest(minFrom, maxFrom, collector);
         const btBroadphaseProxy* proxy = body.Rigid->getBroadphaseHandle();
         for (const int otherSlot : _sweepCandidates) {
-            if (otherSlot < 0 || uint32_t(otherSlot) == index || !_bodies.IsLive(uint32_t(otherSlot)))
-                continue;
+            if (otherSlot < 0 || uint32_t(otherSlot) == index || !_bodies.IsLive(uint32_t(otherSlot))) continue;
             BodySlot& other = _bodies[uint32_t(otherSlot)];
             const btBroadphaseProxy* otherProxy = other.Rigid ? other.Rigid->getBroadphaseHandle() : nullptr;
-            if (!other.Enabled || proxy == nullptr || otherProxy == nullptr)
-                continue;
+            if (!other.Enabled || proxy == nullptr || otherProxy == nullptr) continue;
             if ((proxy->m_collisionFilterGroup & otherProxy->m_collisionFilterMask) == 0 ||
                 (otherProxy->m_collisionFilterGroup & proxy->m_collisionFilterMask) == 0)
                 continue;
@@ -272,12 +267,10 @@ void World::SweepContinuousBodies() {
                 continue;
             const uint64_t key = PairKey(index, uint32_t(otherSlot));
             const auto at = std::lower_bound(_touching.begin(), _touching.end(), key);
-            if (at != _touching.end() && *at == key)
-                continue;
+            if (at != _touching.end() && *at == key) continue;
             // Touching before this step (GatherContacts left last step's pairs in _nextTouching):
             // a blade leaving an overlap has not begun a new contact.
-            if (std::binary_search(_nextTouching.begin(), _nextTouching.end(), key))
-                continue;
+            if (std::binary_search(_nextTouching.begin(), _nextTouching.end(), key)) continue;
             const bool otherMoved = other.Kinematic && other.SweepFromPrevious && other.PosedInStep == _stepCount;
             const btTransform& otherTo = other.Rigid->getWorldTransform();
             const btTransform otherFrom = otherMoved ? PreviousPose(other) : otherTo;
@@ -299,14 +292,14 @@ void World::SweepContinuousBodies() {
                     }
                 });
             });
-            if (!hit)
-                continue;
+            if (!hit) continue;
             Contact contact;
             const auto lower = uint32_t(key >> 32);
             contact.BodyA = IdOfSlot(int(lower));
             contact.BodyB = IdOfSlot(int(uint32_t(key)));
             // The cast's normal points from the other body towards the swept one.
-            const btVector3 normalToSwept = first.m_normal.length2() > 0 ? first.m_normal.normalized() : btVector3(0, 1, 0);
+            const btVector3 normalToSwept =
+                first.m_normal.length2() > 0 ? first.m_normal.normalized() : btVector3(0, 1, 0);
             const bool sweptIsA = lower == index;
             contact.PointOnA = ToGlm(first.m_hitPoint);
             contact.PointOnB = ToGlm(first.m_hitPoint);
@@ -330,10 +323,9 @@ void World::GatherContacts() {
     for (int m = 0; m < manifoldCount; ++m) {
         const btPersistentManifold* manifold = manifolds[m];
         const int points = manifold->getNumContacts();
-        if (points == 0)
-            continue;
-        const uint64_t key = PairKey(uint32_t(manifold->getBody0()->getUserIndex()),
-                                     uint32_t(manifold->getBody1()->getUserIndex()));
+        if (points == 0) continue;
+        const uint64_t key =
+            PairKey(uint32_t(manifold->getBody0()->getUserIndex()), uint32_t(manifold->getBody1()->getUserIndex()));
         int touching = -1;
         for (int p = 0; p < points; ++p) {
             if (manifold->getContactPoint(p).getDistance() <= 0.0f) {
@@ -342,8 +334,7 @@ void World::GatherContacts() {
             }
         }
         const bool was = std::binary_search(_touching.begin(), _touching.end(), key);
-        if (!was && touching < 0)
-            continue;
+        if (!was && touching < 0) continue;
         _records.push_back(PairRecord{key, m, touching, was});
     }
     std::sort(_records.begin(), _records.end(), [](const PairRecord& a, const PairRecord& b) {
@@ -355,13 +346,11 @@ void World::GatherContacts() {
     for (size_t i = 0; i < _records.size();) {
         const uint64_t key = _records[i].Key;
         size_t end = i;
-        while (end < _records.size() && _records[end].Key == key)
-            ++end;
+        while (end < _records.size() && _records[end].Key == key) ++end;
         _nextTouching.push_back(key);
         if (!_records[i].WasTouching) {
             const PairRecord* first = &_records[i];
-            while (first->Point < 0)
-                ++first;  // a group that was not touching holds only records with a touching point
+            while (first->Point < 0) ++first;  // a group that was not touching holds only records with a touching point
             const btPersistentManifold* manifold = manifolds[first->Manifold];
             const btManifoldPoint& point = manifold->getContactPoint(first->Point);
             Contact contact;
@@ -391,15 +380,13 @@ void World::SetGravity(Vector3 gravity) {
     _world->setGravity(ToBt(gravity));
     // Bullet only updates awake bodies; a sleeping body would wake up under the old gravity.
     for (uint32_t i = 0; i < _bodies.SlotCount(); ++i)
-        if (_bodies.IsLive(i) && _bodies[i].Gravity)
-            _bodies[i].Rigid->setGravity(ToBt(gravity));
+        if (_bodies.IsLive(i) && _bodies[i].Gravity) _bodies[i].Rigid->setGravity(ToBt(gravity));
 }
 
 void World::SetLayers(const LayerTable& layers) {
     _layers = layers;
     for (uint32_t i = 0; i < _bodies.SlotCount(); ++i)
-        if (_bodies.IsLive(i))
-            ReAddToWorld(_bodies[i]);
+        if (_bodies.IsLive(i)) ReAddToWorld(_bodies[i]);
 }
 
 // --- Bodies ------------------------------------------------------------------------------------
@@ -438,8 +425,7 @@ BodyId World::CreateBody(const BodyDef& def) {
         problem = ShapeProblem(def.Shape);
     else
         for (const ShapeDef& part : def.Compound)
-            if (problem = ShapeProblem(part); !problem.empty())
-                break;
+            if (problem = ShapeProblem(part); !problem.empty()) break;
     if (!problem.empty()) {
         Log::Error(fmt::format("Physics World.CreateBody: {}; no body was created.", problem));
         return {};
@@ -484,8 +470,7 @@ BodyId World::CreateBody(const BodyDef& def) {
 
     const float mass = def.Kinematic ? 0.0f : def.Mass;
     btVector3 inertia(0.0f, 0.0f, 0.0f);
-    if (mass > 0.0f)
-        body.Shape->calculateLocalInertia(mass, inertia);
+    if (mass > 0.0f) body.Shape->calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body.Shape.get(), inertia);
     info.m_startWorldTransform = ToBt(def.Position, def.Rotation);
     info.m_friction = def.Friction;
@@ -506,18 +491,15 @@ BodyId World::CreateBody(const BodyDef& def) {
     rigid.setLinearFactor(LinearFactor(def.Constraints));
     rigid.setAngularFactor(AngularFactor(def.Constraints));
 
-    if (body.Continuous)
-        _continuous.push_back(index);
+    if (body.Continuous) _continuous.push_back(index);
     AddToWorld(body);
     return id;
 }
 
 void World::DestroyBody(BodyId id) {
     BodySlot* body = Find(id);
-    if (body == nullptr)
-        return;
-    while (!body->Joints.empty())
-        DestroyJointAt(body->Joints.back());
+    if (body == nullptr) return;
+    while (!body->Joints.empty()) DestroyJointAt(body->Joints.back());
     for (const uint32_t other : body->Ignored) {
         BodySlot& partner = _bodies[other];
         partner.Rigid->setIgnoreCollisionCheck(body->Rigid.get(), false);
@@ -545,8 +527,7 @@ Quaternion World::Rotation(BodyId id) const {
 }
 
 void World::SetTransform(BodyId id, Vector3 position, Quaternion rotation) {
-    if (BodySlot* body = Find(id))
-        Pose(*body, position, rotation);
+    if (BodySlot* body = Find(id)) Pose(*body, position, rotation);
 }
 
 void World::SetTransforms(std::span<const BodyPose> poses) {
@@ -554,10 +535,8 @@ void World::SetTransforms(std::span<const BodyPose> poses) {
     constexpr size_t Ahead = 8;
     for (size_t i = 0; i < poses.size(); ++i) {
         if (i + Ahead < poses.size())
-            if (const BodySlot* next = Find(poses[i + Ahead].Body))
-                next->Rigid->PrefetchPose();
-        if (BodySlot* body = Find(poses[i].Body))
-            Pose(*body, poses[i].Position, poses[i].Rotation);
+            if (const BodySlot* next = Find(poses[i + Ahead].Body)) next->Rigid->PrefetchPose();
+        if (BodySlot* body = Find(poses[i].Body)) Pose(*body, poses[i].Position, poses[i].Rotation);
     }
 }
 
@@ -582,14 +561,12 @@ void World::Pose(BodySlot& body, const Vector3& position, const Quaternion& rota
             body.SweepFromPrevious = _stepCount > 0 && body.PosedInStep == _stepCount - 1;
             body.PosedInStep = _stepCount;
             body.PreviousIsCurrent = unchanged;
-            if (!unchanged)
-                KeepPrevious(body);
+            if (!unchanged) KeepPrevious(body);
         } else if (body.PreviousIsCurrent && !unchanged) {
             KeepPrevious(body);  // held earlier in this step: still at the pose the step began with
             body.PreviousIsCurrent = false;
         }
-        if (unchanged)
-            return;
+        if (unchanged) return;
         // The step derives the kinematic velocity from the previous pose (the interpolation transform).
         rigid.setWorldTransform(ToBt(position, rotation));
         body.PoseKnown = true;
@@ -621,8 +598,7 @@ float World::Mass(BodyId id) const {
 
 void World::SetKinematic(BodyId id, bool kinematic) {
     BodySlot* body = Find(id);
-    if (body == nullptr || body->Kinematic == kinematic)
-        return;
+    if (body == nullptr || body->Kinematic == kinematic) return;
     body->Kinematic = kinematic;
     body->PoseKnown = false;  // a dynamic body moves by itself
     btRigidBody& rigid = *body->Rigid;
@@ -638,14 +614,12 @@ void World::SetKinematic(BodyId id, bool kinematic) {
     } else {
         rigid.setCollisionFlags(rigid.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         btVector3 inertia(0.0f, 0.0f, 0.0f);
-        if (body->Mass > 0.0f)
-            body->Shape->calculateLocalInertia(body->Mass, inertia);
+        if (body->Mass > 0.0f) body->Shape->calculateLocalInertia(body->Mass, inertia);
         rigid.setMassProps(body->Mass, inertia);
         // DISABLE_DEACTIVATION only yields to a forced state; adding a static body then puts it to sleep.
         rigid.forceActivationState(ACTIVE_TAG);
         rigid.setDeactivationTime(0.0f);
-        if (body->Gravity)
-            rigid.setGravity(ToBt(_gravity));
+        if (body->Gravity) rigid.setGravity(ToBt(_gravity));
     }
     rigid.updateInertiaTensor();
     AddToWorld(*body);
@@ -658,8 +632,7 @@ bool World::IsGravityEnabled(BodyId id) const {
 
 void World::SetGravityEnabled(BodyId id, bool enabled) {
     BodySlot* body = Find(id);
-    if (body == nullptr || body->Gravity == enabled)
-        return;
+    if (body == nullptr || body->Gravity == enabled) return;
     body->Gravity = enabled;
     btRigidBody& rigid = *body->Rigid;
     if (enabled) {
@@ -669,8 +642,7 @@ void World::SetGravityEnabled(BodyId id, bool enabled) {
         rigid.setFlags(rigid.getFlags() | BT_DISABLE_WORLD_GRAVITY);
         rigid.setGravity(btVector3(0.0f, 0.0f, 0.0f));
     }
-    if (!body->Kinematic && body->Mass > 0.0f)
-        rigid.activate(true);
+    if (!body->Kinematic && body->Mass > 0.0f) rigid.activate(true);
 }
 
 Freeze World::Constraints(BodyId id) const {
@@ -680,8 +652,7 @@ Freeze World::Constraints(BodyId id) const {
 
 void World::SetConstraints(BodyId id, Freeze constraints) {
     BodySlot* body = Find(id);
-    if (body == nullptr)
-        return;
+    if (body == nullptr) return;
     body->Constraints = constraints;
     btRigidBody& rigid = *body->Rigid;
     const btVector3 linear = LinearFactor(constraints);
@@ -694,8 +665,7 @@ void World::SetConstraints(BodyId id, Freeze constraints) {
 
 void World::ApplyImpulse(BodyId id, Vector3 impulse) {
     BodySlot* body = Find(id);
-    if (body == nullptr || body->Kinematic || body->Mass <= 0.0f)
-        return;
+    if (body == nullptr || body->Kinematic || body->Mass <= 0.0f) return;
     body->Rigid->activate(true);
     body->Rigid->applyCentralImpulse(ToBt(impulse));
 }
@@ -712,20 +682,16 @@ Vector3 World::AngularVelocity(BodyId id) const {
 
 void World::SetLinearVelocity(BodyId id, Vector3 velocity) {
     BodySlot* body = Find(id);
-    if (body == nullptr)
-        return;
+    if (body == nullptr) return;
     body->Rigid->setLinearVelocity(ToBt(velocity) * body->Rigid->getLinearFactor());
-    if (!body->Kinematic && body->Mass > 0.0f)
-        body->Rigid->activate(true);
+    if (!body->Kinematic && body->Mass > 0.0f) body->Rigid->activate(true);
 }
 
 void World::SetAngularVelocity(BodyId id, Vector3 velocity) {
     BodySlot* body = Find(id);
-    if (body == nullptr)
-        return;
+    if (body == nullptr) return;
     body->Rigid->setAngularVelocity(ToBt(velocity) * body->Rigid->getAngularFactor());
-    if (!body->Kinematic && body->Mass > 0.0f)
-        body->Rigid->activate(true);
+    if (!body->Kinematic && body->Mass > 0.0f) body->Rigid->activate(true);
 }
 
 bool World::IsColliderEnabled(BodyId id) const {
@@ -735,8 +701,7 @@ bool World::IsColliderEnabled(BodyId id) const {
 
 void World::SetColliderEnabled(BodyId id, bool enabled) {
     BodySlot* body = Find(id);
-    if (body == nullptr || body->Enabled == enabled)
-        return;
+    if (body == nullptr || body->Enabled == enabled) return;
     body->Enabled = enabled;
     // A body without a collider still moves; only its filters change (group and mask 0 pair with nothing).
     ReAddToWorld(*body);
@@ -744,8 +709,7 @@ void World::SetColliderEnabled(BodyId id, bool enabled) {
 
 Bounds World::WorldBounds(BodyId id) const {
     const BodySlot* body = Find(id);
-    if (body == nullptr)
-        return {};
+    if (body == nullptr) return {};
     btVector3 min, max;
     body->Shape->getAabb(body->Rigid->getWorldTransform(), min, max);
     return Bounds::FromMinMax(ToGlm(min), ToGlm(max));
@@ -758,8 +722,7 @@ int World::Layer(BodyId id) const {
 
 void World::SetLayer(BodyId id, int layer) {
     BodySlot* body = Find(id);
-    if (body == nullptr || body->Layer == layer)
-        return;
+    if (body == nullptr || body->Layer == layer) return;
     if (!LayerTable::IsValidIndex(layer)) {
         Log::Error(fmt::format("Physics World.SetLayer: layer must be 0..{}, got {}; the body keeps layer {}.",
                                LayerTable::MaxLayers - 1, layer, body->Layer));
@@ -775,15 +738,13 @@ uint64_t World::UserData(BodyId id) const {
 }
 
 void World::SetUserData(BodyId id, uint64_t userData) {
-    if (BodySlot* body = Find(id))
-        body->UserData = userData;
+    if (BodySlot* body = Find(id)) body->UserData = userData;
 }
 
 void World::IgnoreContacts(BodyId a, BodyId b) {
     BodySlot* bodyA = Find(a);
     BodySlot* bodyB = Find(b);
-    if (bodyA == nullptr || bodyB == nullptr || a == b || IsIgnoringContacts(a, b))
-        return;
+    if (bodyA == nullptr || bodyB == nullptr || a == b || IsIgnoringContacts(a, b)) return;
     bodyA->Ignored.push_back(b.Index);
     bodyB->Ignored.push_back(a.Index);
     // The dispatcher skips ignored pairs but leaves their existing manifold in place, which would
@@ -802,8 +763,7 @@ void World::IgnoreContacts(BodyId a, BodyId b) {
 
 bool World::IsIgnoringContacts(BodyId a, BodyId b) const {
     const BodySlot* bodyA = Find(a);
-    if (bodyA == nullptr || Find(b) == nullptr)
-        return false;
+    if (bodyA == nullptr || Find(b) == nullptr) return false;
     return std::find(bodyA->Ignored.begin(), bodyA->Ignored.end(), b.Index) != bodyA->Ignored.end();
 }
 
@@ -822,8 +782,8 @@ JointId World::CreateJoint(const JointDef& def) {
     if (def.Type == JointType::ConeTwist) {
         // The cone-twist frame twists about its x axis.
         const btTransform frame = JointFrame(def.Pivot, def.Axis, 0);
-        auto cone = std::make_unique<btConeTwistConstraint>(rigidA, rigidB, rigidA.getWorldTransform().inverse() * frame,
-                                                            rigidB.getWorldTransform().inverse() * frame);
+        auto cone = std::make_unique<btConeTwistConstraint>(
+            rigidA, rigidB, rigidA.getWorldTransform().inverse() * frame, rigidB.getWorldTransform().inverse() * frame);
         cone->setLimit(Radians(def.SwingDegrees), Radians(def.SwingDegrees), Radians(def.TwistDegrees));
         constraint = std::move(cone);
     } else {
@@ -844,18 +804,15 @@ JointId World::CreateJoint(const JointDef& def) {
     joint.BodyB = def.BodyB.Index;
     bodyA->Joints.push_back(index);
     bodyB->Joints.push_back(index);
-    if (!bodyA->Kinematic && bodyA->Mass > 0.0f)
-        rigidA.activate(true);
-    if (!bodyB->Kinematic && bodyB->Mass > 0.0f)
-        rigidB.activate(true);
+    if (!bodyA->Kinematic && bodyA->Mass > 0.0f) rigidA.activate(true);
+    if (!bodyB->Kinematic && bodyB->Mass > 0.0f) rigidB.activate(true);
     return id;
 }
 
 bool World::IsValid(JointId id) const { return _joints.Contains(id); }
 
 void World::DestroyJoint(JointId id) {
-    if (IsValid(id))
-        DestroyJointAt(id.Index);
+    if (IsValid(id)) DestroyJointAt(id.Index);
 }
 
 void World::DestroyJointAt(uint32_t index) {
@@ -864,8 +821,7 @@ void World::DestroyJointAt(uint32_t index) {
     for (const uint32_t bodyIndex : {joint.BodyA, joint.BodyB}) {
         BodySlot& body = _bodies[bodyIndex];
         std::erase(body.Joints, index);
-        if (!body.Kinematic && body.Mass > 0.0f)
-            body.Rigid->activate(true);
+        if (!body.Kinematic && body.Mass > 0.0f) body.Rigid->activate(true);
     }
     joint.Constraint.reset();
     _joints.RemoveAt(index);
@@ -876,8 +832,7 @@ void World::DestroyJointAt(uint32_t index) {
 std::optional<RaycastHit> World::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
                                          LayerMask layerMask) const {
     const float length = glm::length(direction);
-    if (!(maxDistance > 0.0f) || !(length > 1e-6f))
-        return std::nullopt;
+    if (!(maxDistance > 0.0f) || !(length > 1e-6f)) return std::nullopt;
     if (_boundsStale) {
         _world->updateAabbs();
         _boundsStale = false;
@@ -889,8 +844,7 @@ std::optional<RaycastHit> World::Raycast(Vector3 origin, Vector3 direction, floa
     callback.m_collisionFilterGroup = int(AllLayers);
     callback.m_collisionFilterMask = int(layerMask);
     _world->rayTest(from, to, callback);
-    if (!callback.hasHit())
-        return std::nullopt;
+    if (!callback.hasHit()) return std::nullopt;
     RaycastHit hit;
     hit.Body = IdOfSlot(callback.m_collisionObject->getUserIndex());
     hit.Point = ToGlm(callback.m_hitPointWorld);

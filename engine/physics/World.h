@@ -39,7 +39,7 @@ namespace Engine::Physics {
 
 struct WorldDef {
     Vector3 Gravity{0.0f, -9.81f, 0.0f};  // m/s^2
-    LayerTable Layers;                    // copied; "Default" only, all pairs colliding, unless set up
+    LayerTable Layers;  // copied; "Default" only, all pairs colliding, unless set up
 };
 
 class World {
@@ -99,7 +99,7 @@ public:
     // Instant change of momentum at the centre of mass, N*s: velocity changes by impulse / mass on
     // the free axes. No effect on kinematic or static bodies.
     void ApplyImpulse(BodyId id, Vector3 impulse);
-    [[nodiscard]] Vector3 LinearVelocity(BodyId id) const;   // m/s
+    [[nodiscard]] Vector3 LinearVelocity(BodyId id) const;  // m/s
     [[nodiscard]] Vector3 AngularVelocity(BodyId id) const;  // radians/s, world axes
     void SetLinearVelocity(BodyId id, Vector3 velocity);
     void SetAngularVelocity(BodyId id, Vector3 velocity);
@@ -113,7 +113,7 @@ public:
     [[nodiscard]] Bounds WorldBounds(BodyId id) const;
 
     [[nodiscard]] int Layer(BodyId id) const;  // 0 for an inert id
-    void SetLayer(BodyId id, int layer);       // out-of-range layers are logged and ignored
+    void SetLayer(BodyId id, int layer);  // out-of-range layers are logged and ignored
 
     [[nodiscard]] uint64_t UserData(BodyId id) const;  // 0 for an inert id
     void SetUserData(BodyId id, uint64_t userData);
@@ -175,7 +175,7 @@ private:
     std::vector<Contact> _contacts;
     std::vector<uint32_t> _continuous;  // slots of live continuous bodies
     std::vector<int> _sweepCandidates;  // scratch: slots near a swept body
-    uint64_t _stepCount = 0;            // steps taken; poses are stamped with it
+    uint64_t _stepCount = 0;  // steps taken; poses are stamped with it
 
     // A moved body's broadphase box is refreshed by the next step; rays in between refresh first.
     mutable bool _boundsStale = false;

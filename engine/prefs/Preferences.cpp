@@ -269,8 +269,8 @@ void Preferences::OpenStore() {
     }
 
     CompanionGuard companions(_path);
-    OpenResult result = lock != LockOutcome::Unavailable ? TryOpenReadWrite()
-                                                         : OpenResult{OpenOutcome::Unwritable, lockDetail};
+    OpenResult result =
+        lock != LockOutcome::Unavailable ? TryOpenReadWrite() : OpenResult{OpenOutcome::Unwritable, lockDetail};
     std::vector<Row> salvaged;
     if (result.Outcome == OpenOutcome::Corrupt) {
         CloseDatabase(false);  // no checkpoint: the WAL moves aside untouched with the file
@@ -278,9 +278,9 @@ void Preferences::OpenStore() {
         std::string moveError;
         const std::optional<fs::path> aside = MoveAside(_path, moveError);
         salvaged = SalvageRows(aside ? *aside : _path);
-        const std::string kept =
-            salvaged.empty() ? std::string("no value could be read back, so the store starts empty")
-                             : fmt::format("the {} value(s) that read back cleanly were kept", salvaged.size());
+        const std::string kept = salvaged.empty()
+                                     ? std::string("no value could be read back, so the store starts empty")
+                                     : fmt::format("the {} value(s) that read back cleanly were kept", salvaged.size());
         if (!aside) {
             Log::Error(fmt::format(
                 "The preference store {} is corrupt or unreadable ({}) and could not be moved aside ({}); {}. "
@@ -298,7 +298,8 @@ void Preferences::OpenStore() {
     }
 
     switch (result.Outcome) {
-        case OpenOutcome::Ok: break;
+        case OpenOutcome::Ok:
+            break;
         case OpenOutcome::Busy:
             CloseDatabase(false);
             Log::Error(fmt::format(
@@ -325,8 +326,7 @@ Preferences::LockOutcome Preferences::AcquireLock(std::string& detail) {
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     const int createError = errno;
     // A lock file that we may only read (another user's) still locks: flock needs no write access.
-    if (fd < 0 && (createError == EACCES || createError == EROFS))
-        fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (createError == EACCES || createError == EROFS)) fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         detail = fmt::format("cannot create its lock file {}: {}", lockPath.string(), std::strerror(createError));
         return LockOutcome::Unavailable;
@@ -401,10 +401,13 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
     const auto classify = [](int code) {
         switch (code & 0xff) {
             case SQLITE_CORRUPT:
-            case SQLITE_NOTADB: return OpenOutcome::Corrupt;
+            case SQLITE_NOTADB:
+                return OpenOutcome::Corrupt;
             case SQLITE_BUSY:
-            case SQLITE_LOCKED: return OpenOutcome::Busy;
-            default: return OpenOutcome::Unwritable;
+            case SQLITE_LOCKED:
+                return OpenOutcome::Busy;
+            default:
+                return OpenOutcome::Unwritable;
         }
     };
 
@@ -425,13 +428,12 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
         }
     }
 
-    int rc = sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return fail(rc, classify(rc));
     sqlite3_extended_result_codes(_db, 1);
     sqlite3_busy_timeout(_db, BusyTimeoutMs);
-    if (sqlite3_db_readonly(_db, "main") == 1)
-        return OpenResult{OpenOutcome::Unwritable, "the file is read-only"};
+    if (sqlite3_db_readonly(_db, "main") == 1) return OpenResult{OpenOutcome::Unwritable, "the file is read-only"};
 
     // Pragmas; the first one reads the header, so a file that is not a database fails here.
     for (const char* pragma : {PragmaJournalMode, PragmaSynchronous}) {
@@ -509,7 +511,9 @@ bool Preferences::DecodeRow(sqlite3_stmt* row, std::string& key, Entry& entry) {
             entry.String = ColumnText(row, 4);
             valid = valid && sqlite3_column_type(row, 4) == SQLITE_TEXT;
             break;
-        default: valid = false; break;
+        default:
+            valid = false;
+            break;
     }
     return valid;
 }
@@ -533,11 +537,10 @@ Preferences::OpenResult Preferences::LoadRows() {
     _count = _entries.size();
     if (rc != SQLITE_DONE) {
         ResetTable();
-        const OpenOutcome outcome = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
-                                        ? OpenOutcome::Busy
-                                        : (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR
-                                              ? OpenOutcome::Unwritable
-                                              : OpenOutcome::Corrupt;
+        const OpenOutcome outcome = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? OpenOutcome::Busy
+                                    : (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR
+                                        ? OpenOutcome::Unwritable
+                                        : OpenOutcome::Corrupt;
         return OpenResult{outcome, sqlite3_errmsg(_db)};
     }
     return {};
@@ -600,8 +603,10 @@ void Preferences::LoadReadOnly() {
     std::string uri = "file:";
     for (const unsigned char c : _path.string()) {
         const bool plain = std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~';
-        if (plain) uri.push_back(static_cast<char>(c));
-        else uri += fmt::format("%{:02X}", c);
+        if (plain)
+            uri.push_back(static_cast<char>(c));
+        else
+            uri += fmt::format("%{:02X}", c);
     }
     uri += "?immutable=1";
     const std::pair<const char*, int> attempts[] = {
@@ -670,7 +675,9 @@ bool Preferences::Save() {
             sqlite3_bind_int(statement, 2, static_cast<int>(entry.Kind));
             switch (entry.Kind) {
                 case PreferenceKind::Int:
-                case PreferenceKind::Int64: sqlite3_bind_int64(statement, 3, entry.Int); break;
+                case PreferenceKind::Int64:
+                    sqlite3_bind_int64(statement, 3, entry.Int);
+                    break;
                 case PreferenceKind::Float:
                     sqlite3_bind_int64(statement, 3, std::bit_cast<uint32_t>(entry.Float));
                     sqlite3_bind_double(statement, 4, entry.Float);

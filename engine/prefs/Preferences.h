@@ -97,7 +97,7 @@ private:
         float Float = 0.0f;
         std::string String;
         bool Present = true;  // false: deleted, the delete not saved yet
-        bool Dirty = false;   // changed or deleted since the last save
+        bool Dirty = false;  // changed or deleted since the last save
     };
     struct KeyHash {
         using is_transparent = void;
@@ -136,11 +136,11 @@ private:
     std::filesystem::path _path;
     // Writing an existing key allocates nothing; deleted keys stay as tombstones until saved.
     std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> _entries;
-    size_t _count = 0;       // present entries
+    size_t _count = 0;  // present entries
     size_t _dirtyCount = 0;  // entries with Dirty set
     bool _clearAllPending = false;  // DeleteAll() not yet saved
     bool _checkpointWarned = false;  // a failed fold of the WAL is logged once until one succeeds
-    std::string _failedSaveDetail;   // why the last save failed; empty after a successful one
+    std::string _failedSaveDetail;  // why the last save failed; empty after a successful one
 
     std::string _inUseBy;
     bool _lockHeld = false;

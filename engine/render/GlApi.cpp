@@ -8,11 +8,11 @@ GlFunctions gl;
 
 bool LoadGlFunctions(std::string* error) {
     GlFunctions loaded;
-#define PARRY_GL_LOAD(type, name, symbol)                                                       \
-    loaded.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#symbol));                       \
-    if (!loaded.name) {                                                                         \
+#define PARRY_GL_LOAD(type, name, symbol)                                                           \
+    loaded.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#symbol));                           \
+    if (!loaded.name) {                                                                             \
         if (error) *error = "OpenGL function " #symbol " is missing: the driver lacks OpenGL 3.3."; \
-        return false;                                                                           \
+        return false;                                                                               \
     }
     PARRY_GL_FUNCTIONS(PARRY_GL_LOAD)
 #undef PARRY_GL_LOAD

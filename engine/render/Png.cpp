@@ -11,7 +11,9 @@ bool WritePng(const std::filesystem::path& path, int width, int height, const ui
         return false;
     }
     if (!stbi_write_png(path.string().c_str(), width, height, 4, rgba, width * 4)) {
-        if (error) *error = "Screenshot \"" + path.string() + "\" cannot be written: check that its folder exists and is writable.";
+        if (error)
+            *error =
+                "Screenshot \"" + path.string() + "\" cannot be written: check that its folder exists and is writable.";
         return false;
     }
     return true;

@@ -9,6 +9,7 @@ namespace Engine::Render {
 
 // `rgba` holds width * height * 4 bytes, top row first. False, with `error` naming the file,
 // when it cannot be written.
-bool WritePng(const std::filesystem::path& path, int width, int height, const uint8_t* rgba, std::string* error = nullptr);
+bool WritePng(const std::filesystem::path& path, int width, int height, const uint8_t* rgba,
+              std::string* error = nullptr);
 
 }  // namespace Engine::Render

@@ -265,7 +265,9 @@ struct Renderer::State {
             }
             ReleaseTargets();
             if (samples == 0) {
-                if (error) *error = "The renderer's frame buffers cannot be created at " + std::to_string(width) + "x" + std::to_string(height) + ".";
+                if (error)
+                    *error = "The renderer's frame buffers cannot be created at " + std::to_string(width) + "x" +
+                             std::to_string(height) + ".";
                 return false;
             }
         }
@@ -318,7 +320,8 @@ struct Renderer::State {
             v.Normal[2] = n.z;
             if (!weights.empty())
                 for (size_t k = 0; k < 4; ++k) {
-                    v.Bones[k] = static_cast<float>(std::clamp(weights[i].Indices[k], 0, static_cast<int>(SkinnedMeshRenderer::MaxBones) - 1));
+                    v.Bones[k] = static_cast<float>(
+                        std::clamp(weights[i].Indices[k], 0, static_cast<int>(SkinnedMeshRenderer::MaxBones) - 1));
                     v.Weights[k] = weights[i].Weights[k];
                 }
             Upload.push_back(v);
@@ -328,19 +331,24 @@ struct Renderer::State {
         if (!gpu.Ibo) gl.GenBuffers(1, &gpu.Ibo);
         gl.BindVertexArray(gpu.Vao);
         gl.BindBuffer(GL_ARRAY_BUFFER, gpu.Vbo);
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Upload.size() * sizeof(MeshVertexData)), Upload.data(), GL_STATIC_DRAW);
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Upload.size() * sizeof(MeshVertexData)), Upload.data(),
+                      GL_STATIC_DRAW);
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Ibo);
         gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Triangles().size() * sizeof(uint32_t)),
                       mesh->Triangles().data(), GL_STATIC_DRAW);
         const auto stride = static_cast<GLsizei>(sizeof(MeshVertexData));
         gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertexData, Position)));
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<void*>(offsetof(MeshVertexData, Position)));
         gl.EnableVertexAttribArray(1);
-        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertexData, Normal)));
+        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<void*>(offsetof(MeshVertexData, Normal)));
         gl.EnableVertexAttribArray(2);
-        gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertexData, Bones)));
+        gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<void*>(offsetof(MeshVertexData, Bones)));
         gl.EnableVertexAttribArray(3);
-        gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertexData, Weights)));
+        gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<void*>(offsetof(MeshVertexData, Weights)));
         gl.BindVertexArray(0);
         gpu.IndexCount = static_cast<GLsizei>(mesh->Triangles().size());
         gpu.Valid = true;
@@ -359,7 +367,8 @@ struct Renderer::State {
         }
     }
 
-    void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& model, const Material& material, size_t skinBones) {
+    void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& model, const Material& material,
+                  size_t skinBones) {
         GpuMesh* gpu = Prepare(mesh);
         if (!gpu || gpu->IndexCount == 0) return;
         const MeshProgram& p = MeshShader;
@@ -367,7 +376,8 @@ struct Renderer::State {
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
         gl.UniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
         gl.Uniform1i(p.Skinned, skinBones > 0 ? 1 : 0);
-        if (skinBones > 0) gl.UniformMatrix4fv(p.Bones, static_cast<GLsizei>(skinBones), GL_FALSE, glm::value_ptr(SkinMatrices[0]));
+        if (skinBones > 0)
+            gl.UniformMatrix4fv(p.Bones, static_cast<GLsizei>(skinBones), GL_FALSE, glm::value_ptr(SkinMatrices[0]));
         SetColor(p.Color, material.BaseColor);
         const Color emission = material.Emission.value_or(Color::Black());
         const float e[3] = {emission.r, emission.g, emission.b};
@@ -396,7 +406,8 @@ struct Renderer::State {
     void DrawRenderers(bool transparent) {
         for (RendererComponent* r : RendererComponent::ActiveRenderers()) {
             if (!r->Visible() || !r->SharedMesh() || !r->IsActiveAndEnabled()) continue;
-            const auto& material = r->Materials().empty() || !r->Materials().front() ? DefaultMaterial : r->Materials().front();
+            const auto& material =
+                r->Materials().empty() || !r->Materials().front() ? DefaultMaterial : r->Materials().front();
             if ((material->BaseColor.a < 0.999f) != transparent) continue;
             size_t bones = 0;
             if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(r))
@@ -416,23 +427,30 @@ struct Renderer::State {
                     break;
                 case DebugDraw::ShapeKind::WireSphere: {
                     constexpr int Segments = 32;
-                    const Vector3 axes[3][2] = {{Axis::Right, Axis::Up}, {Axis::Up, Axis::Forward}, {Axis::Forward, Axis::Right}};
+                    const Vector3 axes[3][2] = {
+                        {Axis::Right, Axis::Up}, {Axis::Up, Axis::Forward}, {Axis::Forward, Axis::Right}};
                     for (const auto& axis : axes)
                         for (int i = 0; i < Segments; ++i) {
                             const float a0 = static_cast<float>(i) / Segments * 6.2831853f;
                             const float a1 = static_cast<float>(i + 1) / Segments * 6.2831853f;
-                            PushVertex(Lines, s.Center + (axis[0] * std::cos(a0) + axis[1] * std::sin(a0)) * s.Radius, s.Tint, 0, 0, 0);
-                            PushVertex(Lines, s.Center + (axis[0] * std::cos(a1) + axis[1] * std::sin(a1)) * s.Radius, s.Tint, 0, 0, 0);
+                            PushVertex(Lines, s.Center + (axis[0] * std::cos(a0) + axis[1] * std::sin(a0)) * s.Radius,
+                                       s.Tint, 0, 0, 0);
+                            PushVertex(Lines, s.Center + (axis[0] * std::cos(a1) + axis[1] * std::sin(a1)) * s.Radius,
+                                       s.Tint, 0, 0, 0);
                         }
                     break;
                 }
                 case DebugDraw::ShapeKind::SolidSphere:
                     solid.BaseColor = s.Tint;
-                    DrawMesh(UnitSphere, glm::scale(glm::translate(Matrix4x4(1.0f), s.Center), Vector3(s.Radius * 2.0f)), solid, 0);
+                    DrawMesh(UnitSphere,
+                             glm::scale(glm::translate(Matrix4x4(1.0f), s.Center), Vector3(s.Radius * 2.0f)), solid, 0);
                     break;
                 case DebugDraw::ShapeKind::SolidCube:
                     solid.BaseColor = s.Tint;
-                    DrawMesh(UnitBox, glm::translate(Matrix4x4(1.0f), s.Center) * glm::mat4_cast(s.Rotation) * glm::scale(Matrix4x4(1.0f), s.Size), solid, 0);
+                    DrawMesh(UnitBox,
+                             glm::translate(Matrix4x4(1.0f), s.Center) * glm::mat4_cast(s.Rotation) *
+                                 glm::scale(Matrix4x4(1.0f), s.Size),
+                             solid, 0);
                     break;
             }
         }
@@ -463,7 +481,8 @@ struct Renderer::State {
                     ax = (CameraRight * cs + CameraUp * sn) * half;
                     ay = (CameraUp * cs - CameraRight * sn) * half;
                 }
-                const Vector3 c0 = p.Position - ax - ay, c1 = p.Position + ax - ay, c2 = p.Position + ax + ay, c3 = p.Position - ax + ay;
+                const Vector3 c0 = p.Position - ax - ay, c1 = p.Position + ax - ay, c2 = p.Position + ax + ay,
+                              c3 = p.Position - ax + ay;
                 PushVertex(out, c0, c, 0, 0, shape);
                 PushVertex(out, c1, c, 1, 0, shape);
                 PushVertex(out, c2, c, 1, 1, shape);
@@ -571,7 +590,8 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
     gl.BindBuffer(GL_ARRAY_BUFFER, s.DynamicVbo);
     const auto stride = static_cast<GLsizei>(sizeof(ColorVertexData));
     gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ColorVertexData, Position)));
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                           reinterpret_cast<void*>(offsetof(ColorVertexData, Position)));
     gl.EnableVertexAttribArray(1);
     gl.VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ColorVertexData, Color)));
     gl.EnableVertexAttribArray(2);
@@ -599,7 +619,8 @@ void Renderer::DrawFrame() {
     s.Stats = {};
     if (ScreenInfo::Width() != s.Width || ScreenInfo::Height() != s.Height) {
         // Sizes above the GPU's limit are clamped, so compare against what was asked for once.
-        const int wantW = std::clamp(ScreenInfo::Width(), 1, s.MaxSize), wantH = std::clamp(ScreenInfo::Height(), 1, s.MaxSize);
+        const int wantW = std::clamp(ScreenInfo::Width(), 1, s.MaxSize),
+                  wantH = std::clamp(ScreenInfo::Height(), 1, s.MaxSize);
         if (wantW != s.Width || wantH != s.Height) {
             std::string problem;
             if (!s.MakeTargets(wantW, wantH, &problem)) {
@@ -712,8 +733,10 @@ bool Renderer::Screenshot(const std::filesystem::path& path, std::string* error)
     State& s = *_state;
     int width = 0, height = 0;
     std::string problem;
-    if (!ReadPixels(s.Pixels, width, height)) problem = "Screenshot \"" + path.string() + "\": no frame could be drawn.";
-    else if (WritePng(path, width, height, s.Pixels.data(), &problem)) return true;
+    if (!ReadPixels(s.Pixels, width, height))
+        problem = "Screenshot \"" + path.string() + "\": no frame could be drawn.";
+    else if (WritePng(path, width, height, s.Pixels.data(), &problem))
+        return true;
     Log::Error(problem);
     if (error) *error = problem;
     return false;

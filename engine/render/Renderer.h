@@ -26,7 +26,7 @@ struct RenderStats {
     int DrawCalls = 0;
     int Triangles = 0;  // mesh triangles (not particles or text)
     int Particles = 0;
-    int Lines = 0;      // debug-draw line segments
+    int Lines = 0;  // debug-draw line segments
     int Glyphs = 0;
 };
 

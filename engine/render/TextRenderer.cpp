@@ -56,7 +56,7 @@ struct TextRenderer::State {
     };
     std::vector<Texture> Textures;
     uint64_t Clock = 0;
-    std::vector<GlyphQuad> Quads;          // reused every frame
+    std::vector<GlyphQuad> Quads;  // reused every frame
     std::vector<TextVertexData> Vertices;  // reused every frame
 
     ~State() {
@@ -74,7 +74,8 @@ struct TextRenderer::State {
                 return t.Name;
             }
         if (Textures.size() >= MaxTextures) {
-            auto oldest = std::min_element(Textures.begin(), Textures.end(), [](const Texture& a, const Texture& b) { return a.LastUse < b.LastUse; });
+            auto oldest = std::min_element(Textures.begin(), Textures.end(),
+                                           [](const Texture& a, const Texture& b) { return a.LastUse < b.LastUse; });
             gl.DeleteTextures(1, &oldest->Name);
             Textures.erase(oldest);
         }
@@ -82,7 +83,8 @@ struct TextRenderer::State {
         gl.GenTextures(1, &t.Name);
         gl.BindTexture(GL_TEXTURE_2D, t.Name);
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.Width, atlas.Height, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.Pixels.data());
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.Width, atlas.Height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                      atlas.Pixels.data());
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

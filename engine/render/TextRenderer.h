@@ -28,7 +28,9 @@ public:
                          TextAlign align = TextAlign::Left) {
         Text::DrawText(utf8, position, pixelSize, color, align);
     }
-    [[nodiscard]] static Vector2 MeasureText(std::string_view utf8, float pixelSize) { return Text::MeasureText(utf8, pixelSize); }
+    [[nodiscard]] static Vector2 MeasureText(std::string_view utf8, float pixelSize) {
+        return Text::MeasureText(utf8, pixelSize);
+    }
 
 private:
     struct State;

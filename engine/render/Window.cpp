@@ -41,26 +41,46 @@ namespace {
 
 KeyCode MapKey(SDL_Keycode key) {
     switch (key) {
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_ESCAPE: return KeyCode::Escape;
-        case SDLK_RETURN: return KeyCode::Return;
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_LEFT: return KeyCode::Left;
-        case SDLK_RIGHT: return KeyCode::Right;
-        case SDLK_UP: return KeyCode::Up;
-        case SDLK_DOWN: return KeyCode::Down;
-        case SDLK_a: return KeyCode::A;
-        case SDLK_d: return KeyCode::D;
-        case SDLK_f: return KeyCode::F;
-        case SDLK_p: return KeyCode::P;
-        case SDLK_r: return KeyCode::R;
-        case SDLK_s: return KeyCode::S;
-        case SDLK_t: return KeyCode::T;
-        case SDLK_w: return KeyCode::W;
-        case SDLK_F1: return KeyCode::F1;
-        case SDLK_F2: return KeyCode::F2;
-        default: return KeyCode::None;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_ESCAPE:
+            return KeyCode::Escape;
+        case SDLK_RETURN:
+            return KeyCode::Return;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_LEFT:
+            return KeyCode::Left;
+        case SDLK_RIGHT:
+            return KeyCode::Right;
+        case SDLK_UP:
+            return KeyCode::Up;
+        case SDLK_DOWN:
+            return KeyCode::Down;
+        case SDLK_a:
+            return KeyCode::A;
+        case SDLK_d:
+            return KeyCode::D;
+        case SDLK_f:
+            return KeyCode::F;
+        case SDLK_p:
+            return KeyCode::P;
+        case SDLK_r:
+            return KeyCode::R;
+        case SDLK_s:
+            return KeyCode::S;
+        case SDLK_t:
+            return KeyCode::T;
+        case SDLK_w:
+            return KeyCode::W;
+        case SDLK_F1:
+            return KeyCode::F1;
+        case SDLK_F2:
+            return KeyCode::F2;
+        default:
+            return KeyCode::None;
     }
 }
 
@@ -174,25 +194,34 @@ bool Window::PollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_QUIT: _closeRequested = true; break;
-            case SDL_SYSWMEVENT: Render::NoticeWindowEvent(event); break;
+            case SDL_QUIT:
+                _closeRequested = true;
+                break;
+            case SDL_SYSWMEVENT:
+                Render::NoticeWindowEvent(event);
+                break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenInfo();
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) _closeRequested = true;
                 break;
             // Touches arrive here too: SDL turns the first finger into mouse events.
             case SDL_MOUSEBUTTONDOWN:
-                if (event.button.button == SDL_BUTTON_LEFT) Input::QueuePointerDown(ToScreenPixels(event.button.x, event.button.y));
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    Input::QueuePointerDown(ToScreenPixels(event.button.x, event.button.y));
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (event.button.button == SDL_BUTTON_LEFT) Input::QueuePointerUp(ToScreenPixels(event.button.x, event.button.y));
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    Input::QueuePointerUp(ToScreenPixels(event.button.x, event.button.y));
                 break;
-            case SDL_MOUSEMOTION: Input::QueuePointerMove(ToScreenPixels(event.motion.x, event.motion.y)); break;
+            case SDL_MOUSEMOTION:
+                Input::QueuePointerMove(ToScreenPixels(event.motion.x, event.motion.y));
+                break;
             case SDL_KEYDOWN:
                 if (!event.key.repeat)
                     if (KeyCode key = MapKey(event.key.keysym.sym); key != KeyCode::None) Input::QueueKeyDown(key);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     if (Render::WindowLost()) _handles->Lost = _closeRequested = true;
@@ -209,7 +238,8 @@ void Window::Present() {
     const int vsync = FramePacing::VSyncCount();
     if (vsync != _appliedVSync) {
         // Not every driver offers every interval; fall back to every blank, then to none.
-        if (SDL_GL_SetSwapInterval(vsync) != 0 && vsync > 1 && SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
+        if (SDL_GL_SetSwapInterval(vsync) != 0 && vsync > 1 && SDL_GL_SetSwapInterval(1) != 0)
+            SDL_GL_SetSwapInterval(0);
         _appliedVSync = vsync;
     }
     SDL_GL_SwapWindow(_handles->Window);
@@ -217,7 +247,9 @@ void Window::Present() {
 
 float Window::WaitForNextFrame() {
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    auto secondsSince = [&](Uint64 start) { return static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency; };
+    auto secondsSince = [&](Uint64 start) {
+        return static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
+    };
     const int target = FramePacing::TargetFrameRate();
     if (FramePacing::VSyncCount() == 0 && target > 0) {
         const double frame = 1.0 / target;

@@ -19,7 +19,7 @@
 namespace Engine {
 
 struct WindowSettings {
-    int Width = 540;   // window size in screen points (portrait by default)
+    int Width = 540;  // window size in screen points (portrait by default)
     int Height = 960;
     bool Resizable = true;
     bool HighDpi = true;  // a drawable in real pixels on high-density screens

@@ -37,18 +37,17 @@ inline std::string DescribeFailure(const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
     } catch (const std::exception& e) {
         return e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     return "unknown error";
 }
 
 enum class WaitKind : unsigned char {
-    NextFrame,     // resume in the next frame's routine phase
-    EndOfFrame,    // resume at the end of this frame, after every step
-    Seconds,       // resume after N seconds of game time (time scale applies)
-    RealSeconds,   // resume after N seconds of real (unscaled) time
-    Until,         // resume in the first frame whose test of the predicate holds (tested once per frame)
-    Nested,        // run another routine to its end, then resume
+    NextFrame,  // resume in the next frame's routine phase
+    EndOfFrame,  // resume at the end of this frame, after every step
+    Seconds,  // resume after N seconds of game time (time scale applies)
+    RealSeconds,  // resume after N seconds of real (unscaled) time
+    Until,  // resume in the first frame whose test of the predicate holds (tested once per frame)
+    Nested,  // run another routine to its end, then resume
 };
 
 class Routine {
@@ -116,9 +115,7 @@ struct Wait {
     static Wait EndOfFrame() { return Wait{WaitKind::EndOfFrame, 0.0f, {}, {}}; }
     static Wait Seconds(float seconds) { return Wait{WaitKind::Seconds, seconds, {}, {}}; }
     static Wait RealSeconds(float seconds) { return Wait{WaitKind::RealSeconds, seconds, {}, {}}; }
-    static Wait Until(std::function<bool()> predicate) {
-        return Wait{WaitKind::Until, 0.0f, std::move(predicate), {}};
-    }
+    static Wait Until(std::function<bool()> predicate) { return Wait{WaitKind::Until, 0.0f, std::move(predicate), {}}; }
     static Wait For(Routine routine) { return Wait{WaitKind::Nested, 0.0f, {}, std::move(routine)}; }
 };
 

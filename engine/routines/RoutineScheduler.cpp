@@ -12,9 +12,7 @@ namespace {
 // Accumulated frame times drift by a few ulps; a wait due "now" must not slip a frame.
 constexpr double TimeEpsilon = 1e-9;
 
-bool Later(const auto& a, const auto& b) {
-    return a.Due != b.Due ? a.Due > b.Due : a.Sequence > b.Sequence;
-}
+bool Later(const auto& a, const auto& b) { return a.Due != b.Due ? a.Due > b.Due : a.Sequence > b.Sequence; }
 }  // namespace
 
 struct RoutineScheduler::Task {
@@ -50,8 +48,10 @@ bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
 void RoutineScheduler::Stop(RoutineHandle handle) {
     if (!_tasks.Contains(handle)) return;
     Task& task = _tasks[handle.Index];
-    if (task.InStep) task.StopRequested = true;  // released once its step returns
-    else Release(handle);
+    if (task.InStep)
+        task.StopRequested = true;  // released once its step returns
+    else
+        Release(handle);
 }
 
 void RoutineScheduler::Release(RoutineHandle handle) {
@@ -85,8 +85,8 @@ void RoutineScheduler::Advance(RoutineHandle handle) {
             std::exception_ptr failure = task.Top().Failure();
             if (task.Nested.empty()) {
                 if (failure)
-                    Log::Exception("Routine " + std::string(task.Top().Kind()) + " failed and was ended: " +
-                                   DescribeFailure(failure));
+                    Log::Exception("Routine " + std::string(task.Top().Kind()) +
+                                   " failed and was ended: " + DescribeFailure(failure));
                 Release(handle);
                 return;
             }
@@ -114,12 +114,23 @@ void RoutineScheduler::Schedule(RoutineHandle handle) {
     task.QueuedFrame = _frame;
     const Wait& wait = task.Top().Current();
     switch (wait.Kind) {
-        case WaitKind::NextFrame: _nextFrame.push_back(handle); break;
-        case WaitKind::EndOfFrame: _endOfFrame.push_back(handle); break;
-        case WaitKind::Seconds: PushHeap(_gameTimers, {_gameTime + wait.Duration, _sequence++, handle}); break;
-        case WaitKind::RealSeconds: PushHeap(_realTimers, {_realTime + wait.Duration, _sequence++, handle}); break;
-        case WaitKind::Until: _predicates.push_back(handle); break;
-        case WaitKind::Nested: break;  // handled in Advance
+        case WaitKind::NextFrame:
+            _nextFrame.push_back(handle);
+            break;
+        case WaitKind::EndOfFrame:
+            _endOfFrame.push_back(handle);
+            break;
+        case WaitKind::Seconds:
+            PushHeap(_gameTimers, {_gameTime + wait.Duration, _sequence++, handle});
+            break;
+        case WaitKind::RealSeconds:
+            PushHeap(_realTimers, {_realTime + wait.Duration, _sequence++, handle});
+            break;
+        case WaitKind::Until:
+            _predicates.push_back(handle);
+            break;
+        case WaitKind::Nested:
+            break;  // handled in Advance
     }
 }
 

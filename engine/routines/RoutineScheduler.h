@@ -36,9 +36,9 @@ public:
 
     // Frame phases, called by the frame loop.
     void BeginFrame(uint64_t frame, double gameTime, double realTime);  // makes last frame's next-frame waits due
-    void ResumeDue(double gameTime, double realTime);     // the routine phase, after the per-frame steps
-    void ResumeEndOfFrame();                              // the end-of-frame phase
-    void Clear();                                         // stops everything (shutdown, tests)
+    void ResumeDue(double gameTime, double realTime);  // the routine phase, after the per-frame steps
+    void ResumeEndOfFrame();  // the end-of-frame phase
+    void Clear();  // stops everything (shutdown, tests)
 
 private:
     struct Task;
@@ -57,8 +57,8 @@ private:
 
     SlotPool<Task, RoutineHandle> _tasks;  // Task is defined in the .cpp, like every use of the pool
     // Ready lists hold handles: a routine stopped after it was queued is skipped as stale.
-    std::vector<RoutineHandle> _nextFrame;       // queued this frame, due next frame
-    std::vector<RoutineHandle> _dueThisFrame;    // swapped in at BeginFrame
+    std::vector<RoutineHandle> _nextFrame;  // queued this frame, due next frame
+    std::vector<RoutineHandle> _dueThisFrame;  // swapped in at BeginFrame
     std::vector<RoutineHandle> _endOfFrame;
     std::vector<RoutineHandle> _endOfFrameWork;
     std::vector<RoutineHandle> _predicates;

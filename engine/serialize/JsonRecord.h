@@ -69,7 +69,9 @@ struct IgnoreFields {
 };
 
 template <class T>
-concept Record = requires(T& value) { EngineJsonVisitFields(value, IgnoreFields{}); };
+concept Record = requires(T& value) {
+    EngineJsonVisitFields(value, IgnoreFields{});
+};
 
 template <class T>
 concept HasAdapter = requires(OrderedJson& out, const OrderedJson& in, T& value, std::string& problem) {
@@ -78,9 +80,13 @@ concept HasAdapter = requires(OrderedJson& out, const OrderedJson& in, T& value,
 };
 
 template <class T>
-concept HasOnBeforeSerialize = requires(T& value) { value.OnBeforeSerialize(); };
+concept HasOnBeforeSerialize = requires(T& value) {
+    value.OnBeforeSerialize();
+};
 template <class T>
-concept HasOnAfterDeserialize = requires(T& value) { value.OnAfterDeserialize(); };
+concept HasOnAfterDeserialize = requires(T& value) {
+    value.OnAfterDeserialize();
+};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -97,8 +103,10 @@ inline constexpr bool AlwaysFalse = false;
 
 template <class T>
 std::string RecordName() {
-    if constexpr (Record<T>) return std::string(EngineJsonRecordName(static_cast<const T*>(nullptr)));
-    else return "the value";
+    if constexpr (Record<T>)
+        return std::string(EngineJsonRecordName(static_cast<const T*>(nullptr)));
+    else
+        return "the value";
 }
 
 // ---- writing
@@ -127,8 +135,10 @@ void WriteValue(OrderedJson& out, T& value) {
     } else if constexpr (std::is_same_v<U, std::string>) {
         out = value;
     } else if constexpr (IsOptional<U>::value) {
-        if (value) WriteValue(out, *value);
-        else out = nullptr;
+        if (value)
+            WriteValue(out, *value);
+        else
+            out = nullptr;
     } else if constexpr (IsVector<U>::value) {
         out = OrderedJson::array();
         out.get_ref<OrderedJson::array_t&>().reserve(value.size());
@@ -144,15 +154,16 @@ void WriteValue(OrderedJson& out, T& value) {
     } else if constexpr (Record<U>) {
         WriteRecord(out, value);
     } else {
-        static_assert(AlwaysFalse<U>, "This type cannot be written as JSON: declare it with ENGINE_JSON_RECORD "
-                                      "or specialize Engine::JsonAdapter for it");
+        static_assert(AlwaysFalse<U>,
+                      "This type cannot be written as JSON: declare it with ENGINE_JSON_RECORD "
+                      "or specialize Engine::JsonAdapter for it");
     }
 }
 
 // ---- reading
 
 struct ReadContext {
-    std::string path;     // member path of the value being read ("m_values[2].data")
+    std::string path;  // member path of the value being read ("m_values[2].data")
     std::string problem;  // set on the first failure
 };
 
@@ -268,8 +279,9 @@ bool ReadValue(const OrderedJson& in, T& value, ReadContext& context) {
     } else if constexpr (Record<T>) {
         return ReadRecord(in, value, context);
     } else {
-        static_assert(AlwaysFalse<T>, "This type cannot be read from JSON: declare it with ENGINE_JSON_RECORD "
-                                      "or specialize Engine::JsonAdapter for it");
+        static_assert(AlwaysFalse<T>,
+                      "This type cannot be read from JSON: declare it with ENGINE_JSON_RECORD "
+                      "or specialize Engine::JsonAdapter for it");
     }
 }
 
@@ -321,8 +333,8 @@ bool FromJson(std::string_view text, T& out) {
     try {
         json = OrderedJson::parse(text.begin(), text.end());
     } catch (const OrderedJson::exception& error) {
-        Log::Error("Cannot read " + JsonDetail::RecordName<T>() + " from JSON: the text is malformed (" +
-                   error.what() + "); pass complete JSON text such as ToJson writes");
+        Log::Error("Cannot read " + JsonDetail::RecordName<T>() + " from JSON: the text is malformed (" + error.what() +
+                   "); pass complete JSON text such as ToJson writes");
         return false;
     }
     return FromJsonValue(json, out);
@@ -366,41 +378,39 @@ bool FromJson(std::string_view text, T& out) {
 #define ENGINE_JSON_DETAIL_FE_30(M, a, ...) M(a) ENGINE_JSON_DETAIL_FE_29(M, __VA_ARGS__)
 #define ENGINE_JSON_DETAIL_FE_31(M, a, ...) M(a) ENGINE_JSON_DETAIL_FE_30(M, __VA_ARGS__)
 #define ENGINE_JSON_DETAIL_FE_32(M, a, ...) M(a) ENGINE_JSON_DETAIL_FE_31(M, __VA_ARGS__)
-#define ENGINE_JSON_DETAIL_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, \
-                                _19, _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, NAME, ...)  \
+#define ENGINE_JSON_DETAIL_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, \
+                                _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, NAME, ...)           \
     NAME
-#define ENGINE_JSON_DETAIL_FOR_EACH(M, ...)                                                                      \
-    __VA_OPT__(ENGINE_JSON_DETAIL_PICK(__VA_ARGS__, ENGINE_JSON_DETAIL_FE_32, ENGINE_JSON_DETAIL_FE_31,        \
-                                       ENGINE_JSON_DETAIL_FE_30, ENGINE_JSON_DETAIL_FE_29, ENGINE_JSON_DETAIL_FE_28, \
-                                       ENGINE_JSON_DETAIL_FE_27, ENGINE_JSON_DETAIL_FE_26, ENGINE_JSON_DETAIL_FE_25, \
-                                       ENGINE_JSON_DETAIL_FE_24, ENGINE_JSON_DETAIL_FE_23, ENGINE_JSON_DETAIL_FE_22, \
-                                       ENGINE_JSON_DETAIL_FE_21, ENGINE_JSON_DETAIL_FE_20, ENGINE_JSON_DETAIL_FE_19, \
-                                       ENGINE_JSON_DETAIL_FE_18, ENGINE_JSON_DETAIL_FE_17, ENGINE_JSON_DETAIL_FE_16, \
-                                       ENGINE_JSON_DETAIL_FE_15, ENGINE_JSON_DETAIL_FE_14, ENGINE_JSON_DETAIL_FE_13, \
-                                       ENGINE_JSON_DETAIL_FE_12, ENGINE_JSON_DETAIL_FE_11, ENGINE_JSON_DETAIL_FE_10, \
-                                       ENGINE_JSON_DETAIL_FE_9, ENGINE_JSON_DETAIL_FE_8, ENGINE_JSON_DETAIL_FE_7,   \
-                                       ENGINE_JSON_DETAIL_FE_6, ENGINE_JSON_DETAIL_FE_5, ENGINE_JSON_DETAIL_FE_4,   \
-                                       ENGINE_JSON_DETAIL_FE_3, ENGINE_JSON_DETAIL_FE_2,                            \
-                                       ENGINE_JSON_DETAIL_FE_1)(M, __VA_ARGS__))
+#define ENGINE_JSON_DETAIL_FOR_EACH(M, ...)                                                                     \
+    __VA_OPT__(ENGINE_JSON_DETAIL_PICK(                                                                         \
+        __VA_ARGS__, ENGINE_JSON_DETAIL_FE_32, ENGINE_JSON_DETAIL_FE_31, ENGINE_JSON_DETAIL_FE_30,              \
+        ENGINE_JSON_DETAIL_FE_29, ENGINE_JSON_DETAIL_FE_28, ENGINE_JSON_DETAIL_FE_27, ENGINE_JSON_DETAIL_FE_26, \
+        ENGINE_JSON_DETAIL_FE_25, ENGINE_JSON_DETAIL_FE_24, ENGINE_JSON_DETAIL_FE_23, ENGINE_JSON_DETAIL_FE_22, \
+        ENGINE_JSON_DETAIL_FE_21, ENGINE_JSON_DETAIL_FE_20, ENGINE_JSON_DETAIL_FE_19, ENGINE_JSON_DETAIL_FE_18, \
+        ENGINE_JSON_DETAIL_FE_17, ENGINE_JSON_DETAIL_FE_16, ENGINE_JSON_DETAIL_FE_15, ENGINE_JSON_DETAIL_FE_14, \
+        ENGINE_JSON_DETAIL_FE_13, ENGINE_JSON_DETAIL_FE_12, ENGINE_JSON_DETAIL_FE_11, ENGINE_JSON_DETAIL_FE_10, \
+        ENGINE_JSON_DETAIL_FE_9, ENGINE_JSON_DETAIL_FE_8, ENGINE_JSON_DETAIL_FE_7, ENGINE_JSON_DETAIL_FE_6,     \
+        ENGINE_JSON_DETAIL_FE_5, ENGINE_JSON_DETAIL_FE_4, ENGINE_JSON_DETAIL_FE_3, ENGINE_JSON_DETAIL_FE_2,     \
+        ENGINE_JSON_DETAIL_FE_1)(M, __VA_ARGS__))
 
 // Declares the serialized fields of a record, in member order (up to 32). Place it inside the
 // record's body; it adds hidden friend functions only, so access sections do not matter. (The
 // name function is maybe_unused: a record in an anonymous namespace that no message names would
 // make clang warn.)
-#define ENGINE_JSON_RECORD(Type, ...)                                                                 \
-    template <class EngineJsonVisitor>                                                                \
+#define ENGINE_JSON_RECORD(Type, ...)                                                                \
+    template <class EngineJsonVisitor>                                                               \
     friend void EngineJsonVisitFields(Type& engineJsonSelf, EngineJsonVisitor&& engineJsonVisitor) { \
-        (void)engineJsonSelf;                                                                         \
-        (void)engineJsonVisitor;                                                                      \
-        ENGINE_JSON_DETAIL_FOR_EACH(ENGINE_JSON_DETAIL_FIELD, __VA_ARGS__)                            \
-    }                                                                                                 \
+        (void)engineJsonSelf;                                                                        \
+        (void)engineJsonVisitor;                                                                     \
+        ENGINE_JSON_DETAIL_FOR_EACH(ENGINE_JSON_DETAIL_FIELD, __VA_ARGS__)                           \
+    }                                                                                                \
     [[maybe_unused]] friend constexpr const char* EngineJsonRecordName(const Type*) noexcept { return #Type; }
 
 // As ENGINE_JSON_RECORD for a record that extends another record: the base's fields come first.
-#define ENGINE_JSON_RECORD_DERIVED(Type, Base, ...)                                                   \
-    template <class EngineJsonVisitor>                                                                \
+#define ENGINE_JSON_RECORD_DERIVED(Type, Base, ...)                                                  \
+    template <class EngineJsonVisitor>                                                               \
     friend void EngineJsonVisitFields(Type& engineJsonSelf, EngineJsonVisitor&& engineJsonVisitor) { \
-        EngineJsonVisitFields(static_cast<Base&>(engineJsonSelf), engineJsonVisitor);                 \
-        ENGINE_JSON_DETAIL_FOR_EACH(ENGINE_JSON_DETAIL_FIELD, __VA_ARGS__)                            \
-    }                                                                                                 \
+        EngineJsonVisitFields(static_cast<Base&>(engineJsonSelf), engineJsonVisitor);                \
+        ENGINE_JSON_DETAIL_FOR_EACH(ENGINE_JSON_DETAIL_FIELD, __VA_ARGS__)                           \
+    }                                                                                                \
     [[maybe_unused]] friend constexpr const char* EngineJsonRecordName(const Type*) noexcept { return #Type; }

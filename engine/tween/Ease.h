@@ -46,39 +46,50 @@ inline float EaseValue(Ease ease, float t) {
     if (t <= 0.0f) return 0.0f;
     if (t >= 1.0f) return 1.0f;
     switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InSine: return 1.0f - std::cos(t * HalfPi);
-    case Ease::OutSine: return std::sin(t * HalfPi);
-    case Ease::InOutSine: return 0.5f * (1.0f - std::cos(t * 2.0f * HalfPi));
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return t * (2.0f - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: {
-        const float u = 1.0f - t;
-        return 1.0f - u * u * u;
-    }
-    case Ease::InOutCubic: {
-        const float u = 1.0f - t;
-        return t < 0.5f ? 4.0f * t * t * t : 1.0f - 4.0f * u * u * u;
-    }
-    case Ease::InExpo: return std::exp2(10.0f * t - 10.0f);
-    case Ease::OutExpo: return 1.0f - std::exp2(-10.0f * t);
-    case Ease::InOutExpo:
-        return t < 0.5f ? 0.5f * std::exp2(20.0f * t - 10.0f) : 1.0f - 0.5f * std::exp2(10.0f - 20.0f * t);
-    case Ease::InBack: return t * t * ((Back + 1.0f) * t - Back);
-    case Ease::OutBack: {
-        const float u = t - 1.0f;
-        return 1.0f + u * u * ((Back + 1.0f) * u + Back);
-    }
-    case Ease::InOutBack: {
-        if (t < 0.5f) {
-            const float s = 2.0f * t;
-            return 0.5f * s * s * ((BackInOut + 1.0f) * s - BackInOut);
+        case Ease::Linear:
+            return t;
+        case Ease::InSine:
+            return 1.0f - std::cos(t * HalfPi);
+        case Ease::OutSine:
+            return std::sin(t * HalfPi);
+        case Ease::InOutSine:
+            return 0.5f * (1.0f - std::cos(t * 2.0f * HalfPi));
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return t * (2.0f - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
+        case Ease::InCubic:
+            return t * t * t;
+        case Ease::OutCubic: {
+            const float u = 1.0f - t;
+            return 1.0f - u * u * u;
         }
-        const float s = 2.0f * t - 2.0f;
-        return 0.5f * (s * s * ((BackInOut + 1.0f) * s + BackInOut) + 2.0f);
-    }
+        case Ease::InOutCubic: {
+            const float u = 1.0f - t;
+            return t < 0.5f ? 4.0f * t * t * t : 1.0f - 4.0f * u * u * u;
+        }
+        case Ease::InExpo:
+            return std::exp2(10.0f * t - 10.0f);
+        case Ease::OutExpo:
+            return 1.0f - std::exp2(-10.0f * t);
+        case Ease::InOutExpo:
+            return t < 0.5f ? 0.5f * std::exp2(20.0f * t - 10.0f) : 1.0f - 0.5f * std::exp2(10.0f - 20.0f * t);
+        case Ease::InBack:
+            return t * t * ((Back + 1.0f) * t - Back);
+        case Ease::OutBack: {
+            const float u = t - 1.0f;
+            return 1.0f + u * u * ((Back + 1.0f) * u + Back);
+        }
+        case Ease::InOutBack: {
+            if (t < 0.5f) {
+                const float s = 2.0f * t;
+                return 0.5f * s * s * ((BackInOut + 1.0f) * s - BackInOut);
+            }
+            const float s = 2.0f * t - 2.0f;
+            return 0.5f * (s * s * ((BackInOut + 1.0f) * s + BackInOut) + 2.0f);
+        }
     }
     return t;
 }

@@ -25,14 +25,15 @@ public:
     InplaceFunction(std::nullptr_t) noexcept {}  // NOLINT: implicit from nullptr on purpose
 
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, InplaceFunction> &&
-                 std::is_invocable_r_v<R, std::remove_cvref_t<F>&, Args...>)
-    InplaceFunction(F&& callable) {  // NOLINT: implicit from any callable, like std::function
+    requires(!std::is_same_v<std::remove_cvref_t<F>, InplaceFunction> &&
+             std::is_invocable_r_v<R, std::remove_cvref_t<F>&, Args...>)
+        InplaceFunction(F&& callable) {  // NOLINT: implicit from any callable, like std::function
         using Stored = std::remove_cvref_t<F>;
         static_assert(sizeof(Stored) <= Capacity,
                       "callable too large for its in-place storage: capture a pointer to your state, not the state");
         static_assert(alignof(Stored) <= alignof(void*), "callable over-aligned for in-place storage");
-        static_assert(std::is_copy_constructible_v<Stored>, "callables are copied with the definition: make it copyable");
+        static_assert(std::is_copy_constructible_v<Stored>,
+                      "callables are copied with the definition: make it copyable");
         static_assert(std::is_nothrow_move_constructible_v<Stored>, "callables must move without throwing");
         ::new (static_cast<void*>(_storage)) Stored(std::forward<F>(callable));
         _ops = &OpsFor<Stored>;
@@ -82,8 +83,10 @@ public:
 
     R operator()(Args... args) {
         if (!_ops) {
-            if constexpr (std::is_void_v<R>) return;
-            else return R{};
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
         }
         return _ops->Invoke(_storage, std::forward<Args>(args)...);
     }

@@ -28,7 +28,7 @@ struct TweenHandle {
 
 enum class LoopType : uint8_t {
     Restart,  // every loop plays from the start value to the end value
-    Yoyo,     // odd loops play back from the end value to the start value
+    Yoyo,  // odd loops play back from the end value to the start value
 };
 
 // Start, update and complete callbacks. 48 bytes of captures: `this` and a std::function fit.
@@ -44,12 +44,12 @@ struct TweenDef {
     Engine::Ease Ease = DefaultEase;
     int Loops = 1;  // plays of the tween; -1 (any negative) loops until killed; 0 counts as 1
     Engine::LoopType LoopType = Engine::LoopType::Restart;
-    float Delay = 0.0f;     // seconds before the first loop, on the tween's own clock
+    float Delay = 0.0f;  // seconds before the first loop, on the tween's own clock
     bool RealTime = false;  // unscaled time: runs on while the game's time scale is 0 or slowed
-    float Speed = 1.0f;     // the tween's own time scale: 2 plays twice as fast, 0 holds it
-    bool Snap = false;      // rounds every component to whole units (pixel positions, counters)
-    TweenCallback OnStart{};     // once, when the first loop begins (after the delay)
-    TweenCallback OnUpdate{};    // after every frame's new value is set
+    float Speed = 1.0f;  // the tween's own time scale: 2 plays twice as fast, 0 holds it
+    bool Snap = false;  // rounds every component to whole units (pixel positions, counters)
+    TweenCallback OnStart{};  // once, when the first loop begins (after the delay)
+    TweenCallback OnUpdate{};  // after every frame's new value is set
     TweenCallback OnComplete{};  // once, after the end value is set (also when killed with completion)
 };
 

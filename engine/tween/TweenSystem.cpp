@@ -86,13 +86,15 @@ uint32_t TweenSystem::TakeItem() {
 
 uint32_t TweenSystem::Create(uint8_t kind, const Object* target, const Common& common, const char* what) {
     if (target && !target->IsAlive()) {
-        Log::Error(fmt::format("TweenSystem: the target of a new {} is already destroyed: tween only live objects", what));
+        Log::Error(
+            fmt::format("TweenSystem: the target of a new {} is already destroyed: tween only live objects", what));
         return None;
     }
     if (!Usable(common.Duration) || !Usable(common.Delay) || !Usable(common.Speed)) {
-        Log::Error(fmt::format("TweenSystem: a {} needs a duration, delay and speed of 0 or more (got {}, {}, {}): "
-                               "nothing was made",
-                               what, common.Duration, common.Delay, common.Speed));
+        Log::Error(
+            fmt::format("TweenSystem: a {} needs a duration, delay and speed of 0 or more (got {}, {}, {}): "
+                        "nothing was made",
+                        what, common.Duration, common.Delay, common.Speed));
         return None;
     }
     const uint32_t index = TakeSlot();
@@ -153,13 +155,14 @@ uint32_t TweenSystem::Resolve(TweenHandle handle) const {
 
 TweenHandle TweenSystem::LocalPosition(GameObject& object, TweenDef<Vector3> def) {
     Transform* t = &object.GetTransform();
-    return To(&object, [t] { return t->LocalPosition(); }, [t](Vector3 v) { t->SetLocalPosition(v); },
-              std::move(def));
+    return To(
+        &object, [t] { return t->LocalPosition(); }, [t](Vector3 v) { t->SetLocalPosition(v); }, std::move(def));
 }
 
 TweenHandle TweenSystem::Position(GameObject& object, TweenDef<Vector3> def) {
     Transform* t = &object.GetTransform();
-    return To(&object, [t] { return t->Position(); }, [t](Vector3 v) { t->SetPosition(v); }, std::move(def));
+    return To(
+        &object, [t] { return t->Position(); }, [t](Vector3 v) { t->SetPosition(v); }, std::move(def));
 }
 
 TweenHandle TweenSystem::LocalPositionX(GameObject& object, TweenDef<float> def) {
@@ -188,7 +191,8 @@ TweenHandle TweenSystem::LocalPositionY(GameObject& object, TweenDef<float> def)
 
 TweenHandle TweenSystem::LocalScale(GameObject& object, TweenDef<Vector3> def) {
     Transform* t = &object.GetTransform();
-    return To(&object, [t] { return t->LocalScale(); }, [t](Vector3 v) { t->SetLocalScale(v); }, std::move(def));
+    return To(
+        &object, [t] { return t->LocalScale(); }, [t](Vector3 v) { t->SetLocalScale(v); }, std::move(def));
 }
 
 TweenHandle TweenSystem::LocalRotation(GameObject& object, TweenDef<Vector3> eulerDegrees) {
@@ -207,7 +211,8 @@ TweenHandle TweenSystem::Rotation(GameObject& object, TweenDef<Vector3> eulerDeg
 
 TweenHandle TweenSystem::ColorOf(Object& owner, Color& color, TweenDef<Color> def) {
     Color* c = &color;
-    return To(&owner, [c] { return *c; }, [c](Color v) { *c = v; }, std::move(def));
+    return To(
+        &owner, [c] { return *c; }, [c](Color v) { *c = v; }, std::move(def));
 }
 
 // --- Sequences ------------------------------------------------------------------------------------
@@ -228,8 +233,8 @@ uint32_t TweenSystem::OpenSequence(TweenHandle sequence, const char* operation) 
     }
     const Track& track = _tracks[index];
     if (track.Kind != KindSequence) {
-        Log::Error(fmt::format("TweenSystem::{}: the handle is a tween, not a sequence: make one with Sequence()",
-                               operation));
+        Log::Error(
+            fmt::format("TweenSystem::{}: the handle is a tween, not a sequence: make one with Sequence()", operation));
         return None;
     }
     if (track.Flags & Flag::Nested) {
@@ -261,9 +266,12 @@ bool TweenSystem::AddItem(TweenHandle sequence, double start, bool atEnd, TweenH
     if (!callback) {
         child = Resolve(tween);
         const char* refusal = nullptr;
-        if (child == None) refusal = "the tween has ended or was killed (inert handle)";
-        else if (child == owner) refusal = "a sequence cannot hold itself";
-        else if (_tracks[child].Flags & Flag::Nested) refusal = "the tween is in a sequence already";
+        if (child == None)
+            refusal = "the tween has ended or was killed (inert handle)";
+        else if (child == owner)
+            refusal = "a sequence cannot hold itself";
+        else if (_tracks[child].Flags & Flag::Nested)
+            refusal = "the tween is in a sequence already";
         else if (HasRun(child))
             refusal = "the tween has started: add tweens to a sequence in the frame they are made";
         if (refusal) {
@@ -285,9 +293,10 @@ bool TweenSystem::AddItem(TweenHandle sequence, double start, bool atEnd, TweenH
         Track& childTrack = _tracks[child];
         Extra& childExtra = _extras[child];
         if (childTrack.Loops < 0) {
-            Log::Warning(fmt::format("TweenSystem::{}: a tween looping forever plays once inside a sequence: loop the "
-                                 "sequence instead",
-                                 operation));
+            Log::Warning(
+                fmt::format("TweenSystem::{}: a tween looping forever plays once inside a sequence: loop the "
+                            "sequence instead",
+                            operation));
             childTrack.Loops = 1;
             SetLength(childTrack, childExtra, childExtra.Duration);
         }
@@ -302,8 +311,10 @@ bool TweenSystem::AddItem(TweenHandle sequence, double start, bool atEnd, TweenH
         --_rootCount;
         _needsCompact = true;  // leaves the system's own list at the end of the tween phase
     }
-    if (slot.LastItem != None) _items[slot.LastItem].Next = itemIndex;
-    else slot.FirstItem = itemIndex;
+    if (slot.LastItem != None)
+        _items[slot.LastItem].Next = itemIndex;
+    else
+        slot.FirstItem = itemIndex;
     slot.LastItem = itemIndex;
     SetLength(track, extra, std::max<double>(extra.Duration, item.Start + item.Length));
     return true;
@@ -415,8 +426,10 @@ void TweenSystem::CompleteNow(uint32_t index) {
         track.Loops = static_cast<int32_t>(std::min(loop + 1.0, static_cast<double>(INT32_MAX)));
         SetLength(track, extra, extra.Duration);
     }
-    if (track.Kind == KindTween) RenderTween(index, track.End, true);
-    else if (!MoveSequence(index, track.End, true, false, index)) return;
+    if (track.Kind == KindTween)
+        RenderTween(index, track.End, true);
+    else if (!MoveSequence(index, track.End, true, false, index))
+        return;
     track.Position = track.End;
     if ((track.Flags & Flag::HasOnUpdate) && !Call(slot.OnUpdate, index)) return;
     Call(slot.OnComplete, index);
@@ -497,7 +510,8 @@ TweenPoolStats TweenSystem::PoolStats() const { return {_tracks.Count(), _items.
 
 void TweenSystem::Update(float gameDelta, float realDelta) {
     if (_updating) {
-        Log::Error("TweenSystem::Update was called from inside a tween callback: the frame loop runs it once per frame");
+        Log::Error(
+            "TweenSystem::Update was called from inside a tween callback: the frame loop runs it once per frame");
         return;
     }
     _updating = true;
@@ -773,7 +787,8 @@ bool TweenSystem::JumpChildren(uint32_t index, bool toEnd, uint32_t root) {
     } else {
         for (uint32_t i = slot.LastItem; i != None; i = _items[i].Prev) {
             const Item& item = _items[i];
-            if (item.Child != None && NeedsSeek(item.Child, 0.0, false) && !SeekChild(item.Child, 0.0, false, true, root))
+            if (item.Child != None && NeedsSeek(item.Child, 0.0, false) &&
+                !SeekChild(item.Child, 0.0, false, true, root))
                 return false;
         }
     }

@@ -52,7 +52,7 @@ class GameObject;
 // How big the pools are; Reallocations counts every growth of any of their containers, so a
 // warm game can check that it stays constant.
 struct TweenPoolStats {
-    size_t Slots = 0;          // tweens and sequences, alive or free
+    size_t Slots = 0;  // tweens and sequences, alive or free
     size_t SequenceItems = 0;  // entries of sequences (tweens, intervals, callbacks)
     size_t Reallocations = 0;
 };
@@ -70,34 +70,34 @@ using ApplyFn = void (*)(Track& track, const Extra& extra, float t);  // t: norm
 
 // Track::Flags.
 namespace Flag {
-inline constexpr uint16_t Dead = 1u << 0;               // ended; the slot waits for the end of the tween phase
-inline constexpr uint16_t Fresh = 1u << 1;              // made this frame: no time passes in its first update
-inline constexpr uint16_t Started = 1u << 2;            // the first loop has begun (start value read)
+inline constexpr uint16_t Dead = 1u << 0;  // ended; the slot waits for the end of the tween phase
+inline constexpr uint16_t Fresh = 1u << 1;  // made this frame: no time passes in its first update
+inline constexpr uint16_t Started = 1u << 2;  // the first loop has begun (start value read)
 inline constexpr uint16_t RealTime = 1u << 3;
 inline constexpr uint16_t Yoyo = 1u << 4;
 inline constexpr uint16_t Snap = 1u << 5;
 inline constexpr uint16_t HasFrom = 1u << 6;
-inline constexpr uint16_t Nested = 1u << 7;             // played by a sequence
-inline constexpr uint16_t Completed = 1u << 8;          // inside a sequence: at its end
-inline constexpr uint16_t Advancing = 1u << 9;          // its own callbacks are running
-inline constexpr uint16_t Ending = 1u << 10;            // completing: further kills change nothing
-inline constexpr uint16_t KillRequested = 1u << 11;     // asked for from inside its callbacks
+inline constexpr uint16_t Nested = 1u << 7;  // played by a sequence
+inline constexpr uint16_t Completed = 1u << 8;  // inside a sequence: at its end
+inline constexpr uint16_t Advancing = 1u << 9;  // its own callbacks are running
+inline constexpr uint16_t Ending = 1u << 10;  // completing: further kills change nothing
+inline constexpr uint16_t KillRequested = 1u << 11;  // asked for from inside its callbacks
 inline constexpr uint16_t CompleteRequested = 1u << 12;
 inline constexpr uint16_t HasOnUpdate = 1u << 13;
-inline constexpr uint16_t FirstPass = 1u << 14;         // a sequence's first pass includes its start
-inline constexpr uint16_t HasTarget = 1u << 15;         // Extra::Life is set
+inline constexpr uint16_t FirstPass = 1u << 14;  // a sequence's first pass includes its start
+inline constexpr uint16_t HasTarget = 1u << 15;  // Extra::Life is set
 }  // namespace Flag
 
 // What a running tween reads every frame, in one cache line, so that the update streams through
 // as little memory as it can; a one-component tween without a target reads nothing else.
 struct alignas(64) Track {
     double Position = 0.0;  // own-clock seconds since its delay ended (negative during it); in a sequence: local time
-    double End = 0.0;       // seconds of all its loops (+infinity when looping forever)
+    double End = 0.0;  // seconds of all its loops (+infinity when looping forever)
     float Speed = 1.0f;
     float InvDuration = 0.0f;  // 1 / the length of one loop (0 for a zero-length one)
     uint16_t Flags = 0;
     Engine::Ease Ease = DefaultEase;  // built into Apply as well
-    uint8_t Kind = 0;                 // 0 free, 1 tween, 2 sequence
+    uint8_t Kind = 0;  // 0 free, 1 tween, 2 sequence
     int32_t Loops = 1;  // -1: forever
     ApplyFn Apply = nullptr;  // eases the loop's normalised time and sets the value through Setter
     alignas(void*) unsigned char Setter[AccessorCapacity]{};
@@ -128,7 +128,7 @@ struct Slot {
     // Sequences only.
     uint32_t FirstItem = None;
     uint32_t LastItem = None;
-    double Cursor = 0.0;     // local time already played
+    double Cursor = 0.0;  // local time already played
     double LastStart = 0.0;  // where Join places the next tween
 };
 
@@ -324,7 +324,7 @@ private:
     std::vector<uint32_t> _freeSlots;
     std::vector<uint32_t> _freeItems;
     std::vector<uint32_t> _active;  // the system's own tweens and sequences, in the order made
-    uint32_t _slotCount = 0;        // slots ever handed out (the pool's high-water mark)
+    uint32_t _slotCount = 0;  // slots ever handed out (the pool's high-water mark)
     uint32_t _itemCount = 0;
     size_t _rootCount = 0;
     size_t _reallocations = 0;
@@ -339,7 +339,8 @@ template <class Getter, class Setter>
 TweenHandle TweenSystem::To(const Object* target, Getter getter, Setter setter,
                             TweenDef<TweenDetail::ValueOf<Getter>> def) {
     using T = TweenDetail::ValueOf<Getter>;
-    static_assert(TweenDetail::Value<T>::Supported, "tweened values are float, int, Vector2, Vector3, Vector4 or Color");
+    static_assert(TweenDetail::Value<T>::Supported,
+                  "tweened values are float, int, Vector2, Vector3, Vector4 or Color");
     static_assert(std::is_invocable_v<Setter&, T>, "the setter must take the getter's value type");
     static_assert(sizeof(Getter) <= TweenDetail::AccessorCapacity && sizeof(Setter) <= TweenDetail::AccessorCapacity,
                   "getter or setter captures too much: capture a pointer (at most 16 bytes)");

@@ -21,7 +21,7 @@
 namespace Game::Scripts::Controllers {
 class BladeLevelBehaviour;
 class GameSession;
-}
+}  // namespace Game::Scripts::Controllers
 
 namespace Game::Scripts::Helpers {
 
@@ -76,7 +76,7 @@ private:
     int _swipes = 0;
     int _taps = 0;
     Engine::Subscription _newCombatStarted;  // also removed by identity when it watches another level
-    Engine::Subscription _levelStarted;      // the session's levels (with a session only)
+    Engine::Subscription _levelStarted;  // the session's levels (with a session only)
 };
 
 }  // namespace Game::Scripts::Helpers

@@ -28,8 +28,10 @@ Engine::AnimatorComponent* AnimatorBehaviour::FetchAnimator() {
 }
 
 void AnimatorBehaviour::OnClipEvent(std::string_view name) {
-    if (name == "AttackAnimationFinishedEvent") AttackAnimationFinishedEvent();
-    else if (name == "ParryAnimationFinishedEvent") ParryAnimationFinishedEvent();
+    if (name == "AttackAnimationFinishedEvent")
+        AttackAnimationFinishedEvent();
+    else if (name == "ParryAnimationFinishedEvent")
+        ParryAnimationFinishedEvent();
 }
 
 void AnimatorBehaviour::ToggleRunAnimation(bool running) {
@@ -38,7 +40,8 @@ void AnimatorBehaviour::ToggleRunAnimation(bool running) {
 
 void AnimatorBehaviour::PlayHitAnimation(CombatDirection dir) {
     _playingAttack = true;
-    if (Engine::AnimatorComponent* animator = FetchAnimator()) animator->SetTrigger(TriggerName(_HIT_ANIMATION_PREFIX, dir));
+    if (Engine::AnimatorComponent* animator = FetchAnimator())
+        animator->SetTrigger(TriggerName(_HIT_ANIMATION_PREFIX, dir));
 }
 
 void AnimatorBehaviour::PlayParryAnimation(CombatDirection dir) {

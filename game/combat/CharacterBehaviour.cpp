@@ -18,7 +18,8 @@ void CharacterBehaviour::OnCreate() {
 }
 
 void CharacterBehaviour::SetState(State state) {
-    if (AnimatorBehaviour* animator = _selfAnimatorBehaviour.Get()) animator->ToggleRunAnimation(state == State::Moving);
+    if (AnimatorBehaviour* animator = _selfAnimatorBehaviour.Get())
+        animator->ToggleRunAnimation(state == State::Moving);
     _state = state;
 }
 
@@ -57,8 +58,10 @@ void CharacterBehaviour::MoveTo() {
     const Engine::Vector3 offset = _targetPos - position;
     const float distance = glm::length(offset);
     const float step = _movementSpeed * Engine::Time::DeltaTime();
-    if (distance <= step || distance < 1e-6f) transform.SetPosition(_targetPos);
-    else transform.SetPosition(position + offset / distance * step);
+    if (distance <= step || distance < 1e-6f)
+        transform.SetPosition(_targetPos);
+    else
+        transform.SetPosition(position + offset / distance * step);
 }
 
 void CharacterBehaviour::DisableCharacter(Engine::Vector3 hitDirection) {

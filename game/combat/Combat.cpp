@@ -85,9 +85,7 @@ void Combat::Reuse(CharacterBehaviour* attacker, CharacterBehaviour* defender, f
     ++_serial;
 }
 
-CharacterBehaviour* Combat::Loser() const {
-    return _finished && _attackerWon ? _defender.Get() : _attacker.Get();
-}
+CharacterBehaviour* Combat::Loser() const { return _finished && _attackerWon ? _defender.Get() : _attacker.Get(); }
 
 void Combat::Activate() {
     StartCombat();
@@ -96,7 +94,8 @@ void Combat::Activate() {
 }
 
 void Combat::StartCombat() {
-    if (CharacterBehaviour* attacker = _attacker.Get()) _waitRoutine = attacker->StartRoutine(WaitForPerry(shared_from_this()));
+    if (CharacterBehaviour* attacker = _attacker.Get())
+        _waitRoutine = attacker->StartRoutine(WaitForPerry(shared_from_this()));
 }
 
 void Combat::Attack(CombatDirection attackDir) {

@@ -28,9 +28,9 @@ public:
     [[nodiscard]] uint32_t Serial() const { return _serial; }
 
     Engine::Event<std::shared_ptr<Combat>> CombatStarted;  // once, when activated
-    Engine::Event<std::shared_ptr<Combat>> CombatEnd;      // once, when the winner is set
-    Engine::Event<> PlayerSentInput;                       // a parry was received
-    Engine::Event<CombatDirection> AttackDirectionSet;     // the attacker declared its direction
+    Engine::Event<std::shared_ptr<Combat>> CombatEnd;  // once, when the winner is set
+    Engine::Event<> PlayerSentInput;  // a parry was received
+    Engine::Event<CombatDirection> AttackDirectionSet;  // the attacker declared its direction
 
     // Empty until the duel ends.
     Engine::Ref<CharacterBehaviour> Winner;

@@ -14,10 +14,12 @@ namespace Game::Scripts::Behaviours {
 void CombatController::SetTimeScales(CharacterBehaviour* attacker, float root, float attackerScale) {
     if (Engine::Clock::GlobalClock* clock = Engine::Clock::FindGlobalClock("Root")) clock->SetLocalTimeScale(root);
     if (attacker)
-        if (Engine::Clock::TimelineComponent* timeline = attacker->Timeline()) timeline->SetLocalTimeScale(attackerScale);
+        if (Engine::Clock::TimelineComponent* timeline = attacker->Timeline())
+            timeline->SetLocalTimeScale(attackerScale);
 }
 
-std::shared_ptr<Combat> CombatController::CreateCombatRequest(CharacterBehaviour* attacker, CharacterBehaviour* defender) {
+std::shared_ptr<Combat> CombatController::CreateCombatRequest(CharacterBehaviour* attacker,
+                                                              CharacterBehaviour* defender) {
     std::shared_ptr<Combat> combat = Combat::Create(attacker, defender, _maxParryWaitTime);
     _combatQueue.push_back(combat);
     if (_combatQueue.size() == 1) StartCombatFromQueue();

@@ -29,7 +29,7 @@ public:
     static void Bind(Engine::FieldBinder<CombatController>& binder);
 
     Engine::Event<std::shared_ptr<Combat>> NewCombatStarted;  // a duel became active, before it is activated
-    Engine::Event<std::shared_ptr<Combat>> CombatEnd;         // the active duel ended, before the next one starts
+    Engine::Event<std::shared_ptr<Combat>> CombatEnd;  // the active duel ended, before the next one starts
 
     // Parry window of every new duel, in game seconds.
     [[nodiscard]] float MaxParryWaitTime() const { return _maxParryWaitTime; }

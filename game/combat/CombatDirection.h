@@ -13,9 +13,12 @@ inline constexpr int CombatDirectionCount = 3;
 
 inline constexpr std::string_view ToString(CombatDirection direction) {
     switch (direction) {
-        case CombatDirection::Left: return "Left";
-        case CombatDirection::Right: return "Right";
-        case CombatDirection::Up: return "Up";
+        case CombatDirection::Left:
+            return "Left";
+        case CombatDirection::Right:
+            return "Right";
+        case CombatDirection::Up:
+            return "Up";
     }
     return "Left";
 }

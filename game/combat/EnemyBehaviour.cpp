@@ -34,7 +34,8 @@ void EnemyBehaviour::MoveTo() {
             _combat = controller->CreateCombatRequest(this, target);
             if (_combat->WaitingForStart())
                 _combatStarted = _combat->CombatStarted.Subscribe(this, &EnemyBehaviour::OnCombatStarted);
-            else OnCombatStarted(_combat);
+            else
+                OnCombatStarted(_combat);
         }
     }
     CharacterBehaviour::MoveTo();

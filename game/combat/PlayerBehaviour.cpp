@@ -118,7 +118,9 @@ void PlayerBehaviour::UnsubToInput() {
     InputController::PressCancelled.Unsubscribe(this, &PlayerBehaviour::OnInputPressCanceled);
 }
 
-void PlayerBehaviour::SetBloodExplosion() { s_bloodExplosion = Engine::Resources::LoadJson("BloodExplosionRoundAnimated"); }
+void PlayerBehaviour::SetBloodExplosion() {
+    s_bloodExplosion = Engine::Resources::LoadJson("BloodExplosionRoundAnimated");
+}
 
 void PlayerBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent) {
     if (!s_bloodExplosion) SetBloodExplosion();

@@ -20,7 +20,9 @@ void SpawnEffect(const std::shared_ptr<const nlohmann::json>& effect, const char
 }
 
 void WeaponBehaviour::SetCollisionParticle() { s_collisionParticle = Engine::Resources::LoadJson("SwordImpactWhite"); }
-void WeaponBehaviour::SetBloodExplosion() { s_bloodExplosion = Engine::Resources::LoadJson("BloodExplosionRoundAnimated"); }
+void WeaponBehaviour::SetBloodExplosion() {
+    s_bloodExplosion = Engine::Resources::LoadJson("BloodExplosionRoundAnimated");
+}
 
 void WeaponBehaviour::OnCreate() {
     _selfCollider = Engine::Ref<Engine::Collider>(GetComponent<Engine::Collider>());
@@ -46,7 +48,8 @@ void WeaponBehaviour::TrackPosition() {
 
 Engine::Vector3 WeaponBehaviour::HitImpulse(Engine::Vector3 direction) const {
     // A steep downward cut gets no upward push.
-    const Engine::Vector3 up = direction.y > -0.6f ? Engine::Axis::Up * _helperUpForceMultiplier : Engine::Vector3(0.0f);
+    const Engine::Vector3 up =
+        direction.y > -0.6f ? Engine::Axis::Up * _helperUpForceMultiplier : Engine::Vector3(0.0f);
     return (direction + up) * _hitForceMultiplier;
 }
 

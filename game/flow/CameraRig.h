@@ -14,7 +14,7 @@ public:
 
     Engine::Vector3 Offset{1.6f, 3.6f, -6.2f};  // from the player, metres
     Engine::Vector3 LookAhead{0.0f, 1.1f, 3.5f};  // the point looked at, from the player
-    float Follow = 4.0f;                          // how quickly the camera catches up (per second)
+    float Follow = 4.0f;  // how quickly the camera catches up (per second)
 
 protected:
     void OnUpdate() override;

@@ -57,7 +57,8 @@ std::shared_ptr<CharacterData> CharacterData::Load(std::string_view asset) {
     auto data = std::make_shared<CharacterData>();
     for (const char* field : {"player", "enemy"}) {
         auto it = doc->find(field);
-        if (it == doc->end() || !name(*it)) return fail(std::string("field ") + field + " must name a fighter template");
+        if (it == doc->end() || !name(*it))
+            return fail(std::string("field ") + field + " must name a fighter template");
     }
     data->_playerTemplate = (*doc)["player"].get<std::string>();
     data->_meshChangerBehaviour = (*doc)["enemy"].get<std::string>();
@@ -113,14 +114,12 @@ bool CharacterData::CheckTemplates(std::string& problem) const {
     holder.SetActive(false);
     auto check = [&]() -> std::string {
         std::string error;
-        auto build = [&](const std::string& name) {
-            return Engine::Instantiate(name, &holder.GetTransform(), &error);
-        };
+        auto build = [&](const std::string& name) { return Engine::Instantiate(name, &holder.GetTransform(), &error); };
         Engine::GameObject* player = build(_playerTemplate);
         if (!player) return error;
         if (!player->GetComponent<PlayerBehaviour>())
-            return "the player template \"" + _playerTemplate + "\" (" + Engine::Resources::DescribeFile(_playerTemplate) +
-                   ") has no PlayerBehaviour on its root";
+            return "the player template \"" + _playerTemplate + "\" (" +
+                   Engine::Resources::DescribeFile(_playerTemplate) + ") has no PlayerBehaviour on its root";
         Engine::GameObject* enemy = build(_meshChangerBehaviour);
         if (!enemy) return error;
         auto* changer = enemy->GetComponent<MeshChangerBehaviour>();
@@ -159,7 +158,8 @@ std::vector<CharacterBehaviour*> CharacterData::GetRandomCharacters(int count) c
         std::string error;
         Engine::GameObject* enemy = Engine::Instantiate(_meshChangerBehaviour, nullptr, &error);
         if (!enemy) Engine::Log::Error(error + ".");
-        const std::string& swordName = _weapons[static_cast<size_t>(random.Range(0, static_cast<int>(_weapons.size())))];
+        const std::string& swordName =
+            _weapons[static_cast<size_t>(random.Range(0, static_cast<int>(_weapons.size())))];
         Engine::GameObject* sword = Engine::Instantiate(swordName, nullptr, &error);
         if (!sword) Engine::Log::Error(error + ".");
         auto material = entry.materials[static_cast<size_t>(random.Range(0, static_cast<int>(entry.materials.size())))];

@@ -30,7 +30,8 @@ void ConfigureGameLayers() {
     for (const char* other : {"Default", "Weapon", "Character", "PlayerWeapon", "Ragdoll", "Bones", "UI"})
         SetLayerCollision("Bones", other, false);
     // The player's sword only meets enemy swords and bodies.
-    for (const char* other : {"Default", "PlayerWeapon", "Ragdoll", "UI"}) SetLayerCollision("PlayerWeapon", other, false);
+    for (const char* other : {"Default", "PlayerWeapon", "Ragdoll", "UI"})
+        SetLayerCollision("PlayerWeapon", other, false);
     // Bodies and held swords touch nothing they do not act on; the ground is for falling parts.
     SetLayerCollision("Character", "Character", false);
     SetLayerCollision("Character", "Default", false);

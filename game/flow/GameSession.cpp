@@ -75,9 +75,10 @@ bool GameSession::LoadLevelList(std::string& error) {
     for (size_t i = 0; i < levels->size(); ++i) {
         const nlohmann::json& name = (*levels)[i];
         if (!name.is_string() || name.get_ref<const std::string&>().empty()) {
-            error = fmt::format("entry {} of \"levels\" in the level list {} must be a level name (the X of "
-                                "Levels/Level_X.json), not {}",
-                                i, file, name.dump());
+            error = fmt::format(
+                "entry {} of \"levels\" in the level list {} must be a level name (the X of "
+                "Levels/Level_X.json), not {}",
+                i, file, name.dump());
             return false;
         }
         _levelNames.push_back(name.get<std::string>());
@@ -99,7 +100,8 @@ bool GameSession::CheckLevels(std::string& error) {
         std::string problem;
         Engine::GameObject* level = Engine::Instantiate(asset, &holder.GetTransform(), &problem);
         auto* blade = level ? level->GetComponent<BladeLevelBehaviour>() : nullptr;
-        if (!level) error = "level \"" + name + "\": " + problem;
+        if (!level)
+            error = "level \"" + name + "\": " + problem;
         else if (!blade)
             error = "level \"" + name + "\" (" + Engine::Resources::DescribeFile(asset) +
                     ") has no BladeLevelBehaviour on its root";
@@ -128,9 +130,10 @@ bool GameSession::Start(std::string& error) {
     Engine::Preferences& prefs = Engine::Preferences::Open(StorePath());
     if (!prefs.InUseBy().empty()) {
         // Two copies on one store would each overwrite the other's progress with their own.
-        error = fmt::format("the data folder {} is in use by {}; close that copy, or pass another --data-dir to "
-                            "play a separate game",
-                            _settings.DataDir.string(), prefs.InUseBy());
+        error = fmt::format(
+            "the data folder {} is in use by {}; close that copy, or pass another --data-dir to "
+            "play a separate game",
+            _settings.DataDir.string(), prefs.InUseBy());
         Engine::Preferences::Close();
         return false;
     }

@@ -22,10 +22,10 @@ namespace Game::Scripts::Controllers {
 class BladeLevelBehaviour;
 
 struct SessionSettings {
-    std::filesystem::path DataDir;        // the preference store's folder
+    std::filesystem::path DataDir;  // the preference store's folder
     uint64_t Seed = 0;
-    std::optional<int> Levels;            // stop after this many level results
-    float PauseAfterLevel = 1.0f;         // real seconds between a level's result and the next load
+    std::optional<int> Levels;  // stop after this many level results
+    float PauseAfterLevel = 1.0f;  // real seconds between a level's result and the next load
 };
 
 struct SessionResults {

@@ -31,7 +31,7 @@ class StageController;
 
 class LevelBehaviour : public Engine::Component {
 public:
-    static inline Engine::Event<> Started;        // at the beginning of Initialize
+    static inline Engine::Event<> Started;  // at the beginning of Initialize
     static inline Engine::Event<bool> Completed;  // success
 
     // Installed as the scene's sky when the level is configured.

@@ -93,8 +93,10 @@ void StageController::OnStageStarted() {
 
 void StageController::OnCombatEnd(bool success) {
     if (!_isActive) return;
-    if (success) _playerAWhileBeforeNext = StartRoutine(PlayerAWhileBeforeNext());
-    else StageEnded.Raise(false);
+    if (success)
+        _playerAWhileBeforeNext = StartRoutine(PlayerAWhileBeforeNext());
+    else
+        StageEnded.Raise(false);
 }
 
 Engine::Routine StageController::PlayerAWhileBeforeNext() {
@@ -117,7 +119,8 @@ void StageController::OnStageEnd(bool success) {
         _completed = true;
         _isActive = false;
         StageStarted.Unsubscribe(this, &StageController::OnStageStarted);
-        if (PlayerBehaviour* player = _player.Get()) player->CombatEnded.Unsubscribe(this, &StageController::OnCombatEnd);
+        if (PlayerBehaviour* player = _player.Get())
+            player->CombatEnded.Unsubscribe(this, &StageController::OnCombatEnd);
         StopRoutine(_playerAWhileBeforeNext);
     } else {
         // Only the steps stop: animations play on and contact rules still apply, so the

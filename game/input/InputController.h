@@ -19,11 +19,11 @@ public:
     // Template component without fields.
     static void Bind(Engine::FieldBinder<InputController>& binder);
 
-    static inline Engine::Event<Engine::Vector3> PressOccured;    // a press began outside the interface
+    static inline Engine::Event<Engine::Vector3> PressOccured;  // a press began outside the interface
     static inline Engine::Event<Engine::Vector3> PressContinues;  // every frame while that press is held
-    static inline Engine::Event<Engine::Vector3> MoveOccured;     // movement since the last recorded position
+    static inline Engine::Event<Engine::Vector3> MoveOccured;  // movement since the last recorded position
     static inline Engine::Event<Engine::Vector3> PressCancelled;  // the pointer was released
-    static inline Engine::Event<Engine::Vector3> Tapped;          // the release counted as a tap
+    static inline Engine::Event<Engine::Vector3> Tapped;  // the release counted as a tap
 
     // True while a press that began outside the interface is held.
     bool inputExists = false;

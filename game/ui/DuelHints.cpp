@@ -19,17 +19,23 @@ namespace {
 // The swipe that parries an attack from `attack` (the attacker's side).
 const char* SwipeFor(CombatDirection attack) {
     switch (attack) {
-        case CombatDirection::Left: return "SWIPE RIGHT";
-        case CombatDirection::Right: return "SWIPE LEFT";
-        case CombatDirection::Up: return "SWIPE UP";
+        case CombatDirection::Left:
+            return "SWIPE RIGHT";
+        case CombatDirection::Right:
+            return "SWIPE LEFT";
+        case CombatDirection::Up:
+            return "SWIPE UP";
     }
     return "";
 }
 const char* ArrowFor(CombatDirection attack) {
     switch (attack) {
-        case CombatDirection::Left: return "attack from the left";
-        case CombatDirection::Right: return "attack from the right";
-        case CombatDirection::Up: return "attack from above";
+        case CombatDirection::Left:
+            return "attack from the left";
+        case CombatDirection::Right:
+            return "attack from the right";
+        case CombatDirection::Up:
+            return "attack from above";
     }
     return "";
 }

@@ -96,10 +96,11 @@ Engine::Routine CobGm::InitializeRoutine() {
     }
     const uint64_t generation = State().Generation;
     const std::shared_ptr<CobGmConfig> config = State().Config;
-    Log().Debug(fmt::format("Initialize: \nGameId: {}\nPlatform: {}\nDeviceId: {}\nAdvertisingId: {}\nUserAge: {}\n"
-                            "Lang: {}\nDeviceModel: {}\nDeviceOs: {}",
-                            config->GameId, config->PlatformId(), config->DeviceId, config->AdvertisingId,
-                            config->UserAge(), config->Language, config->DeviceModel, config->DeviceOs));
+    Log().Debug(
+        fmt::format("Initialize: \nGameId: {}\nPlatform: {}\nDeviceId: {}\nAdvertisingId: {}\nUserAge: {}\n"
+                    "Lang: {}\nDeviceModel: {}\nDeviceOs: {}",
+                    config->GameId, config->PlatformId(), config->DeviceId, config->AdvertisingId, config->UserAge(),
+                    config->Language, config->DeviceModel, config->DeviceOs));
 
     Engine::HttpForm form = CreateRequest();
     form.AddField("platform", config->PlatformId())
@@ -121,9 +122,9 @@ Engine::Routine CobGm::InitializeRoutine() {
         SetStatus(InitializationStatus::RetryingToSolveConnectionProblems);
         timeout = RetryTimeoutSeconds;
     }
-    Engine::HttpRequest request =
-        Engine::HttpClient::Default().Post(fmt::format("{}/initialize", CobGmTrackerUrl), form,
-                                           {.TimeoutSeconds = timeout, .ChunkedTransfer = false, .Expect100Continue = false});
+    Engine::HttpRequest request = Engine::HttpClient::Default().Post(
+        fmt::format("{}/initialize", CobGmTrackerUrl), form,
+        {.TimeoutSeconds = timeout, .ChunkedTransfer = false, .Expect100Continue = false});
     co_yield Engine::Wait::Until([&request] { return request.IsDone(); });
     if (generation != State().Generation) co_return;
 
@@ -172,8 +173,7 @@ bool CobGm::ReadResponse(bool sentAdvertisingId) {
     JsonValue settings;
     try {
         if (settingsText) settings = CobaltUtils::Json::Deserialize(*settingsText);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!settings.IsObject()) {
         Log().Error("The initialization response has no \"gameSettings\" text holding a JSON object.",
                     "InitializeRoutine");
@@ -209,9 +209,9 @@ void CobGm::DoAfterInitialized(std::function<void()> action) {
 
 void CobGm::DoAfterInitialized(std::function<void(const JsonObject&, const CobGmGameSettings&)> action) {
     if (!action) return;
-    CobaltUtils::DoAfterReady(Initialized, IsInitialized(),
-                              [action = std::move(action)] { action(ParametersObject(), State().Settings); })
-        .Release();
+    CobaltUtils::DoAfterReady(Initialized, IsInitialized(), [action = std::move(action)] {
+        action(ParametersObject(), State().Settings);
+    }).Release();
 }
 
 void CobGm::OpenStorePage() {

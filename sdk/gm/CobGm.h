@@ -74,7 +74,8 @@ public:
 
     // Runs `action` now when initialized, otherwise once, at the next raise of Initialized.
     static void DoAfterInitialized(std::function<void()> action);
-    static void DoAfterInitialized(std::function<void(const CobaltUtils::JsonObject&, const CobGmGameSettings&)> action);
+    static void DoAfterInitialized(
+        std::function<void(const CobaltUtils::JsonObject&, const CobGmGameSettings&)> action);
 
     static void OpenStorePage();
 

@@ -46,9 +46,12 @@ CobGmConfig::~CobGmConfig() { *_self = nullptr; }
 
 int CobGmConfig::PlatformId() const {
     switch (Engine::Application::Platform()) {
-        case Engine::RuntimePlatform::IPhone: return 1;
-        case Engine::RuntimePlatform::Android: return 2;
-        default: return SimulatePlatform;
+        case Engine::RuntimePlatform::IPhone:
+            return 1;
+        case Engine::RuntimePlatform::Android:
+            return 2;
+        default:
+            return SimulatePlatform;
     }
 }
 
@@ -84,7 +87,8 @@ void CobGmConfig::GetAdvertisingId() {
     std::weak_ptr<CobGmConfig*> self = _self;
     Engine::Application::RequestAdvertisingIdentifier(
         [self](const std::string& id, bool trackingEnabled, const std::string& error) {
-            if (const auto alive = self.lock(); alive && *alive) (*alive)->OnAdvertisingIdReceived(id, trackingEnabled, error);
+            if (const auto alive = self.lock(); alive && *alive)
+                (*alive)->OnAdvertisingIdReceived(id, trackingEnabled, error);
         });
 }
 

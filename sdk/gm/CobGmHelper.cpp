@@ -18,11 +18,16 @@ namespace {
 // The member's text: an integer in decimal, a string as it is.
 std::string TextOf(const JsonValue& value) {
     switch (value.Type()) {
-        case CobaltUtils::JsonType::Int: return std::to_string(value.AsInt());
-        case CobaltUtils::JsonType::Double: return Engine::Format::General(value.AsDouble());
-        case CobaltUtils::JsonType::String: return std::string(value.AsString());
-        case CobaltUtils::JsonType::Bool: return value.AsBool() ? "True" : "False";
-        default: return {};
+        case CobaltUtils::JsonType::Int:
+            return std::to_string(value.AsInt());
+        case CobaltUtils::JsonType::Double:
+            return Engine::Format::General(value.AsDouble());
+        case CobaltUtils::JsonType::String:
+            return std::string(value.AsString());
+        case CobaltUtils::JsonType::Bool:
+            return value.AsBool() ? "True" : "False";
+        default:
+            return {};
     }
 }
 }  // namespace

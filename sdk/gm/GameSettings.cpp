@@ -9,12 +9,18 @@ namespace CobaltGM {
 
 const char* ToString(InitializationStatus status) noexcept {
     switch (status) {
-        case InitializationStatus::Failed: return "Failed";
-        case InitializationStatus::NotStarted: return "NotStarted";
-        case InitializationStatus::Initializing: return "Initializing";
-        case InitializationStatus::RetryingToSolveConnectionProblems: return "RetryingToSolveConnectionProblems";
-        case InitializationStatus::WaitingToConnectInternet: return "WaitingToConnectInternet";
-        case InitializationStatus::Initialized: return "Initialized";
+        case InitializationStatus::Failed:
+            return "Failed";
+        case InitializationStatus::NotStarted:
+            return "NotStarted";
+        case InitializationStatus::Initializing:
+            return "Initializing";
+        case InitializationStatus::RetryingToSolveConnectionProblems:
+            return "RetryingToSolveConnectionProblems";
+        case InitializationStatus::WaitingToConnectInternet:
+            return "WaitingToConnectInternet";
+        case InitializationStatus::Initialized:
+            return "Initialized";
     }
     return "?";
 }
@@ -45,13 +51,15 @@ CobGmGameSettings CobGmGameSettings::FromJson(const CobaltUtils::JsonObject& jso
 }
 
 void CobGmGameSettings::CopyFrom(const CobGmGameSettings& other) {
-    for (auto member : {&CobGmGameSettings::AdjustFirstOpenEventToken, &CobGmGameSettings::AdjustFirstLevelCompletedEvent,
-                        &CobGmGameSettings::AdjustInterstitialAttemptEvent, &CobGmGameSettings::AdjustInterstitialShowEvent,
-                        &CobGmGameSettings::AdjustRewardedShowEvent, &CobGmGameSettings::AdjustPaymentInitEventToken,
-                        &CobGmGameSettings::AdjustGiftEventToken, &CobGmGameSettings::AppStoreId}) {
+    for (auto member :
+         {&CobGmGameSettings::AdjustFirstOpenEventToken, &CobGmGameSettings::AdjustFirstLevelCompletedEvent,
+          &CobGmGameSettings::AdjustInterstitialAttemptEvent, &CobGmGameSettings::AdjustInterstitialShowEvent,
+          &CobGmGameSettings::AdjustRewardedShowEvent, &CobGmGameSettings::AdjustPaymentInitEventToken,
+          &CobGmGameSettings::AdjustGiftEventToken, &CobGmGameSettings::AppStoreId}) {
         if (other.*member) this->*member = other.*member;
     }
-    if (std::fabs(other.MinClientVersion) > std::numeric_limits<float>::denorm_min()) MinClientVersion = other.MinClientVersion;
+    if (std::fabs(other.MinClientVersion) > std::numeric_limits<float>::denorm_min())
+        MinClientVersion = other.MinClientVersion;
     TrackProgress = other.TrackProgress;
     PushEnabled = other.PushEnabled;
     LiveTuneEnabled = other.LiveTuneEnabled;

@@ -18,22 +18,22 @@ struct GameSettings {
 
 // Member names of the tracker's game-settings object are in the comments.
 struct CobGmGameSettings {
-    std::optional<std::string> AdjustFirstOpenEventToken;       // adjustFirstOpenEvent
+    std::optional<std::string> AdjustFirstOpenEventToken;  // adjustFirstOpenEvent
     std::optional<std::string> AdjustFirstLevelCompletedEvent;  // adjustFirstLevelCompletedEvent
     std::optional<std::string> AdjustInterstitialAttemptEvent;  // adjustInterstitialAttemptEvent
-    std::optional<std::string> AdjustInterstitialShowEvent;     // adjustInterstitialShowEvent
-    std::optional<std::string> AdjustRewardedShowEvent;         // adjustRewardedShowEvent
-    std::optional<std::string> AdjustPaymentInitEventToken;     // adjustPaymentInitEvent
-    std::optional<std::string> AdjustGiftEventToken;            // adjustGiftEvent
-    float MinClientVersion = 0.0f;                              // minClientVersion
-    std::optional<std::string> AppStoreId;                      // appStoreId
-    bool TrackProgress = false;                                 // trackProgress
-    bool PushEnabled = false;                                   // pushEnabled
-    bool LiveTuneEnabled = false;                               // liveTuneEnabled
-    bool SubscriptionEnabled = false;                           // subscriptionEnabled
-    bool LeaderboardEnabled = false;                            // leaderboardEnabled
-    bool LegacyMarketingEnabled = false;                        // legacyMarketingEnabled
-    bool PersistentProgressEnabled = false;                     // local only, never sent by the tracker
+    std::optional<std::string> AdjustInterstitialShowEvent;  // adjustInterstitialShowEvent
+    std::optional<std::string> AdjustRewardedShowEvent;  // adjustRewardedShowEvent
+    std::optional<std::string> AdjustPaymentInitEventToken;  // adjustPaymentInitEvent
+    std::optional<std::string> AdjustGiftEventToken;  // adjustGiftEvent
+    float MinClientVersion = 0.0f;  // minClientVersion
+    std::optional<std::string> AppStoreId;  // appStoreId
+    bool TrackProgress = false;  // trackProgress
+    bool PushEnabled = false;  // pushEnabled
+    bool LiveTuneEnabled = false;  // liveTuneEnabled
+    bool SubscriptionEnabled = false;  // subscriptionEnabled
+    bool LeaderboardEnabled = false;  // leaderboardEnabled
+    bool LegacyMarketingEnabled = false;  // legacyMarketingEnabled
+    bool PersistentProgressEnabled = false;  // local only, never sent by the tracker
 
     CobGmGameSettings() = default;
     CobGmGameSettings(std::string appStoreId, bool legacyMarketingEnabled, bool subscriptionEnabled,

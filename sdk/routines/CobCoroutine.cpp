@@ -33,8 +33,8 @@ Engine::Routine CobCoroutine::Wrapper(std::shared_ptr<CobCoroutine> self) {
             if (std::exception_ptr failure = self->_routine.Failure()) {
                 // A failing routine counts as ended, so that its key is released and can be used again.
                 self->_failure = failure;
-                Engine::Log::Exception("Keyed routine \"" + self->Key + "\" failed and was ended: " +
-                                       Engine::DescribeFailure(failure));
+                Engine::Log::Exception("Keyed routine \"" + self->Key +
+                                       "\" failed and was ended: " + Engine::DescribeFailure(failure));
             }
             self->_running = false;
             break;

@@ -65,9 +65,10 @@ void CoroutineController::StartCoroutine(Engine::Routine routine, Key key, bool 
     const std::string resolved = key ? *key : GenerateKey(routine);
     if (Coroutines().contains(resolved)) {
         if (!overrideIfExists) {
-            Log().Error(fmt::format("Coroutine ALREADY exists! Key: {0}\nHint: You can override it or if you want "
-                                    "multiple instances then give this coroutine a key!",
-                                    resolved));
+            Log().Error(
+                fmt::format("Coroutine ALREADY exists! Key: {0}\nHint: You can override it or if you want "
+                            "multiple instances then give this coroutine a key!",
+                            resolved));
             return;
         }
         Log().Info(fmt::format("Coroutine already exists! It will be OVERRIDEN! Key: {0}", resolved));
@@ -132,25 +133,31 @@ void CoroutineController::RunUnregistered(Engine::Routine routine) {
 
 void CoroutineController::DoAfterGivenTime(float time, std::function<void()> actionToInvoke, Key key,
                                            bool overrideIfExists, bool ignoreTimeScale) {
-    Engine::Routine routine = ignoreTimeScale ? WaitInRealtime(time, std::move(actionToInvoke))
-                                              : Wait(time, std::move(actionToInvoke));
-    if (!key) RunUnregistered(std::move(routine));
-    else StartCoroutine(std::move(routine), std::move(key), overrideIfExists);
+    Engine::Routine routine =
+        ignoreTimeScale ? WaitInRealtime(time, std::move(actionToInvoke)) : Wait(time, std::move(actionToInvoke));
+    if (!key)
+        RunUnregistered(std::move(routine));
+    else
+        StartCoroutine(std::move(routine), std::move(key), overrideIfExists);
 }
 
 void CoroutineController::DoAfterCondition(std::function<bool()> predicate, std::function<void()> actionToInvoke,
                                            Key key) {
     Engine::Routine routine = WaitUntil(std::move(predicate), std::move(actionToInvoke));
-    if (!key) RunUnregistered(std::move(routine));
-    else StartRegistered(*key, std::move(routine), {});
+    if (!key)
+        RunUnregistered(std::move(routine));
+    else
+        StartRegistered(*key, std::move(routine), {});
 }
 
 void CoroutineController::DoAfterFixedStep(std::function<void()> actionToInvoke, Key key, bool ignoreTimeScale) {
     const float step = Engine::Time::FixedDeltaTime();
-    Engine::Routine routine = ignoreTimeScale ? WaitInRealtime(step, std::move(actionToInvoke))
-                                              : Wait(step, std::move(actionToInvoke));
-    if (!key) RunUnregistered(std::move(routine));
-    else StartRegistered(*key, std::move(routine), {});
+    Engine::Routine routine =
+        ignoreTimeScale ? WaitInRealtime(step, std::move(actionToInvoke)) : Wait(step, std::move(actionToInvoke));
+    if (!key)
+        RunUnregistered(std::move(routine));
+    else
+        StartRegistered(*key, std::move(routine), {});
 }
 
 Engine::Routine CoroutineController::Wait(float time, std::function<void()> action) {

@@ -79,7 +79,8 @@ private:
 
 // Call-site conveniences that forward to the controller.
 namespace EnumeratorExtensions {
-inline void StartCoroutine(Engine::Routine routine, bool overrideIfExists = false, std::function<void(bool)> onFinished = {}) {
+inline void StartCoroutine(Engine::Routine routine, bool overrideIfExists = false,
+                           std::function<void(bool)> onFinished = {}) {
     CoroutineController::StartCoroutine(std::move(routine), overrideIfExists, std::move(onFinished));
 }
 inline void StartCoroutine(Engine::Routine routine, const std::string& key, bool overrideIfExists = false,

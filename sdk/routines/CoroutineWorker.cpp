@@ -32,12 +32,12 @@ CoroutineWorker& CoroutineWorker::Instance() {
 }
 
 void CoroutineWorker::OnCreate() {
-    _startedSubscription = CoroutineController::CoroutineStarted().Subscribe(
-        [this](const std::shared_ptr<CobCoroutine>& handle) {
+    _startedSubscription =
+        CoroutineController::CoroutineStarted().Subscribe([this](const std::shared_ptr<CobCoroutine>& handle) {
             if (handle->Host() == this) ActiveCoroutines.push_back(handle->Key);
         });
-    _finishedSubscription = CoroutineController::CoroutineFinished().Subscribe(
-        [this](const std::shared_ptr<CobCoroutine>& handle, bool) {
+    _finishedSubscription =
+        CoroutineController::CoroutineFinished().Subscribe([this](const std::shared_ptr<CobCoroutine>& handle, bool) {
             auto it = std::find(ActiveCoroutines.begin(), ActiveCoroutines.end(), handle->Key);
             if (it != ActiveCoroutines.end()) ActiveCoroutines.erase(it);
         });

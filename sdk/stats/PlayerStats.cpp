@@ -50,7 +50,8 @@ const CobLog& TempStats::Log() {
 
 StatTable& PlayerStats::RequireTable() {
     if (!s_stats)
-        throw std::logic_error("PlayerStats used before Initialize; call PlayerStats::Initialize with the stat table first");
+        throw std::logic_error(
+            "PlayerStats used before Initialize; call PlayerStats::Initialize with the stat table first");
     return *s_stats;
 }
 
@@ -211,12 +212,14 @@ int64_t PlayerStats::LoadInt64Value(const std::string& statKey) {
 int32_t PlayerStats::LoadInt32Value(const std::string& statKey) {
     const int64_t value = LoadInt64Value(statKey);
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        throw StatTypeError(fmt::format("Invalid cast: the preference {} holds {}, beyond Int32; read it as Int64",
-                                        statKey, value));
+        throw StatTypeError(
+            fmt::format("Invalid cast: the preference {} holds {}, beyond Int32; read it as Int64", statKey, value));
     return static_cast<int32_t>(value);
 }
 
-float PlayerStats::LoadFloatValue(const std::string& statKey) { return Engine::Preferences::Instance().GetFloat(statKey); }
+float PlayerStats::LoadFloatValue(const std::string& statKey) {
+    return Engine::Preferences::Instance().GetFloat(statKey);
+}
 
 std::string PlayerStats::LoadStringValue(const std::string& statKey) {
     return Engine::Preferences::Instance().GetString(statKey);

@@ -41,10 +41,14 @@ decltype(auto) Guarded(const CobaltLog::CobLog& log, const std::string& statKey,
 template <class T>
 std::string StatTypeName() {
     using namespace Solvane::Plugins::SolStats::Models;
-    if constexpr (std::is_same_v<T, bool>) return "Boolean";
-    else if constexpr (std::is_same_v<T, std::string>) return "String";
-    else if constexpr (std::is_same_v<T, DateTime>) return "DateTime";
-    else return CobaltUtils::TypeName<T>();
+    if constexpr (std::is_same_v<T, bool>)
+        return "Boolean";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "String";
+    else if constexpr (std::is_same_v<T, DateTime>)
+        return "DateTime";
+    else
+        return CobaltUtils::TypeName<T>();
 }
 
 template <class T>
@@ -149,15 +153,20 @@ private:
 
 template <class T>
 T PlayerStats::LoadValueFromPreferences(const std::string& statKey) {
-    if constexpr (std::is_same_v<T, int32_t>) return LoadInt32Value(statKey);
-    else if constexpr (std::is_same_v<T, float>) return LoadFloatValue(statKey);
-    else if constexpr (std::is_same_v<T, std::string>) return LoadStringValue(statKey);
-    else if constexpr (std::is_same_v<T, bool>) return LoadBoolValue(statKey);
-    else if constexpr (std::is_same_v<T, int64_t>) return LoadInt64Value(statKey);
+    if constexpr (std::is_same_v<T, int32_t>)
+        return LoadInt32Value(statKey);
+    else if constexpr (std::is_same_v<T, float>)
+        return LoadFloatValue(statKey);
+    else if constexpr (std::is_same_v<T, std::string>)
+        return LoadStringValue(statKey);
+    else if constexpr (std::is_same_v<T, bool>)
+        return LoadBoolValue(statKey);
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return LoadInt64Value(statKey);
     else
-        throw Solvane::Plugins::SolStats::Models::StatTypeError(
-            "Invalid cast: the preference " + statKey + " cannot be read as " + Detail::StatTypeName<T>() +
-            "; read it as Int32, Single, String, Boolean or Int64");
+        throw Solvane::Plugins::SolStats::Models::StatTypeError("Invalid cast: the preference " + statKey +
+                                                                " cannot be read as " + Detail::StatTypeName<T>() +
+                                                                "; read it as Int32, Single, String, Boolean or Int64");
 }
 
 }  // namespace Plugins::SolStats

@@ -42,7 +42,7 @@ struct ArgumentOf {
     using Type = T;
 };
 template <class T>
-    requires requires { typename StatFor<T>::Argument; }
+requires requires { typename StatFor<T>::Argument; }
 struct ArgumentOf<T> {
     using Type = typename StatFor<T>::Argument;
 };
@@ -209,16 +209,20 @@ template <class T>
 decltype(auto) BaseStat::Get() {
     ValidateType(typeid(T));
     auto& stat = static_cast<typename StatFor<T>::Type&>(*this);
-    if constexpr (requires { stat.Value(); }) return stat.Value();
-    else return T(stat.Current);
+    if constexpr (requires { stat.Value(); })
+        return stat.Value();
+    else
+        return T(stat.Current);
 }
 
 template <class T>
 bool BaseStat::Set(const StatArgument<T>& value) {
     ValidateType(typeid(T));
     auto& stat = static_cast<typename StatFor<T>::Type&>(*this);
-    if constexpr (requires { stat.Assign(value); }) return stat.Assign(value);
-    else return stat.SetValue(value);
+    if constexpr (requires { stat.Assign(value); })
+        return stat.Assign(value);
+    else
+        return stat.SetValue(value);
 }
 
 // The table of stats, in declaration order; entries are replaced in place as values load.
@@ -238,7 +242,9 @@ public:
         for (auto& [k, s] : _entries)
             if (k == key) s = std::move(stat);
     }
-    void Add(std::string key, std::shared_ptr<BaseStat> stat) { _entries.emplace_back(std::move(key), std::move(stat)); }
+    void Add(std::string key, std::shared_ptr<BaseStat> stat) {
+        _entries.emplace_back(std::move(key), std::move(stat));
+    }
     [[nodiscard]] std::shared_ptr<BaseStat> operator[](std::string_view key) const { return Find(key); }
     [[nodiscard]] const std::vector<Entry>& Entries() const { return _entries; }
     [[nodiscard]] std::vector<std::string> Keys() const {

@@ -251,7 +251,7 @@ protected:
 // A stat holding one observable model `T1`, declared with ENGINE_JSON_RECORD; `Current` is
 // always the JSON of the model, rewritten whenever the model raises PropertyChanged.
 template <class T1>
-    requires std::derived_from<T1, ::Plugins::Utility::IObservableModel>
+requires std::derived_from<T1, ::Plugins::Utility::IObservableModel>
 class ObjectStat final : public ObjectStatBase {
 public:
     // A default model.
@@ -278,7 +278,8 @@ public:
     bool Assign(const ModelPointer& model) override {
         if (!model) throw std::invalid_argument("An object stat needs a model; pass an object, not none");
         std::shared_ptr<T1> typed = std::dynamic_pointer_cast<T1>(model);
-        if (!typed) throw StatTypeError("Invalid cast: the object stat's model is not of the type it was declared with");
+        if (!typed)
+            throw StatTypeError("Invalid cast: the object stat's model is not of the type it was declared with");
         return SetObject(std::move(typed));
     }
     bool SetObject(std::shared_ptr<T1> model) {

@@ -31,10 +31,20 @@ uint64_t ReadLe64(const uint8_t* p) {
 }
 
 void SipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
-    v0 += v1; v1 = Rotl(v1, 13); v1 ^= v0; v0 = Rotl(v0, 32);
-    v2 += v3; v3 = Rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = Rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = Rotl(v1, 17); v1 ^= v2; v2 = Rotl(v2, 32);
+    v0 += v1;
+    v1 = Rotl(v1, 13);
+    v1 ^= v0;
+    v0 = Rotl(v0, 32);
+    v2 += v3;
+    v3 = Rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = Rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = Rotl(v1, 17);
+    v1 ^= v2;
+    v2 = Rotl(v2, 32);
 }
 
 std::string ToHex(const uint8_t* bytes, size_t size) {
@@ -52,9 +62,12 @@ std::optional<Key128> ParseSecret(std::string_view text) {
     for (size_t i = 0; i < 32; ++i) {
         const char c = text[i];
         int nibble;
-        if (c >= '0' && c <= '9') nibble = c - '0';
-        else if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            nibble = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            nibble = c - 'a' + 10;
+        else
+            return std::nullopt;
         secret[i / 2] = static_cast<uint8_t>(secret[i / 2] << 4 | nibble);
     }
     return secret;
@@ -125,8 +138,10 @@ bool IsReservedKey(const std::string& key) {
 void Store(Engine::Preferences& prefs, const std::string& key, StatKind kind, int64_t value) {
     if (IsReservedKey(key)) return;
     const Key128 secret = SecretForStore(prefs);
-    if (kind == StatKind::Bool) prefs.SetInt(key, static_cast<int32_t>(value));
-    else prefs.SetInt64(key, value);
+    if (kind == StatKind::Bool)
+        prefs.SetInt(key, static_cast<int32_t>(value));
+    else
+        prefs.SetInt64(key, value);
     prefs.SetString(CheckKeyFor(key), Check(secret, key, kind, value));
 }
 

@@ -41,10 +41,9 @@ Engine::Subscription DoAfterReady(Engine::Event<Args...>& becameReady, bool read
     }
     // The handler needs its own id to unsubscribe, which exists only once Subscribe returns.
     auto self = std::make_shared<Engine::SubscriptionId>(0);
-    Engine::Subscription subscription =
-        becameReady.Subscribe([&becameReady, self, action = std::decay_t<Action>(std::forward<Action>(action)),
-                               test = std::decay_t<Test>(std::forward<Test>(raiseMakesReady))](
-                                  const Args&... args) mutable {
+    Engine::Subscription subscription = becameReady.Subscribe(
+        [&becameReady, self, action = std::decay_t<Action>(std::forward<Action>(action)),
+         test = std::decay_t<Test>(std::forward<Test>(raiseMakesReady))](const Args&... args) mutable {
             if constexpr (std::is_invocable_r_v<bool, std::decay_t<Test>&, const Args&...>) {
                 if (!test(args...)) return;
             } else {

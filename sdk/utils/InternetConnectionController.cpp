@@ -43,8 +43,9 @@ Engine::Routine InternetConnectionController::CheckInternetConnectionRoutine() {
 
 void InternetConnectionController::DoAfterConnectionAvailable(std::function<void()> action) {
     // The promise is to run the action whoever asked, so the handler waits on its own.
-    DoAfterReady(StatusChanged, _hasConnection, std::move(action), [](bool hasConnection) { return hasConnection; })
-        .Release();
+    DoAfterReady(StatusChanged, _hasConnection, std::move(action), [](bool hasConnection) {
+        return hasConnection;
+    }).Release();
 }
 
 void InternetConnectionController::Reset() {

@@ -16,13 +16,20 @@ using Detail::JsonStorage;
 
 const char* ToString(JsonType type) noexcept {
     switch (type) {
-        case JsonType::None: return "none";
-        case JsonType::Bool: return "bool";
-        case JsonType::Int: return "integer";
-        case JsonType::Double: return "double";
-        case JsonType::String: return "string";
-        case JsonType::Array: return "array";
-        case JsonType::Object: return "object";
+        case JsonType::None:
+            return "none";
+        case JsonType::Bool:
+            return "bool";
+        case JsonType::Int:
+            return "integer";
+        case JsonType::Double:
+            return "double";
+        case JsonType::String:
+            return "string";
+        case JsonType::Array:
+            return "array";
+        case JsonType::Object:
+            return "object";
     }
     return "?";
 }
@@ -138,9 +145,12 @@ void JsonArray::Release() noexcept {
             for (std::size_t i = 0; i < _header.size; ++i) _items[i].~JsonValue();
             FreeHeapBlock(_items);
             break;
-        case JsonStorage::ArenaRoot: FreeArenaRootBlock(_items); break;
+        case JsonStorage::ArenaRoot:
+            FreeArenaRootBlock(_items);
+            break;
         case JsonStorage::Inline:
-        case JsonStorage::Arena: break;
+        case JsonStorage::Arena:
+            break;
     }
     _header = {0, JsonType::Array, JsonStorage::Inline, 0};
     _items = nullptr;
@@ -180,8 +190,8 @@ JsonValue* JsonArray::AppendSlot() {
 
 const JsonValue& JsonArray::at(std::size_t index) const {
     if (index >= size())
-        throw std::out_of_range("JSON array index " + std::to_string(index) + " is past its " +
-                                std::to_string(size()) + " elements");
+        throw std::out_of_range("JSON array index " + std::to_string(index) + " is past its " + std::to_string(size()) +
+                                " elements");
     return _items[index];
 }
 
@@ -287,9 +297,12 @@ void JsonObject::Release() noexcept {
             }
             FreeHeapBlock(_members);
             break;
-        case JsonStorage::ArenaRoot: FreeArenaRootBlock(_members); break;
+        case JsonStorage::ArenaRoot:
+            FreeArenaRootBlock(_members);
+            break;
         case JsonStorage::Inline:
-        case JsonStorage::Arena: break;
+        case JsonStorage::Arena:
+            break;
     }
     _header = {0, JsonType::Object, JsonStorage::Inline, 0};
     _members = nullptr;
@@ -389,9 +402,7 @@ bool JsonObject::Remove(std::string_view key) {
     return false;
 }
 
-std::optional<bool> JsonObject::TryGetBool(std::string_view key) const noexcept {
-    return (*this)[key].TryGetBool();
-}
+std::optional<bool> JsonObject::TryGetBool(std::string_view key) const noexcept { return (*this)[key].TryGetBool(); }
 std::optional<std::int64_t> JsonObject::TryGetInt(std::string_view key) const noexcept {
     return (*this)[key].TryGetInt();
 }
@@ -404,12 +415,8 @@ std::optional<double> JsonObject::TryGetNumber(std::string_view key) const noexc
 std::optional<std::string_view> JsonObject::TryGetString(std::string_view key) const noexcept {
     return (*this)[key].TryGetString();
 }
-const JsonArray* JsonObject::TryGetArray(std::string_view key) const noexcept {
-    return (*this)[key].TryGetArray();
-}
-const JsonObject* JsonObject::TryGetObject(std::string_view key) const noexcept {
-    return (*this)[key].TryGetObject();
-}
+const JsonArray* JsonObject::TryGetArray(std::string_view key) const noexcept { return (*this)[key].TryGetArray(); }
+const JsonObject* JsonObject::TryGetObject(std::string_view key) const noexcept { return (*this)[key].TryGetObject(); }
 
 bool operator==(const JsonObject& a, const JsonObject& b) noexcept {
     if (a.Size() != b.Size()) return false;
@@ -447,9 +454,15 @@ JsonValue::JsonValue(const JsonValue& other) : _scalar{} {
             else
                 InitString(other.AsString());
             break;
-        case JsonType::Array: ::new (static_cast<void*>(&_array)) JsonArray(other._array); break;
-        case JsonType::Object: ::new (static_cast<void*>(&_object)) JsonObject(other._object); break;
-        default: CopyBitsFrom(other); break;
+        case JsonType::Array:
+            ::new (static_cast<void*>(&_array)) JsonArray(other._array);
+            break;
+        case JsonType::Object:
+            ::new (static_cast<void*>(&_object)) JsonObject(other._object);
+            break;
+        default:
+            CopyBitsFrom(other);
+            break;
     }
 }
 
@@ -483,9 +496,14 @@ void JsonValue::Release() noexcept {
         case JsonType::String:
             if (_scalar.header.storage == JsonStorage::Heap) delete[] _scalar.chars;
             break;
-        case JsonType::Array: _array.~JsonArray(); break;
-        case JsonType::Object: _object.~JsonObject(); break;
-        default: break;
+        case JsonType::Array:
+            _array.~JsonArray();
+            break;
+        case JsonType::Object:
+            _object.~JsonObject();
+            break;
+        default:
+            break;
     }
 }
 
@@ -568,13 +586,20 @@ const JsonValue& JsonValue::operator[](std::size_t index) const noexcept {
 bool operator==(const JsonValue& a, const JsonValue& b) noexcept {
     if (a.Type() != b.Type()) return false;
     switch (a.Type()) {
-        case JsonType::None: return true;
-        case JsonType::Bool: return a._scalar.boolean == b._scalar.boolean;
-        case JsonType::Int: return a._scalar.integer == b._scalar.integer;
-        case JsonType::Double: return a._scalar.number == b._scalar.number;
-        case JsonType::String: return a.AsString() == b.AsString();
-        case JsonType::Array: return a._array == b._array;
-        case JsonType::Object: return a._object == b._object;
+        case JsonType::None:
+            return true;
+        case JsonType::Bool:
+            return a._scalar.boolean == b._scalar.boolean;
+        case JsonType::Int:
+            return a._scalar.integer == b._scalar.integer;
+        case JsonType::Double:
+            return a._scalar.number == b._scalar.number;
+        case JsonType::String:
+            return a.AsString() == b.AsString();
+        case JsonType::Array:
+            return a._array == b._array;
+        case JsonType::Object:
+            return a._object == b._object;
     }
     return false;
 }

@@ -65,9 +65,9 @@ class JsonParser;
 
 // Where the bytes of a string, array or object live.
 enum class JsonStorage : std::uint8_t {
-    Inline,     // nowhere else: scalars, empty strings, empty containers
-    Heap,       // an allocation of the value's own, freed with it (built by hand or copied)
-    Arena,      // inside the blocks of a read document, freed with the document's root
+    Inline,  // nowhere else: scalars, empty strings, empty containers
+    Heap,  // an allocation of the value's own, freed with it (built by hand or copied)
+    Arena,  // inside the blocks of a read document, freed with the document's root
     ArenaRoot,  // the root of a read document: its blocks are freed with it
 };
 
@@ -208,10 +208,8 @@ public:
     JsonValue(std::nullptr_t) noexcept : _scalar{} {}
     JsonValue(bool value) noexcept : _scalar{Header(JsonType::Bool), {}} { _scalar.boolean = value; }
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    JsonValue(T value) noexcept : _scalar{Header(JsonType::Int), {}} {
-        _scalar.integer = static_cast<std::int64_t>(value);
-    }
+    requires(!std::same_as<T, bool>) JsonValue(T value)
+    noexcept : _scalar{Header(JsonType::Int), {}} { _scalar.integer = static_cast<std::int64_t>(value); }
     JsonValue(double value) noexcept : _scalar{Header(JsonType::Double), {}} { _scalar.number = value; }
     // Strings are copied. Throws std::length_error for 4 GiB or more.
     JsonValue(std::string_view value);
@@ -219,8 +217,8 @@ public:
     JsonValue(const char* value) : JsonValue(std::string_view(value)) {}
     // Other pointers would silently read as bool.
     template <class T>
-        requires(!std::same_as<std::remove_cv_t<T>, char>)
-    JsonValue(T*) = delete;
+    requires(!std::same_as<std::remove_cv_t<T>, char>) JsonValue(T*)
+    = delete;
     JsonValue(JsonArray value) noexcept : _array(std::move(value)) {}
     JsonValue(JsonObject value) noexcept : _object(std::move(value)) {}
 

@@ -53,13 +53,17 @@ std::size_t WhitespaceLength(const char* p, const char* end) noexcept {
     const auto b1 = left >= 2 ? static_cast<unsigned char>(p[1]) : 0u;
     const auto b2 = left >= 3 ? static_cast<unsigned char>(p[2]) : 0u;
     switch (c) {
-        case 0xC2: return b1 == 0x85 || b1 == 0xA0 ? 2 : 0;
-        case 0xE1: return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
+        case 0xC2:
+            return b1 == 0x85 || b1 == 0xA0 ? 2 : 0;
+        case 0xE1:
+            return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
         case 0xE2:
             if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;
             return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
-        case 0xE3: return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
-        default: return 0;
+        case 0xE3:
+            return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
+        default:
+            return 0;
     }
 }
 
@@ -223,8 +227,9 @@ std::int64_t ParseIntegerWord(std::string_view word) noexcept {
     for (long e = 0; e < exponent; ++e) magnitude *= 10;  // at most 19 digits: cannot wrap
     constexpr std::uint64_t MaxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (magnitude > MaxPositive + (negative ? 1u : 0u)) return 0;
-    if (negative) return magnitude == MaxPositive + 1u ? std::numeric_limits<std::int64_t>::min()
-                                                       : -static_cast<std::int64_t>(magnitude);
+    if (negative)
+        return magnitude == MaxPositive + 1u ? std::numeric_limits<std::int64_t>::min()
+                                             : -static_cast<std::int64_t>(magnitude);
     return static_cast<std::int64_t>(magnitude);
 }
 
@@ -383,7 +388,9 @@ private:
         return payload;
     }
     static RawValue NoneRaw() noexcept { return Raw(JsonType::None, 0, JsonStorage::Inline, 0); }
-    static RawValue BoolRaw(bool value) noexcept { return Raw(JsonType::Bool, 0, JsonStorage::Inline, PayloadOf(value)); }
+    static RawValue BoolRaw(bool value) noexcept {
+        return Raw(JsonType::Bool, 0, JsonStorage::Inline, PayloadOf(value));
+    }
     static RawValue IntRaw(std::int64_t value) noexcept {
         return Raw(JsonType::Int, 0, JsonStorage::Inline, PayloadOf(value));
     }
@@ -391,7 +398,8 @@ private:
         return Raw(JsonType::Double, 0, JsonStorage::Inline, PayloadOf(value));
     }
     static RawValue StringRaw(std::string_view text) noexcept {
-        return Raw(JsonType::String, static_cast<std::uint32_t>(text.size()), JsonStorage::Arena, PayloadOf(text.data()));
+        return Raw(JsonType::String, static_cast<std::uint32_t>(text.size()), JsonStorage::Arena,
+                   PayloadOf(text.data()));
     }
     // Empty containers point nowhere and belong to nothing.
     static RawValue ContainerRaw(JsonType type, const void* block, std::size_t count) noexcept {
@@ -453,11 +461,30 @@ private:
     // Consumes the token at _p (white space already skipped) the way the tokenizer would.
     void SkipToken() noexcept {
         switch (*_p) {
-            case '}': case ']': case ',': ++_p; break;
-            case '{': case '[': case ':': case '"': case '-':
-            case '0': case '1': case '2': case '3': case '4':
-            case '5': case '6': case '7': case '8': case '9': break;
-            default: ReadWord(); break;
+            case '}':
+            case ']':
+            case ',':
+                ++_p;
+                break;
+            case '{':
+            case '[':
+            case ':':
+            case '"':
+            case '-':
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+                break;
+            default:
+                ReadWord();
+                break;
         }
     }
 
@@ -467,14 +494,31 @@ private:
     RawValue ParseValue() {
         if (!SkipSpace()) return NoneRaw();
         switch (*_p) {
-            case '{': return ParseObject();
-            case '[': return ParseArray();
-            case '"': return StringRaw(ReadString());
+            case '{':
+                return ParseObject();
+            case '[':
+                return ParseArray();
+            case '"':
+                return StringRaw(ReadString());
             case '-':
-            case '0': case '1': case '2': case '3': case '4':
-            case '5': case '6': case '7': case '8': case '9': return ParseNumber();
-            case '}': case ']': case ',': ++_p; return NoneRaw();
-            case ':': return NoneRaw();
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+                return ParseNumber();
+            case '}':
+            case ']':
+            case ',':
+                ++_p;
+                return NoneRaw();
+            case ':':
+                return NoneRaw();
             default: {
                 const Word word = ReadWordToken();
                 return word == Word::True || word == Word::False ? BoolRaw(word == Word::True) : NoneRaw();
@@ -542,17 +586,34 @@ private:
             if (_p == _end) break;
             const char escaped = *_p++;
             switch (escaped) {
-                case '"': case '\\': case '/': out.push_back(escaped); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
-                case 'u': AppendUnicodeEscape(out); break;
+                case '"':
+                case '\\':
+                case '/':
+                    out.push_back(escaped);
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'u':
+                    AppendUnicodeEscape(out);
+                    break;
                 default:
                     // An unknown escape drops the whole character, all bytes of it.
                     if (static_cast<unsigned char>(escaped) >= 0xC0)
-                        for (int i = 0; i < 3 && _p != _end && (static_cast<unsigned char>(*_p) & 0xC0) == 0x80; ++i) ++_p;
+                        for (int i = 0; i < 3 && _p != _end && (static_cast<unsigned char>(*_p) & 0xC0) == 0x80; ++i)
+                            ++_p;
                     break;
             }
             const char* stop = FindQuoteOrBackslash(_p, _end);
@@ -624,15 +685,38 @@ private:
                 case ',':
                 // The tokenizer leaves a colon unread, so reading it as a value would never
                 // advance. A stray colon is skipped like a separator, the way commas are.
-                case ':': ++_p; continue;
-                case ']': ++_p; return CloseArray(base);
-                case '{': value = ParseObject(); break;
-                case '[': value = ParseArray(); break;
-                case '"': value = StringRaw(ReadString()); break;
+                case ':':
+                    ++_p;
+                    continue;
+                case ']':
+                    ++_p;
+                    return CloseArray(base);
+                case '{':
+                    value = ParseObject();
+                    break;
+                case '[':
+                    value = ParseArray();
+                    break;
+                case '"':
+                    value = StringRaw(ReadString());
+                    break;
                 case '-':
-                case '0': case '1': case '2': case '3': case '4':
-                case '5': case '6': case '7': case '8': case '9': value = ParseNumber(); break;
-                case '}': ++_p; value = NoneRaw(); break;
+                case '0':
+                case '1':
+                case '2':
+                case '3':
+                case '4':
+                case '5':
+                case '6':
+                case '7':
+                case '8':
+                case '9':
+                    value = ParseNumber();
+                    break;
+                case '}':
+                    ++_p;
+                    value = NoneRaw();
+                    break;
                 default: {
                     const Word word = ReadWordToken();
                     if (word == Word::Other) return Abandon(base);
@@ -651,14 +735,33 @@ private:
         for (;;) {
             if (!SkipSpace()) return Abandon(base);
             switch (*_p) {
-                case ',': ++_p; continue;
-                case '}': ++_p; return CloseObject(base);
+                case ',':
+                    ++_p;
+                    continue;
+                case '}':
+                    ++_p;
+                    return CloseObject(base);
                 // Any other token starts a member, read as a string whose first character is
                 // skipped as if it were the opening quote.
-                case '{': case '[': case ':': case '"': case '-':
-                case '0': case '1': case '2': case '3': case '4':
-                case '5': case '6': case '7': case '8': case '9': break;
-                case ']': ++_p; break;
+                case '{':
+                case '[':
+                case ':':
+                case '"':
+                case '-':
+                case '0':
+                case '1':
+                case '2':
+                case '3':
+                case '4':
+                case '5':
+                case '6':
+                case '7':
+                case '8':
+                case '9':
+                    break;
+                case ']':
+                    ++_p;
+                    break;
                 default:
                     if (ReadWordToken() == Word::Other) return Abandon(base);
                     break;
@@ -761,7 +864,7 @@ private:
     JsonArena _arena;
     PendingStack _stack;
     char* _rootBlock = nullptr;  // where the root container's chunk handle goes
-    std::string _scratch;        // strings with escapes are decoded here first
+    std::string _scratch;  // strings with escapes are decoded here first
     std::vector<std::uint32_t> _slots;  // hash table of KeepLastOfEachKey, indices into the members
 };
 

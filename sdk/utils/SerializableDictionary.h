@@ -147,7 +147,8 @@ public:
     void CopyTo(std::vector<KeyValuePair>& array, std::size_t arrayIndex) const {
         if (arrayIndex > array.size()) throw std::out_of_range("Index was out of range.");
         if (array.size() - arrayIndex < m_dict.size())
-            throw std::invalid_argument("Destination array is not long enough to copy all the items in the collection.");
+            throw std::invalid_argument(
+                "Destination array is not long enough to copy all the items in the collection.");
         for (const auto& entry : m_dict) array[arrayIndex++] = KeyValuePair(entry.first, entry.second);
     }
 
@@ -177,19 +178,24 @@ public:
         if (!m_keys || !m_values || m_keys->size() != m_values->size()) return;
         m_dict.clear();
         for (std::size_t i = 0; i < m_keys->size(); ++i)
-            m_dict.insert_or_assign(std::move((*m_keys)[i]), TakeValue(*m_values, i));  // a repeated key keeps its last value
+            m_dict.insert_or_assign(std::move((*m_keys)[i]),
+                                    TakeValue(*m_values, i));  // a repeated key keeps its last value
         m_keys.reset();
         m_values.reset();
     }
 
     // The serialized arrays, for inspection: none unless set by serialization or reading.
     [[nodiscard]] const std::optional<std::vector<TKey>>& SerializedKeys() const noexcept { return m_keys; }
-    [[nodiscard]] const std::optional<std::vector<TValueStorage>>& SerializedValues() const noexcept { return m_values; }
+    [[nodiscard]] const std::optional<std::vector<TValueStorage>>& SerializedValues() const noexcept {
+        return m_values;
+    }
 
 protected:
     static TValue GetValue(const std::vector<TValueStorage>& storage, std::size_t i) {
-        if constexpr (Wrapped) return storage[i].data;
-        else return storage[i];
+        if constexpr (Wrapped)
+            return storage[i].data;
+        else
+            return storage[i];
     }
 
     static void SetValue(std::vector<TValueStorage>& storage, std::size_t i, const TValue& value) {
@@ -204,8 +210,10 @@ protected:
 private:
     // GetValue for the last use of the arrays: they are dropped right after, so values move.
     static TValue TakeValue(std::vector<TValueStorage>& storage, std::size_t i) {
-        if constexpr (Wrapped) return std::move(storage[i].data);
-        else return std::move(storage[i]);
+        if constexpr (Wrapped)
+            return std::move(storage[i].data);
+        else
+            return std::move(storage[i]);
     }
 
     Map m_dict;  // the live map; never serialized

@@ -19,7 +19,8 @@ public:
     // the scene has none.
     static T* Instance() {
         if (T* live = s_instance.Get()) return live;
-        T* found = Engine::Runtime::HasCurrent() ? Engine::Runtime::Current().GetScene().template FindFirst<T>() : nullptr;
+        T* found =
+            Engine::Runtime::HasCurrent() ? Engine::Runtime::Current().GetScene().template FindFirst<T>() : nullptr;
         if (!found) {
             Engine::Log::Error("An instance of " + TypeName<T>() + " is needed in the scene, but there is none.");
             return nullptr;

@@ -14,8 +14,8 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(defaults.Values.Accuracy, 1.0f);
     EXPECT_FALSE(defaults.Values.Levels.has_value());
 
-    const auto headless = ParseCommandLine({"--headless", "--autoplay", "--accuracy", "0.25", "--levels", "3",
-                                            "--seed", "7", "--fps", "30", "--data-dir", "./--odd"});
+    const auto headless = ParseCommandLine({"--headless", "--autoplay", "--accuracy", "0.25", "--levels", "3", "--seed",
+                                            "7", "--fps", "30", "--data-dir", "./--odd"});
     ASSERT_EQ(headless.Error, "");
     EXPECT_TRUE(headless.Values.Headless);
     EXPECT_TRUE(headless.Values.Autoplay);

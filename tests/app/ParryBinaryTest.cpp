@@ -94,8 +94,10 @@ public:
     int Wait(double seconds = 120) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!_exited && std::chrono::steady_clock::now() < until) {
-            if (waitpid(_pid, &_status, WNOHANG) == _pid) _exited = true;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (waitpid(_pid, &_status, WNOHANG) == _pid)
+                _exited = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!_exited) return -1;
         return WIFEXITED(_status) ? WEXITSTATUS(_status) : -1;
@@ -190,7 +192,8 @@ TEST_F(ParryBinaryTest, AHeadlessRunEndsWithTheSummaryAndTheNextRunGoesOnFromIt)
     const Result second =
         Run({"--headless", "--autoplay", "--levels", "1", "--seed", "4", "--fps", "30", "--data-dir", DataDir()});
     EXPECT_EQ(second.Code, 0) << second.Err;
-    EXPECT_NE(second.Out.find("level 3 (Frost) started"), std::string::npos) << "the kept level is played: " << second.Out;
+    EXPECT_NE(second.Out.find("level 3 (Frost) started"), std::string::npos)
+        << "the kept level is played: " << second.Out;
     std::smatch match;
     const std::string last = LastLine(second.Out);
     ASSERT_TRUE(std::regex_match(last, match, SummaryLine)) << second.Out;
@@ -216,13 +219,15 @@ TEST_F(ParryBinaryTest, TermAndIntEndAHeadlessRunWithProgressSavedAndTheSummary)
             kill(child.Pid(), signal);
             EXPECT_EQ(child.Wait(), 0) << child.Err();
             const std::string out = child.Out();
-            EXPECT_NE(out.find(signal == SIGTERM ? "stopped by SIGTERM" : "stopped by SIGINT"), std::string::npos) << out;
+            EXPECT_NE(out.find(signal == SIGTERM ? "stopped by SIGTERM" : "stopped by SIGINT"), std::string::npos)
+                << out;
             kept = SummaryPlayerLevel(LastLine(out));
             EXPECT_GE(kept, 2) << out;
         }
         const Result next = Run({"--headless", "--autoplay", "--levels", "1", "--data-dir", DataDir()});
         EXPECT_EQ(next.Code, 0) << next.Err;
-        EXPECT_EQ(next.Out.rfind("level " + std::to_string(kept) + " (", 0), 0u) << "goes on from the saved level: " << next.Out;
+        EXPECT_EQ(next.Out.rfind("level " + std::to_string(kept) + " (", 0), 0u)
+            << "goes on from the saved level: " << next.Out;
     }
 }
 
@@ -234,10 +239,14 @@ TEST_F(ParryBinaryTest, BrokenContentStopsTheGameAtLoadNamingTheFile) {
         const char* Named = nullptr;  // the file the error names, when not the one broken
     };
     const Case cases[] = {
-        {"Levels/LevelList.json", [](json& d) { d["levels"] = json::array({1, nullptr}); },
+        {"Levels/LevelList.json",
+         [](json& d) {
+             d["levels"] = json::array({1, nullptr});
+         },
          "entry 0 of \"levels\""},
         {"Levels/LevelList.json", [](json& d) { d["levels"] = json::array(); }, "\"levels\" lists at least one"},
-        {"Levels/LevelList.json", [](json& d) { d["levels"].push_back("Nowhere"); }, "is missing", "Level_Nowhere.json"},
+        {"Levels/LevelList.json", [](json& d) { d["levels"].push_back("Nowhere"); }, "is missing",
+         "Level_Nowhere.json"},
         // The third level: broken levels are found before the first one is played.
         {"Levels/Level_Frost.json", [](json& d) { d["components"][0]["skybox"]["top"] = "#GGGGGG"; },
          "Level_Frost/BladeLevelBehaviour.skybox: field \"top\" must be a colour"},
@@ -246,7 +255,8 @@ TEST_F(ParryBinaryTest, BrokenContentStopsTheGameAtLoadNamingTheFile) {
         {"Levels/Level_Meadow.json",
          [](json& d) {
              for (json& child : d["children"])
-                 if (child["name"] == "Stage_1") child["components"][0]["spawnPositons"] = child["components"][0]["spawnPositions"];
+                 if (child["name"] == "Stage_1")
+                     child["components"][0]["spawnPositons"] = child["components"][0]["spawnPositions"];
          },
          "unknown field \"spawnPositons\""},
         {"Characters/CharacterData.json", [](json& d) { d["weapons"] = json::array({3}); }, "field weapons"},
@@ -264,7 +274,8 @@ TEST_F(ParryBinaryTest, BrokenContentStopsTheGameAtLoadNamingTheFile) {
         SCOPED_TRACE(std::string(c.File) + ": " + c.Field);
         const fs::path assets = CopyAssets();
         EditJson(assets / c.File, c.Break);
-        const Result r = Run({"--headless", "--autoplay", "--data-dir", DataDir()}, {{"PARRY_ASSETS", assets.string()}});
+        const Result r =
+            Run({"--headless", "--autoplay", "--data-dir", DataDir()}, {{"PARRY_ASSETS", assets.string()}});
         EXPECT_EQ(r.Code, 1);
         EXPECT_NE(r.Err.find(c.Named ? c.Named : fs::path(c.File).filename().string()), std::string::npos) << r.Err;
         EXPECT_NE(r.Err.find(c.Field), std::string::npos) << r.Err;
@@ -284,18 +295,21 @@ TEST_F(ParryBinaryTest, BrokenContentStopsTheGameAtLoadNamingTheFile) {
 struct Xlib {
     void* Library = dlopen("libX11.so.6", RTLD_LAZY);
     using Display = void;
-    Display* (*OpenDisplay)(const char*) = Library ? reinterpret_cast<Display* (*)(const char*)>(dlsym(Library, "XOpenDisplay")) : nullptr;
+    Display* (*OpenDisplay)(const char*) = Library ? reinterpret_cast<Display* (*)(const char*)>(dlsym(Library,
+                                                                                                       "XOpenDisplay"))
+                                                   : nullptr;
     unsigned long (*DefaultRoot)(Display*) =
         Library ? reinterpret_cast<unsigned long (*)(Display*)>(dlsym(Library, "XDefaultRootWindow")) : nullptr;
     int (*QueryTree)(Display*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*) =
-        Library ? reinterpret_cast<int (*)(Display*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*)>(
-                      dlsym(Library, "XQueryTree"))
+        Library ? reinterpret_cast<int (*)(Display*, unsigned long, unsigned long*, unsigned long*, unsigned long**,
+                                           unsigned*)>(dlsym(Library, "XQueryTree"))
                 : nullptr;
     int (*DestroyWindow)(Display*, unsigned long) =
         Library ? reinterpret_cast<int (*)(Display*, unsigned long)>(dlsym(Library, "XDestroyWindow")) : nullptr;
     int (*Sync)(Display*, int) = Library ? reinterpret_cast<int (*)(Display*, int)>(dlsym(Library, "XSync")) : nullptr;
     int (*Free)(void*) = Library ? reinterpret_cast<int (*)(void*)>(dlsym(Library, "XFree")) : nullptr;
-    int (*CloseDisplay)(Display*) = Library ? reinterpret_cast<int (*)(Display*)>(dlsym(Library, "XCloseDisplay")) : nullptr;
+    int (*CloseDisplay)(Display*) = Library ? reinterpret_cast<int (*)(Display*)>(dlsym(Library, "XCloseDisplay"))
+                                            : nullptr;
 
     [[nodiscard]] bool Usable() const {
         return OpenDisplay && DefaultRoot && QueryTree && DestroyWindow && Sync && Free && CloseDisplay;
@@ -343,7 +357,8 @@ TEST_F(ParryBinaryTest, ALostWindowEndsTheGameCleanly) {
             const ssize_t got = read(fds[0], number, sizeof number - 1);
             close(fds[0]);
             std::string candidate;
-            if (got > 0) candidate = ":" + std::string(number, static_cast<size_t>(got) - (number[got - 1] == '\n' ? 1 : 0));
+            if (got > 0)
+                candidate = ":" + std::string(number, static_cast<size_t>(got) - (number[got - 1] == '\n' ? 1 : 0));
             if (Xlib::Display* d = candidate.empty() ? nullptr : x.OpenDisplay(candidate.c_str())) {
                 x.CloseDisplay(d);
                 display = candidate;
@@ -359,8 +374,10 @@ TEST_F(ParryBinaryTest, ALostWindowEndsTheGameCleanly) {
             Child game(_dir, {"--autoplay", "--data-dir", DataDir()}, {{"DISPLAY", display}});
             ASSERT_TRUE(game.WaitForOutput("started", 60)) << game.Out() << game.Err();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few frames drawn
-            if (destroyOnly) EXPECT_EQ(x.DestroyAllWindows(display), 1u);
-            else kill(server, SIGTERM);
+            if (destroyOnly)
+                EXPECT_EQ(x.DestroyAllWindows(display), 1u);
+            else
+                kill(server, SIGTERM);
             EXPECT_EQ(game.Wait(60), 0) << game.Err();
             EXPECT_NE(game.Out().find("The window was destroyed or its display went away; saving and quitting."),
                       std::string::npos)

@@ -68,10 +68,10 @@ TEST_F(ProgressExitTest, ARunWhoseProgressWasNotKeptSaysSoAndExitsWithFour) {
                                 (data / "prefs.db").string() + " could not be written";
     struct Case {
         const char* Name;
-        std::function<void()> Prepare;    // in the test, before the run
-        std::function<void()> InChild;    // in the game's process, before it starts
+        std::function<void()> Prepare;  // in the test, before the run
+        std::function<void()> InChild;  // in the game's process, before it starts
         int ExitCode;
-        const char* Cause;                // in the game's errors
+        const char* Cause;  // in the game's errors
     };
     const auto dropPrivileges = [] {
         if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(120);
@@ -89,14 +89,16 @@ TEST_F(ProgressExitTest, ARunWhoseProgressWasNotKeptSaysSoAndExitsWithFour) {
         }
         std::ofstream filler(data / "filler", std::ios::binary);
         const std::string block(4096, 'f');
-        while (filler.write(block.data(), block.size()) && filler.flush()) {
-        }
+        while (filler.write(block.data(), block.size()) && filler.flush()) {}
         filler.close();
         fs::remove(data / "reserve");
     };
     const Case cases[] = {
         {"a writable data folder", [&] {}, {}, 0, nullptr},
-        {"the data folder is a file", [&] { std::ofstream(data) << "not a folder"; }, {}, ProgressNotKept,
+        {"the data folder is a file",
+         [&] { std::ofstream(data) << "not a folder"; },
+         {},
+         ProgressNotKept,
          "Cannot create the preference folder"},
         {"a data folder that the player may not write",
          [&] {

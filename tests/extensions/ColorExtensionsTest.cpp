@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-using Game::Scripts::Extensions::ColorExtensions;
 using Engine::Color;
+using Game::Scripts::Extensions::ColorExtensions;
 
 TEST(ColorExtensions, ByteConversions) {
     struct Case {
@@ -32,7 +32,7 @@ TEST(ColorExtensions, HexTexts) {
         {"#0x0000ff", {0, 0, 1, 1}},
         {"ABCDEF", {171.0f / 255.0f, 205.0f / 255.0f, 239.0f / 255.0f, 1}},
         {"#12", {18.0f / 255.0f, 0, 0, 1}},  // missing pairs read as 0
-        {"zz00ff", {0, 0, 1, 1}},           // so do pairs that are not hexadecimal
+        {"zz00ff", {0, 0, 1, 1}},  // so do pairs that are not hexadecimal
     };
     for (const Case& c : cases) EXPECT_EQ(ColorExtensions::HexToColor(c.Text), c.Expected) << c.Text;
     // Every byte survives the trip to a float channel and back, despite the truncation.

@@ -88,7 +88,8 @@ TEST_F(GizmosExtensionsTest, ZeroColourDrawsInTheCurrentColourAndOthersAreRestor
     GizmosExtensions::DrawCylinder({0, 0, 0}, {0, 1, 0}, Color::Clear());
     const auto& shapes = DD::Shapes();
     EXPECT_EQ(shapes.front().Tint, blue);
-    EXPECT_TRUE(std::all_of(shapes.begin() + 1, shapes.begin() + 188, [](const DD::Shape& s) { return s.Tint == Color::Red(); }));
+    EXPECT_TRUE(std::all_of(shapes.begin() + 1, shapes.begin() + 188,
+                            [](const DD::Shape& s) { return s.Tint == Color::Red(); }));
     EXPECT_TRUE(std::all_of(shapes.begin() + 188, shapes.end(), [&](const DD::Shape& s) { return s.Tint == blue; }));
     EXPECT_EQ(DD::GetColor(), blue);
     {
@@ -104,7 +105,9 @@ TEST_F(GizmosExtensionsTest, CircleIsNinetyOneJoinedPointsOnTheRing) {
     struct Case {
         Vector3 Up, Normal;
     };
-    const Case cases[] = {{{0, 1, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{1, 1, 0}, glm::normalize(Vector3(1, 1, 0))},
+    const Case cases[] = {{{0, 1, 0}, {0, 1, 0}},
+                          {{0, 0, 0}, {0, 1, 0}},
+                          {{1, 1, 0}, glm::normalize(Vector3(1, 1, 0))},
                           {{0, -3, 0}, {0, 1, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Up.x << "," << c.Up.y << "," << c.Up.z);
@@ -271,9 +274,12 @@ TEST_F(GizmosExtensionsTest, FrustumCorners) {
     for (float distance : {1.0f, 10.0f})
         for (float w : {-1.0f, 1.0f})
             for (float h : {-1.0f, 1.0f})
-                corners.push_back(camera.Position + camera.Rotation * Vector3(2 * distance * w, distance * h, distance));
+                corners.push_back(camera.Position +
+                                  camera.Rotation * Vector3(2 * distance * w, distance * h, distance));
     ExpectWireBox(Lines(), corners);
-    EXPECT_TRUE(std::any_of(corners.begin(), corners.end(), [](const Vector3& c) { return Near(c, {10, 11, 20}) || Near(c, {10, 11, -20}); }));
+    EXPECT_TRUE(std::any_of(corners.begin(), corners.end(), [](const Vector3& c) {
+        return Near(c, {10, 11, 20}) || Near(c, {10, 11, -20});
+    }));
 }
 
 TEST_F(GizmosExtensionsTest, PlaneIsAThinSolidStandingOnTheLine) {
@@ -325,7 +331,8 @@ TEST_F(GizmosExtensionsTest, PointsSpheresDirectionsAndPivots) {
     EXPECT_EQ(DD::Shapes()[1].To, Vector3(1, 3, 0));
     EXPECT_EQ(DD::Shapes()[2].To, Vector3(1, 0, 2));
 
-    EXPECT_TRUE(Near(GizmosExtensions::RotatePointAroundPivot({1, 0, 2}, {1, 0, 1}, EulerDegrees({0, 90, 0})), {2, 0, 1}));
+    EXPECT_TRUE(
+        Near(GizmosExtensions::RotatePointAroundPivot({1, 0, 2}, {1, 0, 1}, EulerDegrees({0, 90, 0})), {2, 0, 1}));
 }
 
 TEST_F(GizmosExtensionsTest, TransformOverloadsUseTheObjectsPlacement) {

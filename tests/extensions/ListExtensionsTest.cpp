@@ -44,7 +44,7 @@ TEST(ListExtensions, IndexOfComparesIdentityNotEquality) {
 
     const std::vector<int> values{7, 7, 7};
     const int seven = 7;
-    EXPECT_EQ(ListExtensions::IndexOf(values, seven), -1);    // an equal value elsewhere
+    EXPECT_EQ(ListExtensions::IndexOf(values, seven), -1);  // an equal value elsewhere
     EXPECT_EQ(ListExtensions::IndexOf(values, values[2]), 2);  // the element itself
 }
 

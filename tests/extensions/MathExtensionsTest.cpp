@@ -17,12 +17,13 @@ TEST(MathExtensions, IntersectionOfTwoLines) {
     const Case cases[] = {
         {{0, 0, 0}, {1, 0, 0}, {3, -2, 0}, {0, 1, 0}, true, {3, 0, 0}},
         {{1, 1, 1}, {0, 0, 2}, {1, 5, 3}, {0, -1, 1}, true, {1, 1, 7}},
-        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, false, {0, 0, 0}},   // parallel
-        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, false, {0, 0, 0}},   // skew
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, false, {0, 0, 0}},  // parallel
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, false, {0, 0, 0}},  // skew
     };
     for (const Case& c : cases) {
         Vector3 point{9, 9, 9};
-        EXPECT_EQ(MathExtensions::TryGetIntersectionPoint(c.Origin1, c.Direction1, c.Origin2, c.Direction2, point), c.Hit);
+        EXPECT_EQ(MathExtensions::TryGetIntersectionPoint(c.Origin1, c.Direction1, c.Origin2, c.Direction2, point),
+                  c.Hit);
         EXPECT_NEAR(glm::length(point - c.Point), 0.0f, 1e-5f);
     }
 }

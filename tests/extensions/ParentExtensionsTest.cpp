@@ -22,7 +22,8 @@ TEST(ParentExtensions, FillWithObjectLaysOutAGridOfCells) {
     parent.GetTransform().SetLocalScale(Vector3(2.0f));  // the cells are scaled in world space
     const nlohmann::json cell = {{"name", "Cell"}, {"components", {{{"type", "ParentExtensionsTest.FillProbe"}}}}};
 
-    const auto copies = ParentExtensions::FillWithObject({4, 2, 6}, cell, {10, 0, 0}, {2, 1, 3}, &parent.GetTransform());
+    const auto copies =
+        ParentExtensions::FillWithObject({4, 2, 6}, cell, {10, 0, 0}, {2, 1, 3}, &parent.GetTransform());
     ASSERT_EQ(copies.size(), 6u);
     // x outermost, then y, then z; cell (2, 2, 2) from the minimum corner (8, -1, -3).
     const Vector3 expected[] = {{9, 0, -2}, {9, 0, 0}, {9, 0, 2}, {11, 0, -2}, {11, 0, 0}, {11, 0, 2}};
@@ -39,6 +40,8 @@ TEST(ParentExtensions, FillWithObjectLaysOutAGridOfCells) {
 
     EXPECT_TRUE(ParentExtensions::FillWithObject({1, 1, 1}, cell, {0, 0, 0}, {3, 0, 3}, nullptr).empty());
     LogCapture log;
-    EXPECT_TRUE(ParentExtensions::FillWithObject({1, 1, 1}, nlohmann::json("not an object"), {0, 0, 0}, {1, 1, 1}, nullptr).empty());
+    EXPECT_TRUE(
+        ParentExtensions::FillWithObject({1, 1, 1}, nlohmann::json("not an object"), {0, 0, 0}, {1, 1, 1}, nullptr)
+            .empty());
     EXPECT_EQ(log.Count(LogSeverity::Error), 1u);
 }

@@ -23,7 +23,7 @@ TEST(RichTextExtensions, ColorAcceptsHexDigitsOrKnownNames) {
         {"LightBlue", "<color=LightBlue>hi</color>"},
         {"teal", "<color=teal>hi</color>"},
         {"pink", "hi"},
-        {"#ABCD", "hi"},      // four digits: neither form
+        {"#ABCD", "hi"},  // four digits: neither form
         {"##F00", "hi"},
         {"F00 ", "hi"},
         {"", "hi"},

@@ -26,7 +26,8 @@ TEST(SceneObjectExtensions, FindsTaggedObjectsAndComponentsIncludingInactiveOnes
     auto& second = GameObject::Create("second");
     second.SetTag("Enemy");
 
-    EXPECT_EQ(SceneObjectExtensions::FindObjectsWithTag("Enemy", root), (std::vector<GameObject*>{&root, &hidden, &deep}));
+    EXPECT_EQ(SceneObjectExtensions::FindObjectsWithTag("Enemy", root),
+              (std::vector<GameObject*>{&root, &hidden, &deep}));
     EXPECT_EQ(SceneObjectExtensions::FindObjectsWithTag("Enemy", plain), std::vector<GameObject*>{});
     EXPECT_EQ(SceneObjectExtensions::FindObjectsWithTag("Enemy"),
               (std::vector<GameObject*>{&root, &hidden, &deep, &second}));

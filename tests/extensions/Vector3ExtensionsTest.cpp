@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using Game::Scripts::Extensions::Vector3Extensions;
 using Engine::Vector3;
+using Game::Scripts::Extensions::Vector3Extensions;
 
 TEST(Vector3Extensions, ApproximateComparisons) {
     EXPECT_FALSE(Vector3Extensions::ApproximatelyWithDifference({0, 0, 0}, {0.1f, 0, 0.5f}, 0.2f));

@@ -61,7 +61,7 @@ TEST(VectorExtensions, ToIntRoundsHalvesToEven) {
         float In;
         int Out;
     };
-    const Case cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-0.5f, 0}, {-1.5f, -2}, {-2.5f, -2},
+    const Case cases[] = {{0.5f, 0},    {1.5f, 2},    {2.5f, 2},   {-0.5f, 0},       {-1.5f, -2},      {-2.5f, -2},
                           {2.4999f, 2}, {2.5001f, 3}, {-7.0f, -7}, {1e20f, INT_MAX}, {-1e20f, INT_MIN}};
     for (const Case& c : cases) EXPECT_EQ(VectorExtensions::ToInt(Vector2(c.In, 0)).x, c.Out) << c.In;
     EXPECT_EQ(VectorExtensions::ToInt(Vector3(0.5f, 1.5f, -2.6f)), Vector3Int(0, 2, -3));

@@ -71,8 +71,8 @@ public:
                 _consumed = end + 1;
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                    std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !ReadSome(_out, _outText, static_cast<int>(left.count()))) return {};
         }
     }
@@ -82,10 +82,8 @@ public:
     int Wait() {
         if (_in >= 0) close(_in);
         _in = -1;
-        while (ReadSome(_out, _outText, -1)) {
-        }
-        while (ReadSome(_err, _errText, -1)) {
-        }
+        while (ReadSome(_out, _outText, -1)) {}
+        while (ReadSome(_err, _errText, -1)) {}
         return Reap();
     }
     // Ends it with SIGKILL, as a crash or a power cut would, and returns the exit code.

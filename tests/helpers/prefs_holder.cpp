@@ -20,16 +20,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     Engine::Preferences prefs{std::filesystem::path(argv[1])};
-    if (prefs.IsPersistent()) std::printf("held\n");
-    else if (!prefs.InUseBy().empty()) std::printf("in use by %s\n", prefs.InUseBy().c_str());
-    else std::printf("in memory\n");
+    if (prefs.IsPersistent())
+        std::printf("held\n");
+    else if (!prefs.InUseBy().empty())
+        std::printf("in use by %s\n", prefs.InUseBy().c_str());
+    else
+        std::printf("in memory\n");
     if (argc == 4) {
         prefs.SetInt(argv[2], std::stoi(argv[3]));
         std::printf(prefs.Save() ? "saved\n" : "save failed\n");
     }
     std::fflush(stdout);
     char byte;
-    while (read(STDIN_FILENO, &byte, 1) > 0) {
-    }
+    while (read(STDIN_FILENO, &byte, 1) > 0) {}
     return 0;
 }

@@ -70,8 +70,10 @@ void BuildRigidFighter(Vector3 at, float yaw, Color body) {
     Part("LegL", r, Mesh::CreateCapsule(0.09f, 0.9f), {0.2f, 0.2f, 0.25f, 1.0f}, {-0.12f, 0.45f, 0.0f});
     Part("LegR", r, Mesh::CreateCapsule(0.09f, 0.9f), {0.2f, 0.2f, 0.25f, 1.0f}, {0.12f, 0.45f, 0.0f});
     Part("ArmL", r, Mesh::CreateCapsule(0.07f, 0.7f), body, {-0.32f, 1.3f, 0.0f}, {0.0f, 0.0f, -15.0f});
-    GameObject& arm = Part("ArmR", r, Mesh::CreateCapsule(0.07f, 0.7f), body, {0.32f, 1.35f, 0.15f}, {-70.0f, 0.0f, 10.0f});
-    Part("Sword", &arm.GetTransform(), Mesh::CreateBox({0.04f, 0.9f, 0.012f}), {0.85f, 0.87f, 0.9f, 1.0f}, {0.0f, -0.75f, 0.0f});
+    GameObject& arm =
+        Part("ArmR", r, Mesh::CreateCapsule(0.07f, 0.7f), body, {0.32f, 1.35f, 0.15f}, {-70.0f, 0.0f, 10.0f});
+    Part("Sword", &arm.GetTransform(), Mesh::CreateBox({0.04f, 0.9f, 0.012f}), {0.85f, 0.87f, 0.9f, 1.0f},
+         {0.0f, -0.75f, 0.0f});
 }
 
 // A fighter whose body is one skinned mesh: parts bound to bone objects by name.
@@ -92,12 +94,31 @@ bool BuildSkinnedFighter(Vector3 at, float yaw) {
            {"material", {{"color", {0.2, 0.45, 0.85}}}},
            {"mesh",
             {{"parts",
-              {{{"bone", "Hips"}, {"primitive", "capsule"}, {"radius", 0.1}, {"height", 0.9}, {"position", {-0.12, -0.5, 0}}},
-               {{"bone", "Hips"}, {"primitive", "capsule"}, {"radius", 0.1}, {"height", 0.9}, {"position", {0.12, -0.5, 0}}},
-               {{"bone", "Torso"}, {"primitive", "capsule"}, {"radius", 0.22}, {"height", 0.8}, {"position", {0, 0.3, 0}}},
+              {{{"bone", "Hips"},
+                {"primitive", "capsule"},
+                {"radius", 0.1},
+                {"height", 0.9},
+                {"position", {-0.12, -0.5, 0}}},
+               {{"bone", "Hips"},
+                {"primitive", "capsule"},
+                {"radius", 0.1},
+                {"height", 0.9},
+                {"position", {0.12, -0.5, 0}}},
+               {{"bone", "Torso"},
+                {"primitive", "capsule"},
+                {"radius", 0.22},
+                {"height", 0.8},
+                {"position", {0, 0.3, 0}}},
                {{"bone", "Torso"}, {"primitive", "sphere"}, {"radius", 0.15}, {"position", {0, 0.8, 0}}},
-               {{"bone", "ArmR"}, {"primitive", "capsule"}, {"radius", 0.07}, {"height", 0.7}, {"position", {0, -0.3, 0}}},
-               {{"bone", "ArmR"}, {"primitive", "box"}, {"size", {0.04, 0.9, 0.012}}, {"position", {0, -1.0, 0}}}}}}}}}}};
+               {{"bone", "ArmR"},
+                {"primitive", "capsule"},
+                {"radius", 0.07},
+                {"height", 0.7},
+                {"position", {0, -0.3, 0}}},
+               {{"bone", "ArmR"},
+                {"primitive", "box"},
+                {"size", {0.04, 0.9, 0.012}},
+                {"position", {0, -1.0, 0}}}}}}}}}}};
     GameObject* fighter = InstantiateTemplate(description, nullptr, "render_smoke");
     if (!fighter) return false;
     // Raise the sword arm by turning its bone: the skinned arm and blade must follow.
@@ -125,13 +146,15 @@ int main(int argc, char** argv) {
     settings.AllowOffscreen = true;  // the picture is the point, not the window
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
+        if (arg == "--frames" && i + 1 < argc)
+            frames = std::atoi(argv[++i]);
         else if (arg == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &settings.Width, &settings.Height) != 2) {
                 std::fprintf(stderr, "render_smoke: --size takes WxH, e.g. 540x960\n");
                 return 1;
             }
-        } else if (!arg.empty() && arg[0] != '-') output = arg;
+        } else if (!arg.empty() && arg[0] != '-')
+            output = arg;
         else {
             std::fprintf(stderr, "usage: render_smoke [OUT.png] [--frames N] [--size WxH]\n");
             return 1;
@@ -144,8 +167,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_smoke: %s\n", error.c_str());
         return 2;
     }
-    std::printf("video %s, OpenGL %s on %s, drawable %dx%d\n", window->VideoDriver().c_str(), window->GlVersion().c_str(),
-                window->GlRenderer().c_str(), window->DrawableSize().x, window->DrawableSize().y);
+    std::printf("video %s, OpenGL %s on %s, drawable %dx%d\n", window->VideoDriver().c_str(),
+                window->GlVersion().c_str(), window->GlRenderer().c_str(), window->DrawableSize().x,
+                window->DrawableSize().y);
     auto renderer = Renderer::Create(*window, &error);
     if (!renderer) {
         std::fprintf(stderr, "render_smoke: %s\n", error.c_str());
@@ -160,7 +184,8 @@ int main(int argc, char** argv) {
         RegisterGraphicsComponents();
 
         RenderSettings::SetSkybox(std::make_shared<SkyMaterial>("Sky", Color{0.18f, 0.38f, 0.78f, 1.0f},
-                                                                Color{0.85f, 0.88f, 0.92f, 1.0f}, Color{0.3f, 0.28f, 0.25f, 1.0f}));
+                                                                Color{0.85f, 0.88f, 0.92f, 1.0f},
+                                                                Color{0.3f, 0.28f, 0.25f, 1.0f}));
         GameObject& cameraObject = GameObject::Create("Camera");
         cameraObject.AddComponent<Camera>().FieldOfView = 55.0f;
         cameraObject.GetTransform().SetPosition({1.6f, 2.4f, -4.2f});
@@ -169,7 +194,8 @@ int main(int argc, char** argv) {
 
         Part("Ground", nullptr, Mesh::CreatePlane({30.0f, 30.0f}), {0.38f, 0.55f, 0.3f, 1.0f}, {0.0f, 0.0f, 0.0f});
         Part("Pillar", nullptr, Mesh::CreateCylinder(0.3f, 2.5f), {0.6f, 0.58f, 0.55f, 1.0f}, {-2.2f, 1.25f, 2.5f});
-        GameObject& lamp = Part("Lamp", nullptr, Mesh::CreateSphere(0.2f), {1.0f, 0.9f, 0.4f, 1.0f}, {-2.2f, 2.75f, 2.5f});
+        GameObject& lamp =
+            Part("Lamp", nullptr, Mesh::CreateSphere(0.2f), {1.0f, 0.9f, 0.4f, 1.0f}, {-2.2f, 2.75f, 2.5f});
         lamp.GetComponent<MeshRenderer>()->GetMaterial()->Shading = ShadingKind::Unlit;
         BuildRigidFighter({-0.7f, 0.0f, 0.0f}, 20.0f, {0.8f, 0.2f, 0.2f, 1.0f});
         bool ok = BuildSkinnedFighter({0.8f, 0.0f, 1.2f}, 200.0f);
@@ -190,9 +216,9 @@ int main(int argc, char** argv) {
             runtime.Frame(1.0f / 60.0f);
         }
         const RenderStats& stats = renderer->LastFrameStats();
-        std::printf("frame %dx%d msaa %d: %d draws, %d triangles, %d particles, %d lines, %d glyphs\n", ScreenInfo::Width(),
-                    ScreenInfo::Height(), renderer->MsaaSamples(), stats.DrawCalls, stats.Triangles, stats.Particles,
-                    stats.Lines, stats.Glyphs);
+        std::printf("frame %dx%d msaa %d: %d draws, %d triangles, %d particles, %d lines, %d glyphs\n",
+                    ScreenInfo::Width(), ScreenInfo::Height(), renderer->MsaaSamples(), stats.DrawCalls,
+                    stats.Triangles, stats.Particles, stats.Lines, stats.Glyphs);
         if (!renderer->Screenshot(output, &error)) {
             std::fprintf(stderr, "render_smoke: %s\n", error.c_str());
             return 1;

@@ -150,8 +150,8 @@ FormFields DecodeForm(std::string_view body) {
 }
 
 bool IsFaultSetting(std::string_view name) {
-    return name == "fault_path" || name == "delay_ms" || name == "status" || name == "fault" ||
-           name == "return_code" || name == "fault_count";
+    return name == "fault_path" || name == "delay_ms" || name == "status" || name == "fault" || name == "return_code" ||
+           name == "fault_count";
 }
 
 bool IsConfigSetting(std::string_view name) {
@@ -174,10 +174,14 @@ bool ApplyFaultSetting(Fault& fault, std::string_view name, std::string_view val
             return false;
         }
     } else if (name == "fault") {
-        if (value == "none") fault.Body = BodyFault::None;
-        else if (value == "garbage") fault.Body = BodyFault::Garbage;
-        else if (value == "truncated") fault.Body = BodyFault::Truncated;
-        else if (value == "drop") fault.Body = BodyFault::Drop;
+        if (value == "none")
+            fault.Body = BodyFault::None;
+        else if (value == "garbage")
+            fault.Body = BodyFault::Garbage;
+        else if (value == "truncated")
+            fault.Body = BodyFault::Truncated;
+        else if (value == "drop")
+            fault.Body = BodyFault::Drop;
         else {
             error = "fault must be one of none, garbage, truncated, drop, not " + quoted;
             return false;
@@ -352,8 +356,8 @@ void TrackerService::HandleTracker(const httplib::Request& request, httplib::Res
     {
         std::lock_guard lock(_mutex);
         fault = TakeFault(record.Path);
-        answer = request.method == "POST" ? BuildAnswer(record.Path, record.Fields)
-                                          : Answer{405, Envelope(-1, "use POST")};
+        answer =
+            request.method == "POST" ? BuildAnswer(record.Path, record.Fields) : Answer{405, Envelope(-1, "use POST")};
         if (fault) {
             if (fault->ReturnCode) answer.Body = Envelope(*fault->ReturnCode, "injected fault");
             if (fault->Status != 0) answer.Status = fault->Status;
@@ -369,8 +373,9 @@ void TrackerService::HandleTracker(const httplib::Request& request, httplib::Res
     }
     if (!_quiet) {
         std::cout << record.Time << ' ' << record.Method << ' ' << request.path << ' '
-                  << (record.Status ? std::to_string(*record.Status) : std::string("dropped")) << " fields="
-                  << record.Fields.size() << (record.Fault.empty() ? "" : " fault: " + record.Fault) << std::endl;
+                  << (record.Status ? std::to_string(*record.Status) : std::string("dropped"))
+                  << " fields=" << record.Fields.size() << (record.Fault.empty() ? "" : " fault: " + record.Fault)
+                  << std::endl;
     }
 
     if (fault && fault->DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->DelayMs));
@@ -384,11 +389,10 @@ void TrackerService::HandleTracker(const httplib::Request& request, httplib::Res
     if (fault && fault->Body == BodyFault::Truncated) {
         // The full length is announced, half of the body is sent, then the connection is closed.
         const std::string body = answer.Body;
-        response.set_content_provider(body.size(), "application/json",
-                                      [body](size_t, size_t, httplib::DataSink& sink) {
-                                          sink.write(body.data(), body.size() / 2);
-                                          return false;
-                                      });
+        response.set_content_provider(body.size(), "application/json", [body](size_t, size_t, httplib::DataSink& sink) {
+            sink.write(body.data(), body.size() / 2);
+            return false;
+        });
         return;
     }
     response.set_content(answer.Body, "application/json");

@@ -39,12 +39,12 @@ namespace Tracker {
 enum class BodyFault { None, Garbage, Truncated, Drop };
 
 struct Fault {
-    std::string Path = "*";          // endpoint it applies to ("initialize"), "*" for all
-    int DelayMs = 0;                 // wait before answering
-    int Status = 0;                  // answer with this status instead (0: the usual one)
+    std::string Path = "*";  // endpoint it applies to ("initialize"), "*" for all
+    int DelayMs = 0;  // wait before answering
+    int Status = 0;  // answer with this status instead (0: the usual one)
     BodyFault Body = BodyFault::None;
-    std::optional<int> ReturnCode;   // answer {"ServerReturnCode":N,"error":"injected fault"} instead
-    int Remaining = 0;               // requests it still applies to; 0: until cleared
+    std::optional<int> ReturnCode;  // answer {"ServerReturnCode":N,"error":"injected fault"} instead
+    int Remaining = 0;  // requests it still applies to; 0: until cleared
 };
 
 struct TrackerConfig {
@@ -56,10 +56,10 @@ struct TrackerConfig {
     // "qualitySetting" member: a number when the text is an integer, else the text itself.
     std::optional<std::string> QualitySetting;
     std::optional<std::pair<int32_t, int32_t>> AbTest;  // "abTestId", "abTestGroup"
-    int64_t ServerTimeMs = 0;                           // 0: the tracker's clock
-    std::optional<int64_t> PlayerId;                    // one id for every device instead of one each
-    std::string GameId;                                 // empty: any non-empty id is accepted
-    std::string SecretKey;                              // empty: any is accepted
+    int64_t ServerTimeMs = 0;  // 0: the tracker's clock
+    std::optional<int64_t> PlayerId;  // one id for every device instead of one each
+    std::string GameId;  // empty: any non-empty id is accepted
+    std::string SecretKey;  // empty: any is accepted
 };
 
 // "a=1&b=x+y%21": '+' is a space, %XX a byte; a '%' without two hex digits stays as it is.

@@ -61,7 +61,8 @@ bool TrackerStore::Execute(const char* sql, std::string& error) {
 
 bool TrackerStore::Open(const std::string& path, std::string& error) {
     if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        error = "cannot open the database " + path + ": " + sqlite3_errmsg(_db) + " (check the folder exists and is writable)";
+        error = "cannot open the database " + path + ": " + sqlite3_errmsg(_db) +
+                " (check the folder exists and is writable)";
         return false;
     }
     if (!Execute(Schema, error)) {

@@ -18,16 +18,16 @@ namespace Tracker {
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
 struct RecordedRequest {
-    std::string Time;              // UTC, "2025-01-31T12:34:56.789Z"
-    std::string Path;              // "initialize" for /tracker/initialize, else the full path
+    std::string Time;  // UTC, "2025-01-31T12:34:56.789Z"
+    std::string Path;  // "initialize" for /tracker/initialize, else the full path
     std::string Method;
     std::string ContentType;
     std::string TransferEncoding;  // "chunked" or empty
-    std::string Expect;            // "100-continue" or empty
-    std::string Body;              // as received, after de-chunking
+    std::string Expect;  // "100-continue" or empty
+    std::string Body;  // as received, after de-chunking
     FormFields Fields;
-    std::optional<int> Status;     // answered status; none when the connection was dropped
-    std::string Fault;             // fault applied ("delay 200 ms, drop"), empty when none
+    std::optional<int> Status;  // answered status; none when the connection was dropped
+    std::string Fault;  // fault applied ("delay 200 ms, drop"), empty when none
 };
 
 class TrackerStore {

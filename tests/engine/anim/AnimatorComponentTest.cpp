@@ -120,7 +120,7 @@ TEST_F(AnimatorComponentTest, TriggersDriveTheBoneObjectsLocalTransforms) {
 TEST_F(AnimatorComponentTest, AttackFinishesAfterFrameDeltaTimesNearestTimelineScale) {
     struct Case {
         const char* Name;
-        float OwnTimeline;     // < 0: no timeline on the fighter
+        float OwnTimeline;  // < 0: no timeline on the fighter
         float ParentTimeline;  // < 0: no timeline on the fighter's parent
         float RootClock;
         float EngineTimeScale;
@@ -372,11 +372,13 @@ TEST_F(AnimatorComponentTest, TemplateComponentsBuildAnAnimatedFighter) {
               "number of at least 0 (1 is normal speed), got -1 (and 1 more problem(s), logged)");
     const std::vector<std::string> errors = log.Texts(LogSeverity::Error);
     ASSERT_EQ(errors.size(), 3u);
-    EXPECT_EQ(errors[0],
-              "BrokenFighter: Broken/Timeline: field \"scale\" must be a number of at least 0 (1 is normal speed), got -1.");
-    EXPECT_EQ(errors[2], "BrokenFighter: Broken/Animator: field \"controller\" must be a controller asset "
-                         "(*.controller.json) that loads, got "
-                         "\"Animations/None.controller.json\" (see the error above).");
+    EXPECT_EQ(
+        errors[0],
+        "BrokenFighter: Broken/Timeline: field \"scale\" must be a number of at least 0 (1 is normal speed), got -1.");
+    EXPECT_EQ(errors[2],
+              "BrokenFighter: Broken/Animator: field \"controller\" must be a controller asset "
+              "(*.controller.json) that loads, got "
+              "\"Animations/None.controller.json\" (see the error above).");
 }
 
 TEST_F(AnimatorComponentTest, TheAnimatorTemplateComponentNeedsItsControllerAndRig) {
@@ -394,9 +396,8 @@ TEST_F(AnimatorComponentTest, TheAnimatorTemplateComponentNeedsItsControllerAndR
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Fields);
         LogCapture log;
-        const nlohmann::json fighter =
-            nlohmann::json::parse(std::string(R"({"name": "Fighter", "components": [{"type": "Animator", )") +
-                                  c.Fields + "}]}");
+        const nlohmann::json fighter = nlohmann::json::parse(
+            std::string(R"({"name": "Fighter", "components": [{"type": "Animator", )") + c.Fields + "}]}");
         std::string problem;
         EXPECT_EQ(InstantiateTemplate(fighter, nullptr, "TestFighter", &problem), nullptr);
         EXPECT_EQ(problem.find("Template \"TestFighter\" cannot be built: TestFighter: Fighter/Animator: " +

@@ -52,7 +52,8 @@ std::shared_ptr<AnimatorController> TestController() {
                               {"Speed", ParameterType::Float, false, 0.0f},
                               {"Attack", ParameterType::Trigger, false, 0.0f}};
     controller->States = {
-        {"Idle", ConstantClip("Idle", 1.0f, true, 0.0f, 1.0f, {{0.0f, "Begin"}, {0.25f, "Step"}, {1.0f, "Loop"}}), 1.0f, std::nullopt},
+        {"Idle", ConstantClip("Idle", 1.0f, true, 0.0f, 1.0f, {{0.0f, "Begin"}, {0.25f, "Step"}, {1.0f, "Loop"}}), 1.0f,
+         std::nullopt},
         {"Run", ConstantClip("Run", 0.5f, true, -90.0f, 0.8f), 1.0f, std::nullopt},
         {"Attack", ConstantClip("Attack", 1.0f, false, -45.0f, 1.0f, {{0.5f, "Swing"}, {1.0f, "Done"}}), 1.0f,
          std::nullopt},
@@ -61,7 +62,11 @@ std::shared_ptr<AnimatorController> TestController() {
     controller->Transitions = {
         {"Idle", "Run", {{"Running", C::BoolEquals, true, 0.0f}}, std::nullopt, 0.2f},
         {"Idle", "Run", {{"Speed", C::FloatGreater, true, 4.0f}}, std::nullopt, 0.2f},
-        {"Run", "Idle", {{"Running", C::BoolEquals, false, 0.0f}, {"Speed", C::FloatLess, true, 1.0f}}, std::nullopt, 0.2f},
+        {"Run",
+         "Idle",
+         {{"Running", C::BoolEquals, false, 0.0f}, {"Speed", C::FloatLess, true, 1.0f}},
+         std::nullopt,
+         0.2f},
         {"Any", "Attack", {{"Attack", C::TriggerSet, true, 0.0f}}, std::nullopt, 0.0f},
         {"Attack", "Idle", {}, 1.0f, 0.0f},
     };
@@ -157,8 +162,8 @@ TEST(Animator, EventsFireOncePerCrossingWhateverTheStepSize) {
         animator->SetEventCallback([&](std::string_view name) { fired.emplace_back(name); });
         for (int i = 0; i < c.Steps; ++i) animator->Update(c.Step);
         EXPECT_EQ(CountOf(fired, "Begin"), 4) << c.Step;  // 0, 1, 2, 3
-        EXPECT_EQ(CountOf(fired, "Step"), 4) << c.Step;   // 0.25, 1.25, 2.25, 3.25
-        EXPECT_EQ(CountOf(fired, "Loop"), 3) << c.Step;   // 1, 2, 3
+        EXPECT_EQ(CountOf(fired, "Step"), 4) << c.Step;  // 0.25, 1.25, 2.25, 3.25
+        EXPECT_EQ(CountOf(fired, "Loop"), 3) << c.Step;  // 1, 2, 3
         EXPECT_NEAR(animator->NormalizedTime(), 3.5f, 1e-4f) << c.Step;
     }
 
@@ -324,14 +329,16 @@ TEST_F(AnimationFilesTest, MalformedClipsAreRefusedWithTheFileAndTheProblem) {
         {R"({"length": 1,)", "not valid JSON ("},
         {R"([1, 2])", "the top level must be a JSON object"},
         {R"({"bones": {}})", "field \"length\" is missing; it must be a number (seconds)"},
-        {R"({"length": 1, "lenght": 2, "bones": {}})", "unknown field \"lenght\" (expected name, length, loop, events, bones)"},
+        {R"({"length": 1, "lenght": 2, "bones": {}})",
+         "unknown field \"lenght\" (expected name, length, loop, events, bones)"},
         {R"({"length": "long", "bones": {}})", "field \"length\" must be a number (seconds), got \"long\""},
         {R"({"length": 1, "bones": {"ArmR": {"rotation": [{"time": 0, "euler": [0, 0]}]}}})",
          "bones.ArmR.rotation[0]: field \"euler\" must be 3 numbers (Euler angles in degrees), got [0,0]"},
         {R"({"length": 1, "bones": {"ArmR": {"rotation": [{"time": 0.5, "euler": [0, 0, 0]}, {"time": 0.2, "euler": [0, 0, 0]}]}}})",
          "bone 'ArmR' rotation key 1: time 0.2 must be later than the previous key's 0.5 s"},
         {R"({"length": 1, "bones": {"ArmR": {"position": [{"time": 0, "value": [0, 1, 0], "ease": "Bouncy"}]}}})",
-         "bones.ArmR.position[0]: field \"ease\" must be \"Linear\", \"InSine\", \"OutSine\" or \"InOutSine\", got \"Bouncy\""},
+         "bones.ArmR.position[0]: field \"ease\" must be \"Linear\", \"InSine\", \"OutSine\" or \"InOutSine\", got "
+         "\"Bouncy\""},
         {R"({"length": 1, "events": [{"time": 2, "name": "Done"}], "bones": {}})",
          "event 'Done' at 2 s is outside the clip (0 to 1 s)"},
         {R"({"length": 0, "bones": {}})", "length 0 must be a number of seconds above 0"},
@@ -379,8 +386,7 @@ TEST_F(AnimationFilesTest, MalformedControllersAreRefusedWithTheFileAndTheProble
         EXPECT_EQ(LoadController(path), nullptr) << c.Text;
         const auto errors = log.Texts(LogSeverity::Error);
         ASSERT_EQ(errors.size(), 1u) << c.Text;
-        EXPECT_TRUE(errors[0].starts_with(path.string() + ": " + c.Problem))
-            << errors[0];
+        EXPECT_TRUE(errors[0].starts_with(path.string() + ": " + c.Problem)) << errors[0];
     }
 
     // A missing clip names both files.
@@ -390,9 +396,10 @@ TEST_F(AnimationFilesTest, MalformedControllersAreRefusedWithTheFileAndTheProble
     const auto errors = log.Texts(LogSeverity::Error);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_TRUE(errors[0].starts_with((_dir / "Nope.clip.json").string() + ": the file cannot be opened"));
-    EXPECT_EQ(errors[1], path.string() + ": states[0]: field \"clip\" must be a clip file beside the controller, got "
-                         "\"Nope.clip.json\", which could not be loaded from '" + (_dir / "Nope.clip.json").string() +
-                         "' (see the error above).");
+    EXPECT_EQ(errors[1], path.string() +
+                             ": states[0]: field \"clip\" must be a clip file beside the controller, got "
+                             "\"Nope.clip.json\", which could not be loaded from '" +
+                             (_dir / "Nope.clip.json").string() + "' (see the error above).");
 }
 
 TEST_F(AnimationFilesTest, RigsKeepTheirBoneOrderAndRestPoseAndRefuseMistakes) {

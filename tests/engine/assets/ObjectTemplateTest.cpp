@@ -113,14 +113,17 @@ TEST_F(ObjectTemplateTest, ATemplateWithAnyUnreadableFieldIsNotBuilt) {
         {R"({"layer": 99})", "field \"layer\" must be a layer name or a number from 0 to 31, got 99"},
         {R"({"components": [{"type": "Speed", "value": "fast"}]})",
          "GameObject/Speed: field \"value\" must be a number, got \"fast\""},
-        {R"({"components": [{"type": "Speed", "value": 1e40}]})", "field \"value\" must be a number within the range of a float"},
+        {R"({"components": [{"type": "Speed", "value": 1e40}]})",
+         "field \"value\" must be a number within the range of a float"},
         {R"({"components": [{"type": "Speed", "count": 2.5}]})", "field \"count\" must be a whole number, got 2.5"},
         {R"({"components": [{"type": "Speed", "count": 10000000000}]})", "within the range of a 32-bit integer"},
-        {R"({"components": [{"type": "Speed", "spead": 2}]})", "GameObject/Speed: unknown field \"spead\" (expected value, count, target)"},
+        {R"({"components": [{"type": "Speed", "spead": 2}]})",
+         "GameObject/Speed: unknown field \"spead\" (expected value, count, target)"},
         {R"({"components": [{"type": "Speed", "target": "Nowhere"}]})",
-         "GameObject/Speed: field \"target\" must be the path of an object below GameObject, got \"Nowhere\", which names none"},
-        {R"({"children": [{"template": "Things/BadBlade"}]})", "Blade: field \"scale\" must be 3 numbers or a number, got \"big\"",
-         "Things/BadBlade.json"},
+         "GameObject/Speed: field \"target\" must be the path of an object below GameObject, got \"Nowhere\", which "
+         "names none"},
+        {R"({"children": [{"template": "Things/BadBlade"}]})",
+         "Blade: field \"scale\" must be 3 numbers or a number, got \"big\"", "Things/BadBlade.json"},
         {R"({"children": [{"template": "Things/Blade", "children": []}]})",
          "GameObject/Blade: unknown field \"children\" (expected template, name"},
         {R"({"children": [{"name": "Deep", "children": [{"name": "Deeper", "active": 1}]}]})",
@@ -143,7 +146,8 @@ TEST_F(ObjectTemplateTest, ATemplateWithAnyUnreadableFieldIsNotBuilt) {
     EXPECT_EQ(Speed::Created, 0) << "no hook ran on a refused template";
 
     // Notes for whoever edits the file are not fields.
-    Write("Things/Noted.json", R"({"_note": "kept short", "components": [{"type": "Speed", "_why": "demo", "count": 3}]})");
+    Write("Things/Noted.json",
+          R"({"_note": "kept short", "components": [{"type": "Speed", "_why": "demo", "count": 3}]})");
     GameObject* noted = Instantiate("Things/Noted");
     ASSERT_NE(noted, nullptr);
     EXPECT_EQ(noted->GetComponent<Speed>()->Count, 3);
@@ -171,8 +175,8 @@ TEST_F(ObjectTemplateTest, DeferredStepsMayDeferMoreWhileTheyRun) {
             chain.Context->Defer(Link(&chain, links));
         });
     });
-    GameObject* chained =
-        InstantiateTemplate(nlohmann::json::parse(R"({"components": [{"type": "Chain", "links": 40}]})"), nullptr, "Chained");
+    GameObject* chained = InstantiateTemplate(
+        nlohmann::json::parse(R"({"components": [{"type": "Chain", "links": 40}]})"), nullptr, "Chained");
     ASSERT_NE(chained, nullptr);
     EXPECT_EQ(chained->GetComponent<Chain>()->Links, 40);
 }

@@ -27,11 +27,19 @@ TEST(Format, N0GroupsThousandsAndRoundsHalvesAwayFromZero) {
         const char* Text;
     };
     const Case cases[] = {
-        {2.5, "3"},   {-2.5, "-3"},  {0.5, "1"},    {1.5, "2"},        {2.4999, "2"},
-        {999.5, "1,000"},            {1234567.5, "1,234,568"},         {0.49999999999999994, "0"},
+        {2.5, "3"},
+        {-2.5, "-3"},
+        {0.5, "1"},
+        {1.5, "2"},
+        {2.4999, "2"},
+        {999.5, "1,000"},
+        {1234567.5, "1,234,568"},
+        {0.49999999999999994, "0"},
         {-0.4, "-0"},  // a negative float keeps its sign, as the platform form does
         {1e21, "1,000,000,000,000,000,000,000"},
-        {NaN, "NaN"}, {Inf, "Infinity"}, {-Inf, "-Infinity"},
+        {NaN, "NaN"},
+        {Inf, "Infinity"},
+        {-Inf, "-Infinity"},
     };
     for (const Case& c : cases) EXPECT_EQ(Format::N0(c.Value), c.Text) << c.Value;
     EXPECT_EQ(Format::N0(2.5f), "3");
@@ -45,12 +53,19 @@ TEST(Format, FixedAndDecimalsFollowTheCustomPatternRounding) {
         const char* Text;
     };
     const Case cases[] = {
-        {2.5, 3, "2.500"},    {1.5, 3, "1.500"},     {0.0, 3, "0.000"},       {-0.0001, 3, "0.000"},
-        {-2.25, 1, "-2.3"},   {123.456, 0, "123"},   {999.9995, 3, "1000.000"}, {1234567.0, 2, "1234567.00"},
+        {2.5, 3, "2.500"},
+        {1.5, 3, "1.500"},
+        {0.0, 3, "0.000"},
+        {-0.0001, 3, "0.000"},
+        {-2.25, 1, "-2.3"},
+        {123.456, 0, "123"},
+        {999.9995, 3, "1000.000"},
+        {1234567.0, 2, "1234567.00"},
         // 15 significant digits first: the nearest double to 1.2345 lies just below it, yet it shows 1.235.
         {-1.2345, 3, "-1.235"},
         {0.0004999, 3, "0.000"},
-        {NaN, 3, "NaN"},      {-Inf, 3, "-Infinity"},
+        {NaN, 3, "NaN"},
+        {-Inf, 3, "-Infinity"},
     };
     for (const Case& c : cases) EXPECT_EQ(Format::Fixed(c.Value, c.Decimals), c.Text) << c.Value;
 
@@ -101,8 +116,8 @@ TEST(Format, GeneralIsTheShortestRoundTripInvariantForm) {
         const char* Text;
     };
     const FloatCase floatCases[] = {
-        {0.1f, "0.1"},      {1.5f, "1.5"},         {1234567.0f, "1234567"}, {16777216.0f, "16777216"},
-        {1e7f, "1E+07"},    {1e-5f, "1E-05"},      {FLT_MAX, "3.4028235E+38"},
+        {0.1f, "0.1"},   {1.5f, "1.5"},    {1234567.0f, "1234567"},    {16777216.0f, "16777216"},
+        {1e7f, "1E+07"}, {1e-5f, "1E-05"}, {FLT_MAX, "3.4028235E+38"},
     };
     for (const FloatCase& c : floatCases) EXPECT_EQ(Format::General(c.Value), c.Text) << c.Value;
     EXPECT_EQ(Format::General(-42), "-42");
@@ -145,8 +160,8 @@ TEST(Format, ParseDateReadsTheInvariantFormsOnly) {
     }
     EXPECT_EQ(Format::ParseDate("1 March 1900"), DateTime::FromCivil(1900, 3, 1));
     for (const char* text : {"", "   ", "29 February 2023", "32 December 2024", "17 Decembre 2024", "17 December",
-                             "December 17 2024", "17 December 2024 10:00", "Someday, 17 December 2024",
-                             "17/12/2024", "2024-12-17x", "17 December 12024", "-1 December 2024"}) {
+                             "December 17 2024", "17 December 2024 10:00", "Someday, 17 December 2024", "17/12/2024",
+                             "2024-12-17x", "17 December 12024", "-1 December 2024"}) {
         EXPECT_EQ(Format::ParseDate(text), std::nullopt) << text;
     }
 }

@@ -15,8 +15,8 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance 
 }  // namespace
 
 TEST(MathTypes, LookRotationTurnsForwardOntoTheDirection) {
-    const Vector3 directions[] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},   {-3, 0, 0}, {1, 2, 3},
-                                  {0, 1, 0},  {0, -5, 0}, {0.001f, 1, 0}, {-2, -1, 0.5f}};
+    const Vector3 directions[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0},      {-3, 0, 0},    {1, 2, 3},
+                                  {0, 1, 0}, {0, -5, 0}, {0.001f, 1, 0}, {-2, -1, 0.5f}};
     for (const Vector3& d : directions) {
         SCOPED_TRACE(testing::Message() << d.x << "," << d.y << "," << d.z);
         const Quaternion q = LookRotation(d);
@@ -43,14 +43,14 @@ TEST(MathTypes, EulerDegreesAppliesZThenXThenY) {
     ExpectNear(EulerDegrees({90, 0, 0}) * Axis::Forward, -Axis::Up);
     ExpectNear(EulerDegrees({0, 0, 90}) * Axis::Right, Axis::Up);
     const Vector3 angles{30, 40, 50};
-    const Quaternion composed = EulerDegrees({0, angles.y, 0}) * EulerDegrees({angles.x, 0, 0}) *
-                                EulerDegrees({0, 0, angles.z});
+    const Quaternion composed =
+        EulerDegrees({0, angles.y, 0}) * EulerDegrees({angles.x, 0, 0}) * EulerDegrees({0, 0, angles.z});
     ExpectNear(EulerDegrees(angles) * Vector3(1, 2, 3), composed * Vector3(1, 2, 3));
 }
 
 TEST(MathTypes, ToEulerDegreesInvertsEulerDegreesAwayFromGimbalLock) {
-    const Vector3 table[] = {{0, 0, 0},     {10, 20, 30},   {-45, 170, -120}, {80, -90, 45},
-                             {-80, 5, 179}, {33, -179, 0},  {0, 90, 0},       {60, 0, -90}};
+    const Vector3 table[] = {{0, 0, 0},     {10, 20, 30},  {-45, 170, -120}, {80, -90, 45},
+                             {-80, 5, 179}, {33, -179, 0}, {0, 90, 0},       {60, 0, -90}};
     for (const Vector3& angles : table) {
         SCOPED_TRACE(testing::Message() << angles.x << "," << angles.y << "," << angles.z);
         const Vector3 back = ToEulerDegrees(EulerDegrees(angles));

@@ -14,7 +14,8 @@ namespace {
 // Records every lifecycle hook it receives, in order, into a shared journal.
 class Recorder : public Component {
 public:
-    explicit Recorder(std::vector<std::string>& journal, std::string tag = "r") : _journal(journal), _tag(std::move(tag)) {}
+    explicit Recorder(std::vector<std::string>& journal, std::string tag = "r")
+        : _journal(journal), _tag(std::move(tag)) {}
     int Updates = 0;
 
 protected:

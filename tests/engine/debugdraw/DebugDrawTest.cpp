@@ -47,9 +47,9 @@ TEST_F(DebugDrawTest, RecordsShapesInOrderWithTheirColours) {
 }
 
 TEST_F(DebugDrawTest, UntimedShapesLastOneFrameAndTimedOnesTheirDuration) {
-    DD::Line({0, 0, 0}, {1, 0, 0});                     // this frame only
+    DD::Line({0, 0, 0}, {1, 0, 0});  // this frame only
     DD::Line({0, 0, 0}, {2, 0, 0}, Color::Red(), 1.0f);  // one second
-    DD::Line({0, 0, 0}, {3, 0, 0}, Color::Red(), -1.0f); // negative is as good as none
+    DD::Line({0, 0, 0}, {3, 0, 0}, Color::Red(), -1.0f);  // negative is as good as none
 
     DD::Current().BeginFrame(0.4f);
     ASSERT_EQ(DD::Shapes().size(), 1u);
@@ -91,7 +91,7 @@ protected:
 TEST_F(DebugDrawTest, TheFrameLoopStartsEachDebugDrawFrame) {
     auto& gizmos = GameObject::Create("Gizmos").AddComponent<LineEveryFrame>();
     DD::Line({0, 0, 0}, {0, 0, 2}, Color::Red(), 0.5f);  // half a second of game time
-    runtime.RunFrames(20, 1.0f / 60.0f);                 // a third of a second
+    runtime.RunFrames(20, 1.0f / 60.0f);  // a third of a second
     ASSERT_EQ(DD::Shapes().size(), 1u) << "the timed line is left; every one-frame line went after its frame";
     EXPECT_EQ(DD::Shapes()[0].To, Vector3(0, 0, 2));
     runtime.RunFrames(80, 1.0f / 60.0f);

@@ -65,13 +65,20 @@ TEST(LanguageFromLocale, NamesTheLanguageOfALocale) {
         SystemLanguage Language;
     };
     for (const Case c : {
-             Case{"de_DE.UTF-8", SystemLanguage::German},   Case{"en_US", SystemLanguage::English},
-             Case{"FR_fr", SystemLanguage::French},         Case{"pt_BR.utf8", SystemLanguage::Portuguese},
-             Case{"nb_NO", SystemLanguage::Norwegian},      Case{"sr_RS@latin", SystemLanguage::SerboCroatian},
-             Case{"iw_IL", SystemLanguage::Hebrew},         Case{"zh_CN.UTF-8", SystemLanguage::ChineseSimplified},
-             Case{"zh_TW", SystemLanguage::ChineseTraditional}, Case{"zh_Hant_HK", SystemLanguage::ChineseTraditional},
-             Case{"zh", SystemLanguage::Chinese},           Case{"C", SystemLanguage::Unknown},
-             Case{"POSIX", SystemLanguage::Unknown},        Case{"", SystemLanguage::Unknown},
+             Case{"de_DE.UTF-8", SystemLanguage::German},
+             Case{"en_US", SystemLanguage::English},
+             Case{"FR_fr", SystemLanguage::French},
+             Case{"pt_BR.utf8", SystemLanguage::Portuguese},
+             Case{"nb_NO", SystemLanguage::Norwegian},
+             Case{"sr_RS@latin", SystemLanguage::SerboCroatian},
+             Case{"iw_IL", SystemLanguage::Hebrew},
+             Case{"zh_CN.UTF-8", SystemLanguage::ChineseSimplified},
+             Case{"zh_TW", SystemLanguage::ChineseTraditional},
+             Case{"zh_Hant_HK", SystemLanguage::ChineseTraditional},
+             Case{"zh", SystemLanguage::Chinese},
+             Case{"C", SystemLanguage::Unknown},
+             Case{"POSIX", SystemLanguage::Unknown},
+             Case{"", SystemLanguage::Unknown},
              Case{"xx_YY", SystemLanguage::Unknown},
          }) {
         EXPECT_EQ(Engine::LanguageFromLocale(c.Locale), c.Language) << c.Locale;
@@ -119,11 +126,11 @@ TEST_F(ApplicationTest, AdvertisingIdentifierIsAnsweredOnALaterPollOnly) {
         answers.push_back({id, tracking, error});
     };
     EXPECT_FALSE(Application::RequestAdvertisingIdentifier({}));
-    ASSERT_TRUE(Application::RequestAdvertisingIdentifier([&](const std::string& id, bool tracking,
-                                                              const std::string& error) {
-        record(id, tracking, error);
-        Application::RequestAdvertisingIdentifier(record);  // asked from inside an answer
-    }));
+    ASSERT_TRUE(
+        Application::RequestAdvertisingIdentifier([&](const std::string& id, bool tracking, const std::string& error) {
+            record(id, tracking, error);
+            Application::RequestAdvertisingIdentifier(record);  // asked from inside an answer
+        }));
     EXPECT_TRUE(answers.empty());
     Application::Poll();
     ASSERT_EQ(answers.size(), 1u);
@@ -143,8 +150,8 @@ TEST_F(ApplicationTest, AdvertisingIdentifierIsAnsweredOnALaterPollOnly) {
 
 TEST_F(ApplicationTest, OpenUrlRecordsAndRunsNothing) {
     const std::string marker = "/tmp/parry-open-url-" + std::to_string(getpid());
-    const std::vector<std::string> urls = {"https://store.example/details?id=com.parry.game",
-                                           "x; touch " + marker, "$(touch " + marker + ")"};
+    const std::vector<std::string> urls = {"https://store.example/details?id=com.parry.game", "x; touch " + marker,
+                                           "$(touch " + marker + ")"};
     Engine::LogCapture log;
     for (const std::string& url : urls) Application::OpenURL(url);
     EXPECT_EQ(Application::OpenedUrls(), urls);
@@ -154,8 +161,10 @@ TEST_F(ApplicationTest, OpenUrlRecordsAndRunsNothing) {
 
 TEST_F(ApplicationTest, NotificationsReachSubscribersAndQuitIsRaisedOnce) {
     std::vector<std::string> seen;
-    const auto pauses = Application::PauseChanged.Subscribe([&](bool paused) { seen.push_back(paused ? "pause" : "resume"); });
-    const auto focuses = Application::FocusChanged.Subscribe([&](bool focus) { seen.push_back(focus ? "focus" : "blur"); });
+    const auto pauses =
+        Application::PauseChanged.Subscribe([&](bool paused) { seen.push_back(paused ? "pause" : "resume"); });
+    const auto focuses =
+        Application::FocusChanged.Subscribe([&](bool focus) { seen.push_back(focus ? "focus" : "blur"); });
     const auto quits = Application::Quitting.Subscribe([&] { seen.push_back("quit"); });
     Application::NotifyPause(true);
     Application::NotifyFocus(false);

@@ -107,7 +107,8 @@ TEST(Event, HandlersMaySubscribeManyOthersWhileTheRaiseGoesOn) {
         Listener* Extra;
         std::vector<Subscription> Added;
         void On(int) {
-            for (int i = 0; i < 64; ++i) Added.push_back(Target->Subscribe(Extra, &Listener::On));  // moves the handler list
+            for (int i = 0; i < 64; ++i)
+                Added.push_back(Target->Subscribe(Extra, &Listener::On));  // moves the handler list
         }
     } grower{&event, &after, {}};
     Subscription growing = event.Subscribe(&grower, &Grower::On);

@@ -48,9 +48,10 @@ protected:
 }  // namespace
 
 TEST_F(GraphicsTemplatesTest, MeshRendererReadsPrimitiveAndMaterialAndSharesThem) {
-    const json renderer = {{"type", "MeshRenderer"},
-                           {"mesh", {{"primitive", "capsule"}, {"radius", 0.2}, {"height", 1.0}}},
-                           {"material", {{"name", "Red"}, {"color", {0.8, 0.2, 0.2}}, {"emission", "#102030"}, {"shading", "unlit"}}}};
+    const json renderer = {
+        {"type", "MeshRenderer"},
+        {"mesh", {{"primitive", "capsule"}, {"radius", 0.2}, {"height", 1.0}}},
+        {"material", {{"name", "Red"}, {"color", {0.8, 0.2, 0.2}}, {"emission", "#102030"}, {"shading", "unlit"}}}};
     GameObject* a = Build({{"name", "A"}, {"components", {renderer}}});
     GameObject* b = Build({{"name", "B"}, {"components", {renderer}}});
     ASSERT_TRUE(a && b);
@@ -77,10 +78,15 @@ TEST_F(GraphicsTemplatesTest, MeshRendererReadsPrimitiveAndMaterialAndSharesThem
 
 TEST_F(GraphicsTemplatesTest, MeshAndMaterialAssetsAndPlacedPrimitives) {
     UseTempAssets();
-    Write("Meshes/Blade.json", {{"name", "Blade"}, {"primitive", "box"}, {"size", {0.05, 0.9, 0.01}}, {"position", {0, 0.45, 0}}});
+    Write("Meshes/Blade.json",
+          {{"name", "Blade"}, {"primitive", "box"}, {"size", {0.05, 0.9, 0.01}}, {"position", {0, 0.45, 0}}});
     Write("Meshes/Steel.json", {{"color", {0.7, 0.7, 0.75, 1.0}}});
     Write("Meshes/Sky.json", {{"top", {0, 0, 1}}, {"horizon", {1, 1, 1}}, {"bottom", {0.2, 0.2, 0.2}}});
-    GameObject* sword = Build({{"components", {{{"type", "MeshRenderer"}, {"mesh", "Meshes/Blade"}, {"materials", {"Meshes/Steel", "Meshes/Sky"}}, {"visible", false}}}}});
+    GameObject* sword = Build({{"components",
+                                {{{"type", "MeshRenderer"},
+                                  {"mesh", "Meshes/Blade"},
+                                  {"materials", {"Meshes/Steel", "Meshes/Sky"}},
+                                  {"visible", false}}}}});
     ASSERT_TRUE(sword);
     auto* r = sword->GetComponent<MeshRenderer>();
     ASSERT_TRUE(r && r->SharedMesh());
@@ -98,8 +104,13 @@ TEST_F(GraphicsTemplatesTest, MeshAndMaterialAssetsAndPlacedPrimitives) {
 }
 
 TEST_F(GraphicsTemplatesTest, CameraFields) {
-    GameObject* object = Build({{"components", {{{"type", "Camera"}, {"fieldOfView", 45}, {"near", 0.3}, {"far", 80},
-                                                  {"clearColor", {0.1, 0.2, 0.3}}, {"clearFlags", "color"}}}}});
+    GameObject* object = Build({{"components",
+                                 {{{"type", "Camera"},
+                                   {"fieldOfView", 45},
+                                   {"near", 0.3},
+                                   {"far", 80},
+                                   {"clearColor", {0.1, 0.2, 0.3}},
+                                   {"clearFlags", "color"}}}}});
     ASSERT_TRUE(object);
     auto* camera = object->GetComponent<Camera>();
     ASSERT_TRUE(camera);
@@ -112,13 +123,32 @@ TEST_F(GraphicsTemplatesTest, CameraFields) {
 }
 
 TEST_F(GraphicsTemplatesTest, ParticleEffectReadsEveryField) {
-    const json fields = {{"type", "ParticleEffect"}, {"duration", 2.5}, {"looping", true}, {"playOnCreate", false},
-                         {"destroyWhenDone", true}, {"burst", 12}, {"rate", 7.5}, {"maxParticles", 99},
-                         {"lifetime", {0.4, 0.2}}, {"speed", 3}, {"direction", {0, 0, 1}}, {"spread", 45},
-                         {"radius", 0.5}, {"gravity", {0, -2, 0}}, {"drag", 1.5}, {"startColor", {1, 0, 0, 1}},
-                         {"endColor", "#00FF0080"}, {"palette", {{1, 1, 1}, "#000000"}}, {"startSize", 0.3},
-                         {"endSize", 0.1}, {"sizeJitter", 0.25}, {"stretch", 0.02}, {"spin", {-90, 90}},
-                         {"shape", "square"}, {"blend", "additive"}, {"seed", 1234}};
+    const json fields = {{"type", "ParticleEffect"},
+                         {"duration", 2.5},
+                         {"looping", true},
+                         {"playOnCreate", false},
+                         {"destroyWhenDone", true},
+                         {"burst", 12},
+                         {"rate", 7.5},
+                         {"maxParticles", 99},
+                         {"lifetime", {0.4, 0.2}},
+                         {"speed", 3},
+                         {"direction", {0, 0, 1}},
+                         {"spread", 45},
+                         {"radius", 0.5},
+                         {"gravity", {0, -2, 0}},
+                         {"drag", 1.5},
+                         {"startColor", {1, 0, 0, 1}},
+                         {"endColor", "#00FF0080"},
+                         {"palette", {{1, 1, 1}, "#000000"}},
+                         {"startSize", 0.3},
+                         {"endSize", 0.1},
+                         {"sizeJitter", 0.25},
+                         {"stretch", 0.02},
+                         {"spin", {-90, 90}},
+                         {"shape", "square"},
+                         {"blend", "additive"},
+                         {"seed", 1234}};
     GameObject* object = Build({{"components", {fields}}});
     ASSERT_TRUE(object);
     auto* effect = object->GetComponent<ParticleEffect>();
@@ -162,11 +192,16 @@ TEST_F(GraphicsTemplatesTest, SkinnedRendererBindsPartsToBoneObjects) {
     const json fighter = {
         {"name", "Fighter"},
         {"position", {5, 0, 0}},
-        {"children", {{{"name", "Upper"}, {"position", {0, 1, 0}}, {"children", {{{"name", "Lower"}, {"position", {0, -0.5, 0}}}}}}}},
+        {"children",
+         {{{"name", "Upper"},
+           {"position", {0, 1, 0}},
+           {"children", {{{"name", "Lower"}, {"position", {0, -0.5, 0}}}}}}}},
         {"components",
          {{{"type", "SkinnedMeshRenderer"},
-           {"mesh", {{"parts", {{{"bone", "Upper"}, {"primitive", "box"}, {"size", 0.2}},
-                                {{"bone", "Lower"}, {"primitive", "box"}, {"size", 0.2}, {"position", {0, -0.25, 0}}}}}}}}}}};
+           {"mesh",
+            {{"parts",
+              {{{"bone", "Upper"}, {"primitive", "box"}, {"size", 0.2}},
+               {{"bone", "Lower"}, {"primitive", "box"}, {"size", 0.2}, {"position", {0, -0.25, 0}}}}}}}}}}};
     GameObject* root = Build(fighter);
     ASSERT_TRUE(root);
     auto* skin = root->GetComponent<SkinnedMeshRenderer>();
@@ -201,9 +236,11 @@ TEST_F(GraphicsTemplatesTest, SkinnedRendererBindsPartsToBoneObjects) {
 }
 
 TEST_F(GraphicsTemplatesTest, MeshBuiltWithAnExplicitBinding) {
-    SkinBinding binding{{"Hips", "Head"}, {glm::translate(Matrix4x4(1.0f), {0, 1, 0}), glm::translate(Matrix4x4(1.0f), {0, 1.7f, 0})}};
+    SkinBinding binding{{"Hips", "Head"},
+                        {glm::translate(Matrix4x4(1.0f), {0, 1, 0}), glm::translate(Matrix4x4(1.0f), {0, 1.7f, 0})}};
     std::string error;
-    auto mesh = MeshFromJson({{"parts", {{{"bone", "Head"}, {"primitive", "sphere"}, {"radius", 0.1}}}}}, &error, &binding);
+    auto mesh =
+        MeshFromJson({{"parts", {{{"bone", "Head"}, {"primitive", "sphere"}, {"radius", 0.1}}}}}, &error, &binding);
     ASSERT_TRUE(mesh) << error;
     EXPECT_NEAR(mesh->GetBounds().Center.y, 1.7f, 1e-5f);
     EXPECT_EQ(mesh->BoneWeights().front(), BoneWeight::Single(1));
@@ -221,17 +258,25 @@ TEST_F(GraphicsTemplatesTest, MistakesAreReportedWithTheirField) {
     };
     const Case cases[] = {
         {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "torus"}}}},
-         "Broken/MeshRenderer.mesh: field \"primitive\" must be \"box\", \"sphere\", \"capsule\", \"cylinder\" or \"plane\", got \"torus\""},
-        {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "box"}}}, {"colour", {1, 0, 0}}}, "unknown field \"colour\""},
-        {{{"type", "MeshRenderer"}, {"material", {{"color", {1, 0}}}}}, "Broken/MeshRenderer.material: field \"color\" must be a colour"},
+         "Broken/MeshRenderer.mesh: field \"primitive\" must be \"box\", \"sphere\", \"capsule\", \"cylinder\" or "
+         "\"plane\", got \"torus\""},
+        {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "box"}}}, {"colour", {1, 0, 0}}},
+         "unknown field \"colour\""},
+        {{{"type", "MeshRenderer"}, {"material", {{"color", {1, 0}}}}},
+         "Broken/MeshRenderer.material: field \"color\" must be a colour"},
         {{{"type", "MeshRenderer"}, {"mesh", "Meshes/Missing"}}, "mesh asset \"Meshes/Missing\" cannot be loaded"},
         {{{"type", "Camera"}, {"clearFlags", "sky"}}, "\"clearFlags\" must be"},
-        {{{"type", "ParticleEffect"}, {"burst", 1.5}}, "Broken/ParticleEffect: field \"burst\" must be a whole number of at least 0, got 1.5"},
+        {{{"type", "ParticleEffect"}, {"burst", 1.5}},
+         "Broken/ParticleEffect: field \"burst\" must be a whole number of at least 0, got 1.5"},
         {{{"type", "ParticleEffect"}, {"blend", "screen"}}, "\"blend\" must be"},
-        {{{"type", "ParticleEffect"}, {"lifetime", 0}}, "field \"lifetime\" must be a number or [min, max], each above 0"},
-        {{{"type", "ParticleEffect"}, {"duration", 1e40}}, "field \"duration\" must be a number within the range of a float"},
+        {{{"type", "ParticleEffect"}, {"lifetime", 0}},
+         "field \"lifetime\" must be a number or [min, max], each above 0"},
+        {{{"type", "ParticleEffect"}, {"duration", 1e40}},
+         "field \"duration\" must be a number within the range of a float"},
         {{{"type", "Camera"}, {"far", "far"}}, "Broken/Camera: field \"far\" must be a number (metres), got \"far\""},
-        {{{"type", "SkinnedMeshRenderer"}, {"bones", {"Nowhere"}}, {"mesh", {{"parts", {{{"bone", "Nowhere"}, {"primitive", "box"}}}}}}},
+        {{{"type", "SkinnedMeshRenderer"},
+          {"bones", {"Nowhere"}},
+          {"mesh", {{"parts", {{{"bone", "Nowhere"}, {"primitive", "box"}}}}}}},
          "no bone object named \"Nowhere\""},
     };
     for (const Case& c : cases) {
@@ -240,7 +285,8 @@ TEST_F(GraphicsTemplatesTest, MistakesAreReportedWithTheirField) {
         GameObject* object = Build({{"name", "Broken"}, {"components", {c.Component}}});
         EXPECT_EQ(object, nullptr) << "a template with a mistake is not built";
         bool found = false;
-        for (const std::string& text : log.Texts(LogSeverity::Error)) found = found || text.find(c.Expected) != std::string::npos;
+        for (const std::string& text : log.Texts(LogSeverity::Error))
+            found = found || text.find(c.Expected) != std::string::npos;
         EXPECT_TRUE(found) << (log.Entries().empty() ? "nothing logged" : log.Entries().front().Text);
     }
 }

@@ -84,17 +84,45 @@ TEST(Mesh, PrimitivesAreClosedOutwardFacingAndSized) {
         std::function<std::shared_ptr<Mesh>()> Build;
         size_t Triangles;
         Vector3 Extents;
-        float Volume;      // exact volume of the ideal shape (0: open surface)
-        float Tolerance;   // relative, for the faceted approximation
+        float Volume;  // exact volume of the ideal shape (0: open surface)
+        float Tolerance;  // relative, for the faceted approximation
     };
     const float r = 0.2f;
     const Case cases[] = {
-        {"box", [] { return Mesh::CreateBox({1, 2, 3}); }, 12, {0.5f, 1.0f, 1.5f}, 6.0f, 1e-5f},
-        {"sphere", [] { return Mesh::CreateSphere(0.5f, 24, 16); }, 2 * 24 * 15, {0.5f, 0.5f, 0.5f}, 4.0f / 3.0f * Pi * 0.125f, 0.04f},
-        {"capsule", [&] { return Mesh::CreateCapsule(r, 1.0f, 24, 8); }, 4 * 24 * 8, {r, 0.5f, r},
-         Pi * r * r * (1.0f - 2 * r) + 4.0f / 3.0f * Pi * r * r * r, 0.04f},
-        {"cylinder", [] { return Mesh::CreateCylinder(0.5f, 2.0f, 24); }, 4 * 24, {0.5f, 1.0f, 0.5f}, Pi * 0.25f * 2.0f, 0.02f},
-        {"plane", [] { return Mesh::CreatePlane({4, 6}, 3); }, 2 * 3 * 3, {2.0f, 0.0f, 3.0f}, 0.0f, 0.0f},
+        {"box",
+         [] {
+             return Mesh::CreateBox({1, 2, 3});
+         },
+         12,
+         {0.5f, 1.0f, 1.5f},
+         6.0f,
+         1e-5f},
+        {"sphere",
+         [] { return Mesh::CreateSphere(0.5f, 24, 16); },
+         2 * 24 * 15,
+         {0.5f, 0.5f, 0.5f},
+         4.0f / 3.0f * Pi * 0.125f,
+         0.04f},
+        {"capsule",
+         [&] { return Mesh::CreateCapsule(r, 1.0f, 24, 8); },
+         4 * 24 * 8,
+         {r, 0.5f, r},
+         Pi * r * r * (1.0f - 2 * r) + 4.0f / 3.0f * Pi * r * r * r,
+         0.04f},
+        {"cylinder",
+         [] { return Mesh::CreateCylinder(0.5f, 2.0f, 24); },
+         4 * 24,
+         {0.5f, 1.0f, 0.5f},
+         Pi * 0.25f * 2.0f,
+         0.02f},
+        {"plane",
+         [] {
+             return Mesh::CreatePlane({4, 6}, 3);
+         },
+         2 * 3 * 3,
+         {2.0f, 0.0f, 3.0f},
+         0.0f,
+         0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -184,15 +212,33 @@ TEST(Mesh, ValidateNamesTheFirstInconsistency) {
         const char* Expected;
     };
     const Case cases[] = {
-        {"normals", [](Mesh& m) { m.SetNormals({{0, 1, 0}}); }, "normals"},
-        {"uv", [](Mesh& m) { m.SetUv0({{0, 0}}); }, "uv0"},
+        {"normals",
+         [](Mesh& m) {
+             m.SetNormals({{0, 1, 0}});
+         },
+         "normals"},
+        {"uv",
+         [](Mesh& m) {
+             m.SetUv0({{0, 0}});
+         },
+         "uv0"},
         {"weights", [](Mesh& m) { m.SetBoneWeights({BoneWeight::Single(0)}); }, "bone weights"},
-        {"index", [](Mesh& m) { m.SetTriangles({0, 1, 99}); }, "triangle index 99"},
-        {"length", [](Mesh& m) { m.SetTriangles({0, 1}); }, "multiple of 3"},
-        {"bone", [](Mesh& m) {
+        {"index",
+         [](Mesh& m) {
+             m.SetTriangles({0, 1, 99});
+         },
+         "triangle index 99"},
+        {"length",
+         [](Mesh& m) {
+             m.SetTriangles({0, 1});
+         },
+         "multiple of 3"},
+        {"bone",
+         [](Mesh& m) {
              m.SetBoneWeights(std::vector<BoneWeight>(m.VertexCount(), BoneWeight::Single(3)));
              m.SetBindPoses({Matrix4x4(1.0f)});
-         }, "weights bone 3"},
+         },
+         "weights bone 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

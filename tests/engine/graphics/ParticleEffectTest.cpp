@@ -190,7 +190,8 @@ TEST_F(ParticleEffectTest, ParticlesFlyInsideTheConeAndFallWithGravityAndDrag) {
     effect.Simulate(Dt);
     for (const Particle& p : effect.Particles()) {
         EXPECT_NEAR(glm::length(p.Velocity), 2.0f, 1e-4f);
-        EXPECT_LE(glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(p.Velocity), Axis::Right), -1.0f, 1.0f))), 20.01f);
+        EXPECT_LE(glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(p.Velocity), Axis::Right), -1.0f, 1.0f))),
+                  20.01f);
     }
 
     // Free fall from rest for one second, then settling at |g| / drag with drag.

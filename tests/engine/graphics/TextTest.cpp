@@ -26,13 +26,15 @@ TEST(FontCodepoints, DecodesUtf8AndReplacesMalformedBytes) {
         std::vector<uint32_t> Expected;
     };
     const Case cases[] = {
-        {"A\xC3\xA9", {'A', 0xE9}},                         // e acute
-        {"\xE2\x82\xAC!", {0x20AC, '!'}},                  // euro sign
-        {"\xF0\x9F\x97\xA1", {0x1F5E1}},                    // four bytes
-        {"\xC3(", {0xFFFD, '('}},                          // cut short: the next byte is kept
-        {"\xC0\xAF", {0xFFFD}},                             // overlong slash
-        {"\xED\xA0\x80", {0xFFFD}},                         // a surrogate
-        {"\xFF" "a", {0xFFFD, 'a'}},
+        {"A\xC3\xA9", {'A', 0xE9}},  // e acute
+        {"\xE2\x82\xAC!", {0x20AC, '!'}},  // euro sign
+        {"\xF0\x9F\x97\xA1", {0x1F5E1}},  // four bytes
+        {"\xC3(", {0xFFFD, '('}},  // cut short: the next byte is kept
+        {"\xC0\xAF", {0xFFFD}},  // overlong slash
+        {"\xED\xA0\x80", {0xFFFD}},  // a surrogate
+        {"\xFF"
+         "a",
+         {0xFFFD, 'a'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Bytes);
@@ -68,7 +70,9 @@ TEST_F(TextTest, LayoutStaysInsideTheMeasuredBoxForEveryAlignment) {
         std::vector<GlyphQuad> quads;
         _font->Layout(text, at, size, align, quads);
         ASSERT_EQ(quads.size(), 18u);  // visible glyphs: spaces and line breaks draw nothing
-        const float left = align == TextAlign::Left ? at.x : align == TextAlign::Center ? at.x - box.x / 2 : at.x - box.x;
+        const float left = align == TextAlign::Left     ? at.x
+                           : align == TextAlign::Center ? at.x - box.x / 2
+                                                        : at.x - box.x;
         for (const GlyphQuad& q : quads) {
             EXPECT_GE(q.Min.x, left - 3.0f);
             EXPECT_LE(q.Max.x, left + box.x + 3.0f);

@@ -40,8 +40,8 @@ class HttpClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_authority = std::make_unique<TestAuthority>();
-        if (s_authority->Ok()) s_tracker = std::make_unique<TrackerProcess>(TestHelpers::TrackerOptions{
-                                   .Tls = &s_authority->Localhost()});
+        if (s_authority->Ok())
+            s_tracker = std::make_unique<TrackerProcess>(TestHelpers::TrackerOptions{.Tls = &s_authority->Localhost()});
     }
     static void TearDownTestSuite() {
         s_tracker.reset();
@@ -66,9 +66,9 @@ protected:
 TEST_F(HttpClientTest, PostsEveryFieldInOrderWithItsTextIntactAndDeliversInAPoll) {
     HttpForm form = InitializeForm();
     const std::vector<std::pair<std::string, std::string>> extra = {
-        {"name", "Jörg Straße"},      {"math", "1+1=2 & 3"},   {"spaces", "  two  spaces  "},
-        {"emoji", "🗡️😀"},           {"empty", ""},           {"näme&=+", "key with specials"},
-        {"dup", "first"},             {"dup", "second"},        {"percent", "100% %41"},
+        {"name", "Jörg Straße"},  {"math", "1+1=2 & 3"}, {"spaces", "  two  spaces  "},
+        {"emoji", "🗡️😀"}, {"empty", ""},         {"näme&=+", "key with specials"},
+        {"dup", "first"},         {"dup", "second"},     {"percent", "100% %41"},
     };
     for (const auto& [name, value] : extra) form.AddField(name, value);
 
@@ -76,11 +76,11 @@ TEST_F(HttpClientTest, PostsEveryFieldInOrderWithItsTextIntactAndDeliversInAPoll
     const size_t storedBefore = s_tracker->Requests().size();
     int calls = 0;
     HttpResponse seen;
-    HttpRequest request = client.Post(s_tracker->Url("initialize"), form, {.TimeoutSeconds = 10},
-                                      [&](const HttpResponse& response) {
-                                          ++calls;
-                                          seen = response;
-                                      });
+    HttpRequest request =
+        client.Post(s_tracker->Url("initialize"), form, {.TimeoutSeconds = 10}, [&](const HttpResponse& response) {
+            ++calls;
+            seen = response;
+        });
     EXPECT_EQ(calls, 0) << "completion must wait for a Poll()";
     EXPECT_FALSE(request.IsDone());
     ASSERT_TRUE(Await(client, request));
@@ -122,9 +122,9 @@ TEST_F(HttpClientTest, ChunkedAndExpectSwitchesReachTheServer) {
         HttpClient client = TrustingClient();
         HttpForm form = InitializeForm();
         form.AddField("padding", std::string(3000, 'x'));  // big enough that libcurl would pick on its own
-        HttpRequest request = client.Post(s_tracker->Url("initialize"), form,
-                                          {.TimeoutSeconds = 10, .ChunkedTransfer = c.Chunked,
-                                           .Expect100Continue = c.Expect});
+        HttpRequest request =
+            client.Post(s_tracker->Url("initialize"), form,
+                        {.TimeoutSeconds = 10, .ChunkedTransfer = c.Chunked, .Expect100Continue = c.Expect});
         ASSERT_TRUE(Await(client, request));
         EXPECT_EQ(request.Response().StatusCode, 200) << request.Response().Error;
         const auto stored = s_tracker->Requests();
@@ -139,9 +139,9 @@ TEST_F(HttpClientTest, ReportsStatusCodesAndBrokenAnswers) {
     struct Case {
         const char* Name;
         std::vector<std::pair<std::string, std::string>> Fault;
-        long Status;              // expected StatusCode
-        bool Failed;              // expected non-empty Error
-        const char* BodyContains; // part of the body that must have arrived ("" for none)
+        long Status;  // expected StatusCode
+        bool Failed;  // expected non-empty Error
+        const char* BodyContains;  // part of the body that must have arrived ("" for none)
     };
     const std::vector<Case> cases = {
         {"status 500 with an envelope", {{"status", "500"}}, 500, false, "\"ServerReturnCode\":0"},
@@ -292,10 +292,12 @@ TEST_F(HttpClientTest, CancelsWithTheHandleOrTheClientAndDetachedRequestsRunOn) 
 
     // A detached request runs to its end; its callback posts a follow-up, which runs too.
     HttpRequest followUp;
-    client->Post(s_tracker->Url("initialize"), InitializeForm(), {}, [&](const HttpResponse& response) {
-              calls.push_back("detached " + std::to_string(response.StatusCode));
-              followUp = client->Post(s_tracker->Url("initialize"), InitializeForm(), {}, record("follow-up"));
-          })
+    client
+        ->Post(s_tracker->Url("initialize"), InitializeForm(), {},
+               [&](const HttpResponse& response) {
+                   calls.push_back("detached " + std::to_string(response.StatusCode));
+                   followUp = client->Post(s_tracker->Url("initialize"), InitializeForm(), {}, record("follow-up"));
+               })
         .Detach();
     EXPECT_EQ(client->InFlightCount(), 1u) << "cancelled requests leave the client at once";
     // The cancelled ones were due at the same moment as the detached one.

@@ -354,7 +354,7 @@ TEST_F(PhysicsWorld, JointsHoldTwoFallingBodiesTogether) {
         }
         EXPECT_LT(worstGap, 0.05f);
         EXPECT_LT(local.Position(upper).y, 1.0f);  // they did fall, together, onto the ground
-        EXPECT_EQ(kneeContacts, 0);                // jointed limbs do not collide with each other
+        EXPECT_EQ(kneeContacts, 0);  // jointed limbs do not collide with each other
     }
 }
 
@@ -424,7 +424,8 @@ TEST_F(PhysicsWorld, CollideMatrixFiltersPairsByLayer) {
 TEST_F(PhysicsWorld, CompoundAndCapsuleShapesCollideWhereTheirPartsAre) {
     BodyDef def;
     def.Kinematic = true;
-    def.Compound = {ShapeDef::Capsule(0.2f, 1.0f, {0.0f, 0.5f, 0.0f}), ShapeDef::Box({0.3f, 0.1f, 0.1f}, {0.0f, 1.2f, 0.0f})};
+    def.Compound = {ShapeDef::Capsule(0.2f, 1.0f, {0.0f, 0.5f, 0.0f}),
+                    ShapeDef::Box({0.3f, 0.1f, 0.1f}, {0.0f, 1.2f, 0.0f})};
     const BodyId torso = world.CreateBody(def);
     const Bounds bounds = world.WorldBounds(torso);
     EXPECT_NEAR(bounds.Min().y, 0.0f, 1e-3f);
@@ -467,8 +468,9 @@ TEST_F(PhysicsWorld, BadDefinitionsAreLoggedAndCreateNothing) {
                              "created."));
     EXPECT_TRUE(log.Contains(LogSeverity::Error,
                              "Physics World.CreateBody: layer must be 0..31, got 32; no body was created."));
-    EXPECT_TRUE(log.Contains(LogSeverity::Error,
-                             "Physics World.CreateJoint: a joint needs two different live bodies; no joint was created."));
+    EXPECT_TRUE(
+        log.Contains(LogSeverity::Error,
+                     "Physics World.CreateJoint: a joint needs two different live bodies; no joint was created."));
     EXPECT_TRUE(log.Contains(LogSeverity::Error,
                              "Physics World.Step: the fixed delta must be a positive number of seconds (usually 1/60), "
                              "got 0."));
@@ -502,8 +504,7 @@ TEST(LayerTable, NamesIndicesMasksAndCollideMatrix) {
 
     LogCapture log;
     EXPECT_EQ(layers.Add(""), -1);
-    for (int i = layers.Count(); i < LayerTable::MaxLayers; ++i)
-        EXPECT_EQ(layers.Add("L" + std::to_string(i)), i);
+    for (int i = layers.Count(); i < LayerTable::MaxLayers; ++i) EXPECT_EQ(layers.Add("L" + std::to_string(i)), i);
     EXPECT_EQ(layers.Add("OneTooMany"), -1);
     EXPECT_EQ(layers.IndexOf("L31"), 31);
     EXPECT_EQ(layers.MaskOf("L31"), 1u << 31);
@@ -558,23 +559,24 @@ TEST_F(PhysicsWorld, ContinuousBladesReportTheBladesTheyPassedThroughBetweenStep
             Run(1);
         }
         switch (c.How) {
-        case Swing::Once:
-            world.SetTransform(swung, after, IdentityRotation());  // through the guard in one step
-            break;
-        case Swing::AfterTheSamePose:
-            world.SetTransform(swung, before, IdentityRotation());
-            world.SetTransform(swung, after, IdentityRotation());
-            break;
-        case Swing::AfterAMotionSwitch:
-            world.SetKinematic(swung, false);
-            world.SetKinematic(swung, true);
-            world.SetTransform(swung, after, IdentityRotation());
-            break;
-        case Swing::Batched: {
-            const BodyPose poses[] = {{held, guard.Position, IdentityRotation()}, {swung, after, IdentityRotation()}};
-            world.SetTransforms(poses);
-            break;
-        }
+            case Swing::Once:
+                world.SetTransform(swung, after, IdentityRotation());  // through the guard in one step
+                break;
+            case Swing::AfterTheSamePose:
+                world.SetTransform(swung, before, IdentityRotation());
+                world.SetTransform(swung, after, IdentityRotation());
+                break;
+            case Swing::AfterAMotionSwitch:
+                world.SetKinematic(swung, false);
+                world.SetKinematic(swung, true);
+                world.SetTransform(swung, after, IdentityRotation());
+                break;
+            case Swing::Batched: {
+                const BodyPose poses[] = {{held, guard.Position, IdentityRotation()},
+                                          {swung, after, IdentityRotation()}};
+                world.SetTransforms(poses);
+                break;
+            }
         }
         Run(1);
         EXPECT_EQ(world.Position(swung), after);
@@ -584,9 +586,8 @@ TEST_F(PhysicsWorld, ContinuousBladesReportTheBladesTheyPassedThroughBetweenStep
         }
         EXPECT_EQ(CountFor(swung, held), c.ExpectedBegins);
         if (c.ExpectedBegins == 1) {
-            const auto contact = std::find_if(seen.begin(), seen.end(), [&](const Contact& k) {
-                return k.BodyA == swung || k.BodyB == swung;
-            });
+            const auto contact = std::find_if(seen.begin(), seen.end(),
+                                              [&](const Contact& k) { return k.BodyA == swung || k.BodyB == swung; });
             ASSERT_NE(contact, seen.end());
             EXPECT_NEAR(contact->PointOnA.x, 0.0f, 0.05f) << "the point is where the blades met";
         }

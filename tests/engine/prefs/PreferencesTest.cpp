@@ -89,10 +89,14 @@ void Put(Preferences& prefs, const Row& row) {
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, int32_t>) prefs.SetInt(row.Key, v);
-            else if constexpr (std::is_same_v<T, int64_t>) prefs.SetInt64(row.Key, v);
-            else if constexpr (std::is_same_v<T, float>) prefs.SetFloat(row.Key, v);
-            else prefs.SetString(row.Key, v);
+            if constexpr (std::is_same_v<T, int32_t>)
+                prefs.SetInt(row.Key, v);
+            else if constexpr (std::is_same_v<T, int64_t>)
+                prefs.SetInt64(row.Key, v);
+            else if constexpr (std::is_same_v<T, float>)
+                prefs.SetFloat(row.Key, v);
+            else
+                prefs.SetString(row.Key, v);
         },
         row.Stored);
 }
@@ -348,8 +352,9 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideAndEveryValueThatStillReadsBackIs
         const std::string text = log.Texts(LogSeverity::Error)[0];
         const std::string head = "The preference store " + store.string() + " is corrupt or unreadable (";
         const std::string kept = c.Kept == 0 ? std::string("no value could be read back, so the store starts empty")
-                                             : "the " + std::to_string(c.Kept) + " value(s) that read back cleanly "
-                                                                                 "were kept";
+                                             : "the " + std::to_string(c.Kept) +
+                                                   " value(s) that read back cleanly "
+                                                   "were kept";
         const std::string tail = "). It was moved aside to " + aside[0].string() +
                                  " (with its -wal and -shm files, if any; nothing was deleted) and " + kept + ".";
         if (!c.Detail.empty()) {
@@ -411,10 +416,10 @@ TEST_F(PreferencesTest, UnwritableLocationKeepsWorkingInMemoryAndSaveReportsFals
     // A folder that cannot be created.
     WriteFile(_folder / "blocker", "a file where a folder should be");
     const fs::path blocked = _folder / "blocker" / "sub";
-    EXPECT_EQ(ProbeStore(blocked / "prefs.db"),
-              "error: Cannot create the preference folder " + blocked.string() + " (Not a directory)" + inMemory +
-                  "create the folder or choose another data folder.\n"
-                  "persistent=0 coins=-1 readback=3 save=0");
+    EXPECT_EQ(ProbeStore(blocked / "prefs.db"), "error: Cannot create the preference folder " + blocked.string() +
+                                                    " (Not a directory)" + inMemory +
+                                                    "create the folder or choose another data folder.\n"
+                                                    "persistent=0 coins=-1 readback=3 save=0");
 
     // A folder that exists but cannot be written, empty or holding a store from an earlier run.
     const fs::path readOnly = _folder / "readonly";
@@ -426,8 +431,9 @@ TEST_F(PreferencesTest, UnwritableLocationKeepsWorkingInMemoryAndSaveReportsFals
     fs::permissions(readOnly / "existing.db", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(_folder, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                                 fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(_folder,
+                    fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
     const auto fix = [&](const char* name) {
         return inMemory + "make the folder " + readOnly.string() + " and the files " + name +
                "* in it writable or choose another data folder.\n";
@@ -541,11 +547,13 @@ TEST_F(PreferencesTest, AProcessKilledRightAfterItsSaveLosesNothingWhenItsWalIsL
              fs::remove(store.string() + "-shm");
              return store;
          }},
-        {"the -wal torn", [&] {
+        {"the -wal torn",
+         [&] {
              WriteFile(wal, std::string(3000, 'w'));
              return store;
          }},
-        {"the main file copied alone (a backup, a sync to another phone)", [&] {
+        {"the main file copied alone (a backup, a sync to another phone)",
+         [&] {
              fs::create_directories(copy.parent_path());
              fs::copy_file(store, copy);
              return copy;
@@ -580,7 +588,8 @@ TEST_F(PreferencesTest, AReadOnlyStoreLeavesNothingBehindThatFailsSavesOnceItIsW
     const fs::perms readWrite = readOnly | fs::perms::owner_write;
     const std::string unwritable = "error: Cannot write the preference store " + store.string() +
                                    " (the file is read-only). Preferences are kept in memory only and will not be "
-                                   "saved; make the folder " + folder.string() +
+                                   "saved; make the folder " +
+                                   folder.string() +
                                    " and the files prefs.db* in it writable or choose another data folder.\n";
     const auto repaired = [&](const char* suffix) {
         return "warning: The file " + store.string() + suffix +
@@ -643,15 +652,14 @@ TEST_F(PreferencesTest, AFullDiskFailsTheSaveKeepsTheChangesAndTheNextSaveWrites
             {
                 std::ofstream out(filler, std::ios::binary);
                 const std::string block(4096, 'f');
-                while (out.write(block.data(), block.size()) && out.flush()) {
-                }
+                while (out.write(block.data(), block.size()) && out.flush()) {}
             }
             LogCapture log;
             prefs.SetInt("PlayerLevel", 305);
             prefs.SetString("settings", std::string(20000, 's'));
             result += " full save=" + std::to_string(prefs.Save()) +
-                      " pending=" + std::to_string(prefs.HasUnsavedChanges()) + " level=" +
-                      std::to_string(prefs.GetInt("PlayerLevel"));
+                      " pending=" + std::to_string(prefs.HasUnsavedChanges()) +
+                      " level=" + std::to_string(prefs.GetInt("PlayerLevel"));
             for (const std::string& text : log.Texts(LogSeverity::Error)) result += "\nerror: " + text;
 
             fs::remove(filler);
@@ -664,9 +672,11 @@ TEST_F(PreferencesTest, AFullDiskFailsTheSaveKeepsTheChangesAndTheNextSaveWrites
     });
     if (report.rfind("cannot mount", 0) == 0) GTEST_SKIP() << report << " (needs root)";
     const fs::path store = disk / "prefs.db";
-    EXPECT_EQ(report, "first save=1 full save=0 pending=1 level=305\n"
-                      "error: Could not save preferences to " + store.string() +
-                          " (database or disk is full). The changes stay in memory and the next save tries again; "
-                          "check the free disk space and the folder's permissions.\n"
-                          "save with room=1 stored level=305 settings=20000");
+    EXPECT_EQ(report,
+              "first save=1 full save=0 pending=1 level=305\n"
+              "error: Could not save preferences to " +
+                  store.string() +
+                  " (database or disk is full). The changes stay in memory and the next save tries again; "
+                  "check the free disk space and the folder's permissions.\n"
+                  "save with room=1 stored level=305 settings=20000");
 }

@@ -33,7 +33,9 @@ struct Pixel {
 
 // Queues a caption during the frame's updates, as interface code does.
 struct Caption : Component {
-    void OnUpdate() override { Text::DrawText("HIT", {10.0f, static_cast<float>(Height) - 10.0f}, 48.0f, Color::Red()); }
+    void OnUpdate() override {
+        Text::DrawText("HIT", {10.0f, static_cast<float>(Height) - 10.0f}, 48.0f, Color::Red());
+    }
 };
 
 class RendererTest : public testing::Test {
@@ -132,7 +134,8 @@ TEST_F(RendererTest, SkyLitAndUnlitMeshesAndTextOnEveryFrame) {
         return Color{grey.r * (a.r * sky + sun.r * direct), grey.g * (a.g * sky + sun.g * direct),
                      grey.b * (a.b * sky + sun.b * direct), 1.0f};
     };
-    const Vector2 onSphere[] = {Vector2(camera.WorldToScreenPoint({0, 0, 4.5f})), Vector2(camera.WorldToScreenPoint({0.3f, 0.3f, 4.7f}))};
+    const Vector2 onSphere[] = {Vector2(camera.WorldToScreenPoint({0, 0, 4.5f})),
+                                Vector2(camera.WorldToScreenPoint({0.3f, 0.3f, 4.7f}))};
 
     for (int frame = 0; frame < 3; ++frame) {  // later frames must draw what the first did
         SCOPED_TRACE(frame);

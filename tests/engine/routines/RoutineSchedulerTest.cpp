@@ -74,7 +74,8 @@ TEST(RoutineScheduler, RunsToFirstYieldAtOnceThenFrameByFrame) {
     auto handle = runtime.Routines().Start(Steps(journal));
     EXPECT_EQ(journal, std::vector<std::string>{"step0"});
     runtime.Frame(Dt);
-    EXPECT_EQ(journal, (std::vector<std::string>{"step0", "step1", "step2"})) << "end-of-frame resumes in the same frame";
+    EXPECT_EQ(journal, (std::vector<std::string>{"step0", "step1", "step2"}))
+        << "end-of-frame resumes in the same frame";
     EXPECT_FALSE(runtime.Routines().IsRunning(handle));
 }
 

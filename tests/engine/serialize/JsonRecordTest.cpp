@@ -38,7 +38,8 @@ struct Sample {
     std::optional<int> maybe;
     Point origin;
     bool operator==(const Sample&) const = default;
-    ENGINE_JSON_RECORD(Sample, flag, count, big, small, ratio, direction, name, numbers, switches, points, maybe, origin)
+    ENGINE_JSON_RECORD(Sample, flag, count, big, small, ratio, direction, name, numbers, switches, points, maybe,
+                       origin)
 };
 
 Sample FilledSample() {
@@ -231,7 +232,8 @@ struct Engine::JsonAdapter<Rgb> {
     }
     static bool Read(const Engine::OrderedJson& in, Rgb& value, std::string& problem) {
         unsigned r, g, b;
-        if (!in.is_string() || std::sscanf(in.get_ref<const std::string&>().c_str(), "#%02x%02x%02x", &r, &g, &b) != 3) {
+        if (!in.is_string() ||
+            std::sscanf(in.get_ref<const std::string&>().c_str(), "#%02x%02x%02x", &r, &g, &b) != 3) {
             problem = "must be a colour like \"#a0b1c2\"";
             return false;
         }

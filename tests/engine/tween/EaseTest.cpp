@@ -18,10 +18,12 @@ struct EaseCase {
 constexpr float InBackHalf = 0.125f * 2.70158f - 0.25f * 1.70158f;
 
 constexpr EaseCase Cases[] = {
-    {"Linear", 0.5f},      {"InSine", 0.29289322f}, {"OutSine", 0.70710678f}, {"InOutSine", 0.5f},
-    {"InQuad", 0.25f},     {"OutQuad", 0.75f},      {"InOutQuad", 0.5f},      {"InCubic", 0.125f},
-    {"OutCubic", 0.875f},  {"InOutCubic", 0.5f},    {"InExpo", 0.03125f},     {"OutExpo", 0.96875f},
-    {"InOutExpo", 0.5f},   {"InBack", InBackHalf},  {"OutBack", 1.0f - InBackHalf}, {"InOutBack", 0.5f},
+    {"Linear", 0.5f},     {"InSine", 0.29289322f}, {"OutSine", 0.70710678f},
+    {"InOutSine", 0.5f},  {"InQuad", 0.25f},       {"OutQuad", 0.75f},
+    {"InOutQuad", 0.5f},  {"InCubic", 0.125f},     {"OutCubic", 0.875f},
+    {"InOutCubic", 0.5f}, {"InExpo", 0.03125f},    {"OutExpo", 0.96875f},
+    {"InOutExpo", 0.5f},  {"InBack", InBackHalf},  {"OutBack", 1.0f - InBackHalf},
+    {"InOutBack", 0.5f},
 };
 }  // namespace
 

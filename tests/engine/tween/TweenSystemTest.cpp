@@ -27,7 +27,8 @@ protected:
     }
     TweenHandle Float(float& value, TweenDef<float> def, const Object* target = nullptr) {
         float* p = &value;
-        return tweens.To(target, [p] { return *p; }, [p](float v) { *p = v; }, std::move(def));
+        return tweens.To(
+            target, [p] { return *p; }, [p](float v) { *p = v; }, std::move(def));
     }
 };
 
@@ -47,8 +48,9 @@ Routine MakeTweenNextFrame(TweenSystem& tweens, float& value, double& madeAt, do
     co_yield Wait::NextFrame();
     madeAt = Time::GameTime();
     float* p = &value;
-    tweens.To(nullptr, [p] { return *p; }, [p](float v) { *p = v; },
-              {.To = 1.0f, .Duration = 0.5f, .OnComplete = [&doneAt] { doneAt = Time::GameTime(); }});
+    tweens.To(
+        nullptr, [p] { return *p; }, [p](float v) { *p = v; },
+        {.To = 1.0f, .Duration = 0.5f, .OnComplete = [&doneAt] { doneAt = Time::GameTime(); }});
 }
 
 }  // namespace
@@ -163,16 +165,23 @@ TEST_F(Tweens, ASequencePlaysItsEntriesInTimelineOrder) {
     float a = 0.0f, b = 0.0f, c = 0.0f;
     Journal journal;
     const TweenHandle sequence = tweens.Sequence({.OnComplete = journal.Note("sequence done")});
-    ASSERT_TRUE(tweens.Append(sequence, Float(a, {.To = 1.0f, .Duration = 1.0f, .Ease = Ease::Linear,
+    ASSERT_TRUE(tweens.Append(sequence, Float(a, {.To = 1.0f,
+                                                  .Duration = 1.0f,
+                                                  .Ease = Ease::Linear,
                                                   .OnStart = journal.Note("a start"),
                                                   .OnComplete = journal.Note("a done")})));
     // Joins a at 0; its delay becomes part of its place: it plays over 0.25..0.75.
-    ASSERT_TRUE(tweens.Join(sequence, Float(b, {.To = 1.0f, .Duration = 0.5f, .Ease = Ease::Linear, .Delay = 0.25f,
+    ASSERT_TRUE(tweens.Join(sequence, Float(b, {.To = 1.0f,
+                                                .Duration = 0.5f,
+                                                .Ease = Ease::Linear,
+                                                .Delay = 0.25f,
                                                 .OnStart = journal.Note("b start"),
                                                 .OnComplete = journal.Note("b done")})));
     ASSERT_TRUE(tweens.AppendInterval(sequence, 0.5f));
     ASSERT_TRUE(tweens.AppendCallback(sequence, journal.Note("callback")));
-    ASSERT_TRUE(tweens.Append(sequence, Float(c, {.To = 1.0f, .Duration = 0.5f, .Ease = Ease::Linear,
+    ASSERT_TRUE(tweens.Append(sequence, Float(c, {.To = 1.0f,
+                                                  .Duration = 0.5f,
+                                                  .Ease = Ease::Linear,
                                                   .OnStart = journal.Note("c start"),
                                                   .OnComplete = journal.Note("c done")})));
     ASSERT_TRUE(tweens.InsertCallback(sequence, 0.5f, journal.Note("inserted")));
@@ -185,8 +194,8 @@ TEST_F(Tweens, ASequencePlaysItsEntriesInTimelineOrder) {
     EXPECT_EQ(c, 0.0f) << "not reached yet";
     Run(1.0f);
     EXPECT_EQ(c, 1.0f);
-    const std::vector<std::string> order{"a start", "b start", "inserted", "b done", "a done",
-                                         "callback", "c start", "c done", "sequence done"};
+    const std::vector<std::string> order{"a start",  "b start", "inserted", "b done",       "a done",
+                                         "callback", "c start", "c done",   "sequence done"};
     ASSERT_EQ(journal.Entries, order);
     const double at[] = {0.0, 0.25, 0.5, 0.75, 1.0, 1.5, 1.5, 2.0, 2.0};
     for (size_t i = 0; i < order.size(); ++i) {
@@ -206,7 +215,8 @@ TEST_F(Tweens, SequencesLoopByRestartingOrPlayingBack) {
     float yoyo = 0.0f;
     int yoyoCalls = 0;
     int yoyoCompletes = 0;
-    const TweenHandle y = tweens.Sequence({.Loops = 2, .LoopType = LoopType::Yoyo, .OnComplete = [&] { ++yoyoCompletes; }});
+    const TweenHandle y =
+        tweens.Sequence({.Loops = 2, .LoopType = LoopType::Yoyo, .OnComplete = [&] { ++yoyoCompletes; }});
     tweens.Append(y, Float(yoyo, {.To = 1.0f, .Duration = 1.0f, .Ease = Ease::Linear}));
     tweens.AppendCallback(y, [&] { ++yoyoCalls; });
 
@@ -249,12 +259,19 @@ TEST_F(Tweens, ASequenceInsideASequencePlaysBackWithItsParent) {
 TEST_F(Tweens, KillStopsWhereItIsOrCompletesWithItsCallbacks) {
     float stopped = 0.0f, completed = 0.0f, forever = 0.0f;
     int stoppedCompletes = 0, completes = 0, updates = 0, foreverCompletes = 0;
-    const TweenHandle s = Float(stopped, {.To = 10.0f, .Duration = 2.0f, .Ease = Ease::Linear,
-                                          .OnComplete = [&] { ++stoppedCompletes; }});
-    const TweenHandle c = Float(completed, {.To = 10.0f, .Duration = 2.0f, .Ease = Ease::Linear,
-                                            .OnUpdate = [&] { ++updates; }, .OnComplete = [&] { ++completes; }});
-    const TweenHandle f = Float(forever, {.To = 10.0f, .Duration = 0.8f, .Ease = Ease::Linear, .Loops = -1,
-                                          .LoopType = LoopType::Yoyo, .OnComplete = [&] { ++foreverCompletes; }});
+    const TweenHandle s = Float(
+        stopped, {.To = 10.0f, .Duration = 2.0f, .Ease = Ease::Linear, .OnComplete = [&] { ++stoppedCompletes; }});
+    const TweenHandle c = Float(completed, {.To = 10.0f,
+                                            .Duration = 2.0f,
+                                            .Ease = Ease::Linear,
+                                            .OnUpdate = [&] { ++updates; },
+                                            .OnComplete = [&] { ++completes; }});
+    const TweenHandle f = Float(forever, {.To = 10.0f,
+                                          .Duration = 0.8f,
+                                          .Ease = Ease::Linear,
+                                          .Loops = -1,
+                                          .LoopType = LoopType::Yoyo,
+                                          .OnComplete = [&] { ++foreverCompletes; }});
     Journal journal;
     const TweenHandle sequence = tweens.Sequence({.OnComplete = journal.Note("sequence done")});
     tweens.InsertCallback(sequence, 0.25f, journal.Note("early"));
@@ -290,14 +307,19 @@ TEST_F(Tweens, AKillAskedForInsideTheTweensOwnCallbackTakesEffectWhenItReturns) 
     int completes = 0;
     int updates = 0;
     TweenHandle self;
-    self = Float(value, {.To = 1.0f, .Duration = 1.0f, .Ease = Ease::Linear, .OnUpdate = [&] {
-                             ++updates;
-                             if (value > 0.5f) tweens.Kill(self, true);
-                         },
-                         .OnComplete = [&] {
-                             ++completes;
-                             EXPECT_TRUE(tweens.Kill(self)) << "already ending: a no-op";
-                         }});
+    self = Float(value, {.To = 1.0f,
+                         .Duration = 1.0f,
+                         .Ease = Ease::Linear,
+                         .OnUpdate =
+                             [&] {
+                                 ++updates;
+                                 if (value > 0.5f) tweens.Kill(self, true);
+                             },
+                         .OnComplete =
+                             [&] {
+                                 ++completes;
+                                 EXPECT_TRUE(tweens.Kill(self)) << "already ending: a no-op";
+                             }});
     Run(0.6f);
     EXPECT_EQ(value, 1.0f);
     EXPECT_EQ(completes, 1);
@@ -336,17 +358,21 @@ TEST_F(Tweens, ATweenOnADestroyedTargetStopsWithoutCallingAnything) {
     int updates = 0;
     int completes = 0;
     const TweenHandle flight = tweens.LocalPosition(
-        coin, {.To = Vector3(5.0f), .Duration = 1.0f, .OnUpdate = [&] { ++updates; }, .OnComplete = [&] { ++completes; }});
+        coin,
+        {.To = Vector3(5.0f), .Duration = 1.0f, .OnUpdate = [&] { ++updates; }, .OnComplete = [&] { ++completes; }});
     int after = 0;
     const TweenHandle sequence = tweens.Sequence();
     tweens.Append(sequence, tweens.LocalScale(coin, {.To = Vector3(2.0f), .Duration = 0.5f}));
     tweens.AppendCallback(sequence, [&] { ++after; });
     // Destroys its own object from its update callback.
     TweenHandle self;
-    self = tweens.LocalScale(label, {.To = Vector3(2.0f), .Duration = 1.0f, .OnUpdate = [&] {
-                                         if (label.GetTransform().LocalScale().x > 1.5f)
-                                             GameObject::DestroyImmediate(&label);
-                                     },
+    self = tweens.LocalScale(label, {.To = Vector3(2.0f),
+                                     .Duration = 1.0f,
+                                     .OnUpdate =
+                                         [&] {
+                                             if (label.GetTransform().LocalScale().x > 1.5f)
+                                                 GameObject::DestroyImmediate(&label);
+                                         },
                                      .OnComplete = [&] { ++completes; }});
     Run(0.25f);
     GameObject::Destroy(&coin);
@@ -393,15 +419,19 @@ TEST_F(Tweens, HandlesStayInertAfterTheirSlotIsReused) {
 TEST_F(Tweens, TransformColourAndIntegerTweensGoThroughTheirHelpers) {
     GameObject& bar = GameObject::Create("bar");
     // The shake: from +5 to -5 degrees, the start applied at once.
-    tweens.LocalRotation(bar, {.To = Vector3(0.0f, 0.0f, -5.0f), .From = Vector3(0.0f, 0.0f, 5.0f), .Duration = 0.1f,
-                               .Ease = Ease::Linear, .Loops = 3});
+    tweens.LocalRotation(bar, {.To = Vector3(0.0f, 0.0f, -5.0f),
+                               .From = Vector3(0.0f, 0.0f, 5.0f),
+                               .Duration = 0.1f,
+                               .Ease = Ease::Linear,
+                               .Loops = 3});
     EXPECT_NEAR(ToEulerDegrees(bar.GetTransform().LocalRotation()).z, 5.0f, 1e-3f);
     tweens.LocalPositionX(bar, {.To = -300.0f, .Duration = 0.75f, .Ease = Ease::OutBack, .Snap = true});
     Color tint = Color::Clear();
     tweens.ColorOf(bar, tint, {.To = Color::White(), .Duration = 1.0f, .Ease = Ease::Linear});
     int score = 150;
     int* s = &score;
-    tweens.To(nullptr, [s] { return *s; }, [s](int v) { *s = v; }, {.To = 0, .Duration = 1.0f, .Ease = Ease::OutCubic});
+    tweens.To(
+        nullptr, [s] { return *s; }, [s](int v) { *s = v; }, {.To = 0, .Duration = 1.0f, .Ease = Ease::OutCubic});
 
     Run(0.5f);
     const Vector3 p = bar.GetTransform().LocalPosition();
@@ -480,18 +510,28 @@ Outcome Play(float fps, float seconds) {
     float* a = &out.A;
     float* b = &out.B;
     float* c = &out.C;
-    tweens.To(nullptr, [a] { return *a; }, [a](float v) { *a = v; },
-              {.To = 1.0f, .Duration = 0.7f, .Ease = Ease::OutBack, .Loops = 3, .LoopType = LoopType::Yoyo, .Delay = 0.3f,
-               .OnStart = [&out] { ++out.Starts; }, .OnComplete = [&out] { ++out.Completes; }});
+    tweens.To(
+        nullptr, [a] { return *a; }, [a](float v) { *a = v; },
+        {.To = 1.0f,
+         .Duration = 0.7f,
+         .Ease = Ease::OutBack,
+         .Loops = 3,
+         .LoopType = LoopType::Yoyo,
+         .Delay = 0.3f,
+         .OnStart = [&out] { ++out.Starts; },
+         .OnComplete = [&out] { ++out.Completes; }});
     const TweenHandle sequence = tweens.Sequence({.Loops = 2, .OnComplete = [&out] { ++out.Completes; }});
     tweens.Append(sequence, tweens.LocalScale(object, {.To = Vector3(2.0f), .Duration = 0.4f, .Ease = Ease::InExpo}));
     tweens.AppendInterval(sequence, 0.13f);
     tweens.AppendCallback(sequence, [&out] { ++out.Callbacks; });
-    tweens.Append(sequence, tweens.To(nullptr, [c] { return *c; }, [c](float v) { *c = v; },
-                                      {.To = -4.0f, .Duration = 0.6f, .Ease = Ease::InSine}));
-    tweens.To(nullptr, [b] { return *b; }, [b](float v) { *b = v; },
-              {.To = 3.0f, .Duration = 1.1f, .Ease = Ease::OutCubic, .RealTime = true, .Speed = 1.7f,
-               .OnComplete = [&out] { ++out.Completes; }});
+    tweens.Append(sequence, tweens.To(
+                                nullptr, [c] { return *c; }, [c](float v) { *c = v; },
+                                {.To = -4.0f, .Duration = 0.6f, .Ease = Ease::InSine}));
+    tweens.To(
+        nullptr, [b] { return *b; }, [b](float v) { *b = v; },
+        {.To = 3.0f, .Duration = 1.1f, .Ease = Ease::OutCubic, .RealTime = true, .Speed = 1.7f, .OnComplete = [&out] {
+             ++out.Completes;
+         }});
     runtime.RunFrames(static_cast<int>(std::lround(seconds * fps)), 1.0f / fps);
     out.Scale = object.GetTransform().LocalScale();
     return out;

@@ -94,7 +94,7 @@ TEST_F(CombatControllerTest, TwoEnemiesArrivingInOneFrameQueueAndTheEndSequenceR
     EXPECT_FALSE(duel2->WaitingForStart());
     EXPECT_EQ(journal, (std::vector<std::string>{
                            "controller-end:First:head=First",  // the controller's handler runs before the queue moves
-                           "new:Second",                       // the next duel starts inside the end sequence
+                           "new:Second",  // the next duel starts inside the end sequence
                            "started(late):declared=yes",
                            "player-end:won=no:active=Second",  // later handlers of the ended duel see it already
                        }));
@@ -140,10 +140,9 @@ TEST(PlayerSwipe, DirectionsAndThreshold) {
         std::optional<CombatDirection> Expected;
     };
     const std::vector<Case> cases = {
-        {{12, -30, 0}, CombatDirection::Up},  {{30, 30, 0}, CombatDirection::Up},
-        {{-30, 5, 0}, CombatDirection::Right}, {{30, -5, 0}, CombatDirection::Left},
-        {{0, -40, 0}, CombatDirection::Up},    {{9, 9, 0}, std::nullopt},
-        {{10, 0, 0}, CombatDirection::Left},   {{-9.9f, 9.9f, 0}, std::nullopt},
+        {{12, -30, 0}, CombatDirection::Up},  {{30, 30, 0}, CombatDirection::Up}, {{-30, 5, 0}, CombatDirection::Right},
+        {{30, -5, 0}, CombatDirection::Left}, {{0, -40, 0}, CombatDirection::Up}, {{9, 9, 0}, std::nullopt},
+        {{10, 0, 0}, CombatDirection::Left},  {{-9.9f, 9.9f, 0}, std::nullopt},
     };
     const Vector3 from(100, 200, 0);
     for (const Case& c : cases)

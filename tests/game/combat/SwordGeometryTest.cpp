@@ -129,16 +129,16 @@ TEST_P(SwordGeometryTest, TheSwingOfALostDuelReachesThePlayer) {
     EXPECT_TRUE(RunUntil(slainCount, 1.5f));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStops, SwordGeometryTest,
-                         ::testing::Combine(::testing::Values(1.93f, 2.0f, 2.1f),
-                                            ::testing::Values(CombatDirection::Left, CombatDirection::Right, CombatDirection::Up),
-                                            ::testing::Values("Broadsword", "Longsword", "Sabre"),
-                                            ::testing::Values(20, 60, 144)),
-                         [](const auto& info) {
-                             return "d" + std::to_string(static_cast<int>(std::get<0>(info.param) * 100)) + "_" +
-                                    std::string(ToString(std::get<1>(info.param))) + "_" + std::get<2>(info.param) +
-                                    "_" + std::to_string(std::get<3>(info.param)) + "fps";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllStops, SwordGeometryTest,
+    ::testing::Combine(::testing::Values(1.93f, 2.0f, 2.1f),
+                       ::testing::Values(CombatDirection::Left, CombatDirection::Right, CombatDirection::Up),
+                       ::testing::Values("Broadsword", "Longsword", "Sabre"), ::testing::Values(20, 60, 144)),
+    [](const auto& info) {
+        return "d" + std::to_string(static_cast<int>(std::get<0>(info.param) * 100)) + "_" +
+               std::string(ToString(std::get<1>(info.param))) + "_" + std::get<2>(info.param) + "_" +
+               std::to_string(std::get<3>(info.param)) + "fps";
+    });
 
 // A right parry whose swing cannot touch the guard (the enemy's blade has no collider): the end of
 // the guard counts as the clash, the counter-attack follows and the player wins the duel, instead

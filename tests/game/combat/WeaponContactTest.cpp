@@ -90,7 +90,9 @@ protected:
         const Vector3 centre = object.GetComponent<Engine::Collider>()->GetBounds().Center;
         object.GetTransform().SetPosition(object.GetTransform().Position() + point - centre);
     }
-    static Vector3 CentreOf(Engine::GameObject& object) { return object.GetComponent<Engine::Collider>()->GetBounds().Center; }
+    static Vector3 CentreOf(Engine::GameObject& object) {
+        return object.GetComponent<Engine::Collider>()->GetBounds().Center;
+    }
     Engine::GameObject& SwordObject() const { return weapon->GetGameObject(); }
     void LoseADuel(EnemyBehaviour* enemy) {
         auto duel = controller->CreateCombatRequest(enemy, player);
@@ -113,10 +115,14 @@ protected:
 enum class Touched { EnemySword, EnemyBody, PlayerBody, Scenery };
 const char* TouchedName(Touched touched) {
     switch (touched) {
-    case Touched::EnemySword: return "EnemySword";
-    case Touched::EnemyBody: return "EnemyBody";
-    case Touched::PlayerBody: return "PlayerBody";
-    case Touched::Scenery: return "Scenery";
+        case Touched::EnemySword:
+            return "EnemySword";
+        case Touched::EnemyBody:
+            return "EnemyBody";
+        case Touched::PlayerBody:
+            return "PlayerBody";
+        case Touched::Scenery:
+            return "Scenery";
     }
     return "?";
 }
@@ -134,37 +140,50 @@ TEST_P(SwordContactRuleTest, ASwordTouchClashesAndABodyTouchKillsEachByItsOwnLay
 
     Engine::GameObject* other = nullptr;
     switch (GetParam()) {
-    case Touched::EnemySword: other = enemy.Sword; break;
-    case Touched::EnemyBody: other = &enemy.Fighter->GetGameObject(); break;
-    case Touched::PlayerBody: other = &player->GetGameObject(); break;
-    case Touched::Scenery: other = &scenery; break;
+        case Touched::EnemySword:
+            other = enemy.Sword;
+            break;
+        case Touched::EnemyBody:
+            other = &enemy.Fighter->GetGameObject();
+            break;
+        case Touched::PlayerBody:
+            other = &player->GetGameObject();
+            break;
+        case Touched::Scenery:
+            other = &scenery;
+            break;
     }
     const bool clash = GetParam() == Touched::EnemySword;
     const bool kill = GetParam() == Touched::EnemyBody;
     const Vector3 point = CentreOf(*other) + Vector3(0, 0.1f, 0);
     auto* otherCollider = other->GetComponent<Engine::Collider>();
     weapon->ToggleCollider(true);
-    Engine::ComponentHooks::Contact(*weapon, {SwordObject().GetComponent<Engine::Collider>(), otherCollider, other, point, {0, 0, -1}});
+    Engine::ComponentHooks::Contact(
+        *weapon, {SwordObject().GetComponent<Engine::Collider>(), otherCollider, other, point, {0, 0, -1}});
 
     Engine::Transform* sparks = SwordObject().GetTransform().Find("SwordImpactWhite");
     EXPECT_EQ(sparks != nullptr, clash) << "sparks";
     if (sparks) {
         EXPECT_LT(glm::distance(sparks->Position(), point), 1e-4f) << "sparks at the contact point";
     }
-    EXPECT_EQ(Engine::Physics::IsIgnoringCollision(*SwordObject().GetComponent<Engine::Collider>(), *otherCollider), clash)
+    EXPECT_EQ(Engine::Physics::IsIgnoringCollision(*SwordObject().GetComponent<Engine::Collider>(), *otherCollider),
+              clash)
         << "only a clash excludes the pair";
     EXPECT_EQ(enemy.Fighter->SelfAnimatorBehaviour()->Animator()->Raw()->IsTriggerSet("GetParried"), clash);
     EXPECT_EQ(player->SelfAnimatorBehaviour()->Animator()->Raw()->IsTriggerSet("StopParry"), clash);
     EXPECT_EQ(player->SelfAnimatorBehaviour()->PlayingParry(), !clash) << "a clash releases the waiting counter-attack";
 
-    EXPECT_EQ(other->GetTransform().Find("BloodExplosionRoundAnimated") != nullptr, kill) << "blood on the touched body";
+    EXPECT_EQ(other->GetTransform().Find("BloodExplosionRoundAnimated") != nullptr, kill)
+        << "blood on the touched body";
     EXPECT_EQ(enemy.Fighter->GetState() == State::Dead, kill);
-    EXPECT_EQ(enemy.Fighter->GetComponent<Engine::Collider>()->Enabled(), !kill) << "a dead enemy's body no longer registers hits";
+    EXPECT_EQ(enemy.Fighter->GetComponent<Engine::Collider>()->Enabled(), !kill)
+        << "a dead enemy's body no longer registers hits";
     EXPECT_NE(player->GetState(), State::Dead);
 }
 
 INSTANTIATE_TEST_SUITE_P(Touches, SwordContactRuleTest,
-                         ::testing::Values(Touched::EnemySword, Touched::EnemyBody, Touched::PlayerBody, Touched::Scenery),
+                         ::testing::Values(Touched::EnemySword, Touched::EnemyBody, Touched::PlayerBody,
+                                           Touched::Scenery),
                          [](const auto& info) { return std::string(TouchedName(info.param)); });
 
 TEST_F(WeaponContactTest, TheSameTwoSwordsMeetOnlyOnceWhileOtherSwordsStillClash) {
@@ -233,7 +252,8 @@ TEST_F(WeaponContactTest, AKillPushesAlongTheCutWithAnUpwardHelpUnlessTheCutIsSt
         {{1, 0, 0}, 2.0f, {5, 10, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "direction " << c.Direction.y << "," << c.Direction.z << " h " << c.UpMultiplier);
+        SCOPED_TRACE(testing::Message() << "direction " << c.Direction.y << "," << c.Direction.z << " h "
+                                        << c.UpMultiplier);
         const Enemy enemy = MakeEnemy(0, 3);
         runtime.RunFrames(2);
         FreezeAnimation();
@@ -247,8 +267,11 @@ TEST_F(WeaponContactTest, AKillPushesAlongTheCutWithAnUpwardHelpUnlessTheCutIsSt
 
         Engine::GameObject& body = enemy.Fighter->GetGameObject();
         weapon->ToggleCollider(true);
-        Engine::ComponentHooks::Contact(
-            *weapon, {SwordObject().GetComponent<Engine::Collider>(), body.GetComponent<Engine::Collider>(), &body, CentreOf(body), {0, 0, -1}});
+        Engine::ComponentHooks::Contact(*weapon, {SwordObject().GetComponent<Engine::Collider>(),
+                                                  body.GetComponent<Engine::Collider>(),
+                                                  &body,
+                                                  CentreOf(body),
+                                                  {0, 0, -1}});
         ASSERT_EQ(enemy.Fighter->GetState(), State::Dead);
         // The killing blow reaches the dropped sword and every bone as one impulse.
         auto* sword = enemy.Sword->GetComponent<Engine::Rigidbody>();

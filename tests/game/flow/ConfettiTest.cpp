@@ -15,7 +15,8 @@ protected:
         auto& object = Engine::GameObject::Create("Confetti");
         confetti = &object.AddComponent<ConfettiBehaviour>();
         for (int i = 0; i < 2; ++i) {
-            auto& effect = Engine::GameObject::Create("Burst", &object.GetTransform()).AddComponent<Engine::ParticleEffect>();
+            auto& effect =
+                Engine::GameObject::Create("Burst", &object.GetTransform()).AddComponent<Engine::ParticleEffect>();
             Engine::ParticleSettings settings;
             settings.BurstCount = 10;
             settings.PlayOnCreate = false;

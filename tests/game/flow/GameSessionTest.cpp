@@ -27,9 +27,9 @@ constexpr int32_t IntMin = std::numeric_limits<int32_t>::min();
 class GameSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() /
-               ("parry-session-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _dir =
+            std::filesystem::temp_directory_path() / ("parry-session-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(_dir);
     }
     void TearDown() override { std::filesystem::remove_all(_dir); }
@@ -57,9 +57,13 @@ TEST_F(GameSessionTest, LevelIndexRepeatsTheListForAnyNumber) {
         size_t Index;
     };
     const Case cases[] = {
-        {1, 4, 0},      {4, 4, 3},      {5, 4, 0},      {10, 4, 1},          {0, 4, 3},
-        {-1, 4, 2},     {-7, 4, 0},     {IntMax, 4, 2}, {IntMin, 4, 3},      {int64_t{1} << 40, 4, 3},
-        {IntMin, 1, 0}, {IntMax, 3, 0}, {7, 3, 0},      {std::numeric_limits<int64_t>::min(), 4, 3},
+        {1, 4, 0},      {4, 4, 3},
+        {5, 4, 0},      {10, 4, 1},
+        {0, 4, 3},      {-1, 4, 2},
+        {-7, 4, 0},     {IntMax, 4, 2},
+        {IntMin, 4, 3}, {int64_t{1} << 40, 4, 3},
+        {IntMin, 1, 0}, {IntMax, 3, 0},
+        {7, 3, 0},      {std::numeric_limits<int64_t>::min(), 4, 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GameSession::LevelIndex(c.PlayerLevel, c.Count), c.Index) << c.PlayerLevel << " of " << c.Count;
@@ -70,7 +74,8 @@ TEST_F(GameSessionTest, StoredPlayerLevelsOutsideTheRangeStillLoadALevel) {
         int64_t Stored;
         const char* Level;  // the list is Meadow, Dunes, Frost, Dusk
     };
-    const Case cases[] = {{0, "Dusk"}, {-7, "Meadow"}, {IntMin, "Dusk"}, {IntMax, "Frost"}, {int64_t{1} << 40, nullptr}};
+    const Case cases[] = {
+        {0, "Dusk"}, {-7, "Meadow"}, {IntMin, "Dusk"}, {IntMax, "Frost"}, {int64_t{1} << 40, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Stored);
         std::filesystem::remove_all(_dir);

@@ -71,9 +71,9 @@ struct Observer {
 class HeadlessPlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() /
-               ("parry-play-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _dir =
+            std::filesystem::temp_directory_path() / ("parry-play-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(_dir);
     }
     void TearDown() override { std::filesystem::remove_all(_dir); }
@@ -110,7 +110,8 @@ TEST_F(HeadlessPlayTest, PerfectAutoplayWinsEveryDuelOfEveryLevelByRealContacts)
         EXPECT_EQ(session.Results().PlayerLevel, 5);
         EXPECT_EQ(observer.DuelsWonByEnemy, 0);
         EXPECT_GT(observer.DuelsWonByPlayer, 8);
-        EXPECT_EQ(observer.Cuts, observer.DuelsWonByPlayer) << "every enemy died from the player's sword touching its body";
+        EXPECT_EQ(observer.Cuts, observer.DuelsWonByPlayer)
+            << "every enemy died from the player's sword touching its body";
         EXPECT_EQ(observer.CounterAttacksWithoutClash, 0) << "every counter-attack was released by a sword clash";
         EXPECT_EQ(observer.Clashes, observer.DuelsWonByPlayer);
         EXPECT_EQ(observer.ConfettiLaunches, 4);
@@ -150,10 +151,11 @@ TEST_F(HeadlessPlayTest, WithoutASwipeTheAttackerWinsWhenTheWindowExpires) {
     double attackAt = -1, endAt = -1;
     Engine::Subscription attackDeclared;  // on the duel that started last
     auto started = level->GetCombatController()->NewCombatStarted.Subscribe([&](std::shared_ptr<Combat> combat) {
-        attackDeclared = combat->AttackDirectionSet.Subscribe([&](CombatDirection) { attackAt = Engine::Time::GameTime(); });
+        attackDeclared =
+            combat->AttackDirectionSet.Subscribe([&](CombatDirection) { attackAt = Engine::Time::GameTime(); });
     });
-    auto ended =
-        level->GetCombatController()->CombatEnd.Subscribe([&](std::shared_ptr<Combat>) { endAt = Engine::Time::GameTime(); });
+    auto ended = level->GetCombatController()->CombatEnd.Subscribe(
+        [&](std::shared_ptr<Combat>) { endAt = Engine::Time::GameTime(); });
     // Nobody plays: tap the first stage open through the input layer, then never swipe.
     for (int frame = 0; frame < 60 * 30 && !session.Done(); ++frame) {
         if (StageController* stage = level->ActiveStage(); stage && stage->IsWaitingForTap()) {

@@ -52,16 +52,19 @@ TEST_F(LevelTest, ALevelTemplateWithoutStagesIsRefused) {
     // Such a level would be won during its own configuration, before anything was played.
     for (const char* stages : {R"("stages": [],)", ""}) {
         SCOPED_TRACE(stages);
-        const auto description = nlohmann::json::parse(std::string(R"({
+        const auto description =
+            nlohmann::json::parse(std::string(R"({
             "name": "Empty",
-            "components": [{"type": "BladeLevelBehaviour", "characterData": "Characters/CharacterData", )") + stages +
-                                                       R"( "combatController": "Combat", "playerInitialTransform": "Start"}],
+            "components": [{"type": "BladeLevelBehaviour", "characterData": "Characters/CharacterData", )") +
+                                  stages +
+                                  R"( "combatController": "Combat", "playerInitialTransform": "Start"}],
             "children": [{"name": "Combat", "components": [{"type": "CombatController"}]}, {"name": "Start"}]})");
         Engine::LogCapture log;
         std::string problem;
         EXPECT_EQ(Engine::InstantiateTemplate(description, nullptr, "Empty", &problem), nullptr);
         EXPECT_NE(problem.find("Empty/BladeLevelBehaviour: field \"stages\""), std::string::npos) << problem;
-        EXPECT_NE(problem.find("must be a non-empty list of object paths (objects with a StageController"), std::string::npos)
+        EXPECT_NE(problem.find("must be a non-empty list of object paths (objects with a StageController"),
+                  std::string::npos)
             << problem;
     }
     runtime.Frame(1.0f / 60);
@@ -83,7 +86,9 @@ TEST_F(LevelTest, EveryLevelHasTheSkyItsFileGives) {
         for (const char* band : {"top", "horizon", "bottom"}) {
             const auto expected = Engine::ColorFromJson(described[band]);
             ASSERT_TRUE(expected.has_value()) << band;
-            const Engine::Color actual = std::string(band) == "top" ? sky->Top : std::string(band) == "horizon" ? sky->Horizon : sky->Bottom;
+            const Engine::Color actual = std::string(band) == "top"       ? sky->Top
+                                         : std::string(band) == "horizon" ? sky->Horizon
+                                                                          : sky->Bottom;
             EXPECT_EQ(actual, *expected) << band;
         }
         skies.push_back(sky);
@@ -156,7 +161,8 @@ TEST_F(LevelTest, RandomEnemiesAreDressedWithTheirOwnMeshAndASword) {
         EXPECT_EQ(sword->Owner().Layer(), *Engine::Layers::IndexOf("Weapon"));
     }
     for (const auto& entry : data->_meshes)
-        for (const Engine::Mesh* mesh : meshes) EXPECT_NE(mesh, entry.mesh.get()) << "each enemy gets its own mesh object";
+        for (const Engine::Mesh* mesh : meshes)
+            EXPECT_NE(mesh, entry.mesh.get()) << "each enemy gets its own mesh object";
     EXPECT_NE(meshes[0], meshes[1]);
 }
 

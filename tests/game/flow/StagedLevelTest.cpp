@@ -84,7 +84,8 @@ public:
             if (++_waited < ReactionFrames) return;
             _combat.reset();
             CombatDirection parry = combat->AttackDirection();
-            if (Duels - 1 == _loseDuel) parry = static_cast<CombatDirection>((static_cast<int>(parry) + 1) % CombatDirectionCount);
+            if (Duels - 1 == _loseDuel)
+                parry = static_cast<CombatDirection>((static_cast<int>(parry) + 1) % CombatDirectionCount);
             // A swipe to screen right parries Left, to screen left Right, upwards Up.
             const Engine::Vector2 along = parry == CombatDirection::Left    ? Engine::Vector2(1, 0)
                                           : parry == CombatDirection::Right ? Engine::Vector2(-1, 0)
@@ -101,7 +102,8 @@ public:
             ++Taps;
             if (TappedAt < 0.0) TappedAt = Engine::Time::GameTime();
             FightersIdleAtTap = _level.Player()->GetState() == State::Idle;
-            for (auto& enemy : stage->Enemies()) FightersIdleAtTap = FightersIdleAtTap && enemy->GetState() == State::Idle;
+            for (auto& enemy : stage->Enemies())
+                FightersIdleAtTap = FightersIdleAtTap && enemy->GetState() == State::Idle;
             _script.emplace();
             _script->Press(Centre).Hold(2).Release();
         }
@@ -134,7 +136,8 @@ protected:
         subscriptions.push_back(LevelBehaviour::Completed.Subscribe(
             [this](bool success) { journal.push_back(success ? "completed:true" : "completed:false"); }));
         launches = ConfettiBehaviour::LaunchBegin.Subscribe([this] { journal.push_back("confetti"); });
-        Engine::GameObject* root = Engine::InstantiateTemplate(nlohmann::json::parse(TwoStageLevel), nullptr, "TwoStages");
+        Engine::GameObject* root =
+            Engine::InstantiateTemplate(nlohmann::json::parse(TwoStageLevel), nullptr, "TwoStages");
         ASSERT_NE(root, nullptr);
         level = root->GetComponent<BladeLevelBehaviour>();
         stages = {root->GetTransform().Find("Stage_1")->Owner().GetComponent<StageController>(),
@@ -188,7 +191,8 @@ TEST_F(StagedLevelTest, WinningEveryDuelPlaysBothStagesAndCompletesOnceAfterTheC
         for (int i = 0; i < stage->EnemyCount(); ++i) {
             const Engine::Vector3 spawn = stage->SpawnPositions()[static_cast<size_t>(i)]->GetTransform().Position();
             const Engine::Vector3 at = stage->Enemies()[static_cast<size_t>(i)]->GetTransform().Position();
-            EXPECT_LT(glm::distance(at, spawn), 1e-4f) << stage->Name() << " enemy " << i << " stands on its spawn point";
+            EXPECT_LT(glm::distance(at, spawn), 1e-4f)
+                << stage->Name() << " enemy " << i << " stands on its spawn point";
         }
     // Dead enemies are destroyed a few seconds later: keep their objects' addresses for the end.
     std::vector<std::vector<Engine::GameObject*>> enemies(2);
@@ -228,8 +232,8 @@ TEST_F(StagedLevelTest, WinningEveryDuelPlaysBothStagesAndCompletesOnceAfterTheC
 
     // The player's targets: each stage's first enemy on arrival, then after every won duel but a
     // stage's last the next enemy, and after stage one's last the second standing point.
-    const std::vector<Engine::GameObject*> expected = {enemies[0][0], enemies[0][1], enemies[0][2],
-                                                       stages[1]->PlayerStartPosition(), enemies[1][0], enemies[1][1]};
+    const std::vector<Engine::GameObject*> expected = {
+        enemies[0][0], enemies[0][1], enemies[0][2], stages[1]->PlayerStartPosition(), enemies[1][0], enemies[1][1]};
     ASSERT_EQ(targets.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(targets[i].Target, expected[i]) << "target change " << i;
     // Won duel -> target change, 0.4 s of game time later (resumed in the first frame after).

@@ -21,7 +21,8 @@ protected:
         Engine::GameObject::Create("Input").AddComponent<InputController>();
         auto record = [this](const char* name) {
             return [this, name](Vector3 v) {
-                journal.push_back(std::string(name) + "(" + std::to_string(int(v.x)) + "," + std::to_string(int(v.y)) + ")");
+                journal.push_back(std::string(name) + "(" + std::to_string(int(v.x)) + "," + std::to_string(int(v.y)) +
+                                  ")");
             };
         };
         subscriptions.push_back(InputController::PressOccured.Subscribe(record("press")));
@@ -46,16 +47,17 @@ protected:
 TEST_F(InputControllerTest, QuickTapWithoutMovement) {
     Engine::ScriptedPointer script;
     Play(std::move(script.Press({100, 200}).Release()));
-    EXPECT_EQ(journal, (std::vector<std::string>{"press(100,200)", "hold(100,200)", "release(100,200)", "tap(100,200)"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"press(100,200)", "hold(100,200)", "release(100,200)", "tap(100,200)"}));
 }
 
 TEST_F(InputControllerTest, LongSwipeReportsEveryFrameAndTapsUnlessTheFinalMoveIsLong) {
     Engine::ScriptedPointer script;
     Play(std::move(script.Press({0, 0}).MoveTo({60, 60}, 3).Release()));
     // Released where it last moved: the final frame's movement is zero, so it counts as a tap.
-    EXPECT_EQ(journal, (std::vector<std::string>{"press(0,0)", "hold(0,0)", "hold(20,20)", "move(20,20)", "hold(40,40)",
-                                                 "move(20,20)", "hold(60,60)", "move(20,20)", "release(60,60)",
-                                                 "tap(60,60)"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"press(0,0)", "hold(0,0)", "hold(20,20)", "move(20,20)", "hold(40,40)",
+                                        "move(20,20)", "hold(60,60)", "move(20,20)", "release(60,60)", "tap(60,60)"}));
     journal.clear();
     Input::QueuePointerDown({0, 0});
     runtime.Frame(1.0f / 60);
@@ -68,7 +70,8 @@ TEST_F(InputControllerTest, HoldingStillNeverMoves) {
     Engine::ScriptedPointer script;
     Play(std::move(script.Press({5, 5}).Hold(3).Release()));
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "hold(5,5)"), 4);
-    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& s) { return s.rfind("move", 0) == 0; }), 0);
+    EXPECT_EQ(
+        std::count_if(journal.begin(), journal.end(), [](const std::string& s) { return s.rfind("move", 0) == 0; }), 0);
 }
 
 TEST_F(InputControllerTest, APressOverTheInterfaceIsSwallowedButItsReleaseIsNot) {

@@ -94,9 +94,11 @@ TEST_F(CobGmConfigTest, StoredValuesReadAsTheKeysSay) {
         bool (CobGmConfig::*Get)() const;
         void (CobGmConfig::*Set)(bool);
     };
-    for (const Flag& flag : {Flag{"gmIsAttributionUpdated", &CobGmConfig::IsAttributionUpdated, &CobGmConfig::SetIsAttributionUpdated},
-                             Flag{"gmIsPushTokenSent", &CobGmConfig::IsPushTokenSent, &CobGmConfig::SetIsPushTokenSent},
-                             Flag{"gmAdvertisingIdUpdated", &CobGmConfig::IsAdvertisingIdUpdated, &CobGmConfig::SetIsAdvertisingIdUpdated}}) {
+    for (const Flag& flag :
+         {Flag{"gmIsAttributionUpdated", &CobGmConfig::IsAttributionUpdated, &CobGmConfig::SetIsAttributionUpdated},
+          Flag{"gmIsPushTokenSent", &CobGmConfig::IsPushTokenSent, &CobGmConfig::SetIsPushTokenSent},
+          Flag{"gmAdvertisingIdUpdated", &CobGmConfig::IsAdvertisingIdUpdated,
+               &CobGmConfig::SetIsAdvertisingIdUpdated}}) {
         EXPECT_FALSE((config.*flag.Get)()) << flag.Key;
         (config.*flag.Set)(true);
         EXPECT_EQ(prefs.GetInt(flag.Key), 1) << flag.Key;
@@ -136,9 +138,10 @@ TEST_F(CobGmConfigTest, AdvertisingIdArrivesLaterAndAllZerosIsIgnored) {
     Application::Poll();
     EXPECT_TRUE(zeros.AdvertisingId.empty());
     EXPECT_EQ(received, 0);
-    EXPECT_TRUE(log.Contains(Engine::LogSeverity::Warning,
-                             "[DEBUG] [CobGmConfig] : Advertising Id Received. Id: 00000000-0000-0000-0000-000000000000, "
-                             "TrackingEnabled: False"))
+    EXPECT_TRUE(
+        log.Contains(Engine::LogSeverity::Warning,
+                     "[DEBUG] [CobGmConfig] : Advertising Id Received. Id: 00000000-0000-0000-0000-000000000000, "
+                     "TrackingEnabled: False"))
         << ::testing::PrintToString(log.Texts(Engine::LogSeverity::Warning));
 
     Application::SetAdvertisingIdentifierAnswer("ad-1", true, "");

@@ -215,10 +215,10 @@ TEST_F(CobGmTest, FirstAttemptTimesOutAfterFiveSecondsAndTheRetryWaitsTen) {
     CobGm::Initialize(config);
     ASSERT_TRUE(RunUntil([] { return CobGm::Status() == InitializationStatus::Initialized; }, 40.0))
         << ::testing::PrintToString(log.Texts(LogSeverity::Error));
-    EXPECT_EQ(statuses, (Statuses{InitializationStatus::Initializing, InitializationStatus::Failed,
-                                  InitializationStatus::Initializing,
-                                  InitializationStatus::RetryingToSolveConnectionProblems,
-                                  InitializationStatus::Initialized}));
+    EXPECT_EQ(
+        statuses,
+        (Statuses{InitializationStatus::Initializing, InitializationStatus::Failed, InitializationStatus::Initializing,
+                  InitializationStatus::RetryingToSolveConnectionProblems, InitializationStatus::Initialized}));
     ASSERT_EQ(statusTimes.size(), 5u);
     EXPECT_NEAR(statusTimes[2] - statusTimes[1], 10.0, 0.25) << "retried after 10 s of real time";
     EXPECT_EQ(tracker->Requests().size(), 2u);
@@ -232,14 +232,18 @@ TEST_F(CobGmTest, FirstAttemptTimesOutAfterFiveSecondsAndTheRetryWaitsTen) {
 TEST_F(CobGmTest, RejectedAnswersFailAndTheRetrySucceeds) {
     struct Case {
         std::vector<std::string> Fault;
-        const char* HelperError;    // the envelope check's log; empty when it is not reached
-        const char* FailedPrefix;   // how the attempt's failure log starts
+        const char* HelperError;  // the envelope check's log; empty when it is not reached
+        const char* FailedPrefix;  // how the attempt's failure log starts
     };
     const Case cases[] = {
-        {{"--status", "500"}, "", "[CobGm] : Initialization FAILED!\nresponseCode: 500\nerror: \ntext: {\"ServerReturnCode\":0,"},
-        {{"--fault", "garbage"}, "[CobGmHelper] : Server Error! ServerReturnCode: -1",
+        {{"--status", "500"},
+         "",
+         "[CobGm] : Initialization FAILED!\nresponseCode: 500\nerror: \ntext: {\"ServerReturnCode\":0,"},
+        {{"--fault", "garbage"},
+         "[CobGmHelper] : Server Error! ServerReturnCode: -1",
          "[CobGm] : Initialization FAILED!\nresponseCode: 200\nerror: \ntext: "},
-        {{"--return-code", "1"}, "[CobGmHelper] : Server Error! ServerReturnCode: 1 result[\"ServerReturnCode\"] = 1",
+        {{"--return-code", "1"},
+         "[CobGmHelper] : Server Error! ServerReturnCode: 1 result[\"ServerReturnCode\"] = 1",
          "[CobGm] : Initialization FAILED!\nresponseCode: 200\nerror: \ntext: {\"ServerReturnCode\":1,"},
     };
     for (const Case& c : cases) {
@@ -307,12 +311,15 @@ TEST(CobGmHelper, EnvelopeCheck) {
     const Case cases[] = {
         {R"({"ServerReturnCode":0,"playerId":3})", true, true, ""},
         {R"({"ServerReturnCode":"0"})", true, true, ""},
-        {R"({"ServerReturnCode":1})", false, true, "[CobGmHelper] : Server Error! ServerReturnCode: 1 result[\"ServerReturnCode\"] = 1"},
-        {R"({"ServerReturnCode":"x"})", false, true, "[CobGmHelper] : Server Error! ServerReturnCode: 0 result[\"ServerReturnCode\"] = x"},
+        {R"({"ServerReturnCode":1})", false, true,
+         "[CobGmHelper] : Server Error! ServerReturnCode: 1 result[\"ServerReturnCode\"] = 1"},
+        {R"({"ServerReturnCode":"x"})", false, true,
+         "[CobGmHelper] : Server Error! ServerReturnCode: 0 result[\"ServerReturnCode\"] = x"},
         {R"({"playerId":3})", false, true, "[CobGmHelper] : Server Error! ServerReturnCode: -1"},
         {"plain text", false, false, "[CobGmHelper] : Server Error! ServerReturnCode: -1"},
         {"", false, false, "[CobGmHelper] : Response CAN NOT be parsed: "},
-        {R"({"ServerReturnCode":0,)", false, false, "[CobGmHelper] : Response CAN NOT be parsed: {\"ServerReturnCode\":0,"},
+        {R"({"ServerReturnCode":0,)", false, false,
+         "[CobGmHelper] : Response CAN NOT be parsed: {\"ServerReturnCode\":0,"},
     };
     for (const Case& c : cases) {
         Engine::LogCapture log;

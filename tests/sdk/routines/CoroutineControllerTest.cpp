@@ -76,10 +76,13 @@ TEST_F(CoroutineControllerTest, SecondUnkeyedStartOfTheSameKindIsRefusedWithTheE
     const std::string key = CoroutineController::GenerateKey(counter.Tick(journal, "x", 1.0f));
     // g++ gives the whole signature ("{anonymous}::Counter::Tick(...)"), clang the bare name.
     EXPECT_NE(key.find("Tick"), std::string::npos) << key;
-    EXPECT_NE(key.find("CoroutineControllerTest.cpp:"), std::string::npos) << "the key names where the routine is defined";
-    EXPECT_EQ(log.Texts(LogSeverity::Error),
-              std::vector<std::string>{"[CoroutineController] : Coroutine ALREADY exists! Key: " + key + "\nHint: You "
-                                       "can override it or if you want multiple instances then give this coroutine a key!"});
+    EXPECT_NE(key.find("CoroutineControllerTest.cpp:"), std::string::npos)
+        << "the key names where the routine is defined";
+    EXPECT_EQ(
+        log.Texts(LogSeverity::Error),
+        std::vector<std::string>{"[CoroutineController] : Coroutine ALREADY exists! Key: " + key +
+                                 "\nHint: You "
+                                 "can override it or if you want multiple instances then give this coroutine a key!"});
     runtime.RunFrames(3);
     EXPECT_EQ(journal, std::vector<std::string>{"a0"});
     EXPECT_FALSE(secondFinished);
@@ -95,7 +98,8 @@ TEST_F(CoroutineControllerTest, KeysTellRoutineDefinitionsApartButNotCallsOfOne)
         co_return;
     };
     auto key = [](const Routine& routine) { return CoroutineController::GenerateKey(routine); };
-    EXPECT_EQ(key(counter.Tick(journal, "a", 1.0f)), key(counter.Tick(journal, "b", 2.0f))) << "one method, any arguments";
+    EXPECT_EQ(key(counter.Tick(journal, "a", 1.0f)), key(counter.Tick(journal, "b", 2.0f)))
+        << "one method, any arguments";
     EXPECT_EQ(key(first(journal)), key(first(journal))) << "one lambda, called twice";
     EXPECT_NE(key(counter.Once(journal)), key(counter.Once(journal, "x"))) << "overloads";
     EXPECT_NE(key(first(journal)), key(second(journal))) << "two lambdas of one function";
@@ -147,7 +151,8 @@ TEST_F(CoroutineControllerTest, StartedAndStoppedInOneFrameNeverStepsAndReportsN
 
 TEST_F(CoroutineControllerTest, KeyedDelayedActionStoppedBeforeItsTimeNeverRuns) {
     bool ran = false;
-    CoroutineController::DoAfterGivenTime(10.0f, [&] { ran = true; }, "delay");
+    CoroutineController::DoAfterGivenTime(
+        10.0f, [&] { ran = true; }, "delay");
     runtime.RunFrames(9 * 60);
     CoroutineController::StopCoroutine("delay");
     EXPECT_FALSE(CoroutineController::Coroutines().contains("delay"));
@@ -158,7 +163,8 @@ TEST_F(CoroutineControllerTest, KeyedDelayedActionStoppedBeforeItsTimeNeverRuns)
 TEST_F(CoroutineControllerTest, UnkeyedDelayedActionsCannotBeStoppedAndFollowTheirClock) {
     bool realRan = false, gameRan = false;
     CoroutineController::DoAfterGivenTime(1.0f, [&] { realRan = true; });
-    CoroutineController::DoAfterGivenTime(1.0f, [&] { gameRan = true; }, std::nullopt, false, false);
+    CoroutineController::DoAfterGivenTime(
+        1.0f, [&] { gameRan = true; }, std::nullopt, false, false);
     CoroutineController::StopCoroutine(CoroutineController::GenerateKey(Routine()));
     CoroutineController::StopCoroutine("anything");
     EXPECT_EQ(log.Texts(LogSeverity::Error),
@@ -183,7 +189,8 @@ TEST_F(CoroutineControllerTest, NoneRoutinesShareTheEmptyKey) {
     CoroutineController::StartCoroutine(Routine(), false, [&](bool) { firstDone = true; });
     CoroutineController::StartCoroutine(Routine());
     ASSERT_EQ(log.Count(LogSeverity::Error), 1u);
-    EXPECT_EQ(log.Texts(LogSeverity::Error)[0].rfind("[CoroutineController] : Coroutine ALREADY exists! Key: \n", 0), 0u);
+    EXPECT_EQ(log.Texts(LogSeverity::Error)[0].rfind("[CoroutineController] : Coroutine ALREADY exists! Key: \n", 0),
+              0u);
     runtime.Frame(Dt);
     EXPECT_TRUE(firstDone) << "a none routine ends at its first resumption";
     EXPECT_TRUE(CoroutineController::Coroutines().empty());
@@ -230,8 +237,10 @@ TEST_F(CoroutineControllerTest, AFailureInsideANestedRoutineEndsTheWrappedRoutin
     auto finished = CoroutineController::CoroutineFinished().Subscribe(
         [&](const std::shared_ptr<CobCoroutine>&, bool stopped) { finishedEvents.push_back(stopped); });
     std::shared_ptr<CobCoroutine> handle;
-    auto started = CoroutineController::CoroutineStarted().Subscribe([&](const std::shared_ptr<CobCoroutine>& h) { handle = h; });
-    CoroutineController::StartCoroutine(grandparent(parent(journal), journal), "k", false, [&](bool stopped) { callbacks.push_back(stopped); });
+    auto started =
+        CoroutineController::CoroutineStarted().Subscribe([&](const std::shared_ptr<CobCoroutine>& h) { handle = h; });
+    CoroutineController::StartCoroutine(grandparent(parent(journal), journal), "k", false,
+                                        [&](bool stopped) { callbacks.push_back(stopped); });
     runtime.RunFrames(4);
     EXPECT_EQ(journal, std::vector<std::string>{"parent"});
     EXPECT_EQ(callbacks, std::vector<bool>{false});
@@ -262,8 +271,10 @@ TEST_F(CoroutineControllerTest, TheWrappedRoutineMayCatchTheFailureOfARoutineItW
     };
     std::vector<bool> callbacks;
     std::shared_ptr<CobCoroutine> handle;
-    auto started = CoroutineController::CoroutineStarted().Subscribe([&](const std::shared_ptr<CobCoroutine>& h) { handle = h; });
-    CoroutineController::StartCoroutine(catcher(journal), "k", false, [&](bool stopped) { callbacks.push_back(stopped); });
+    auto started =
+        CoroutineController::CoroutineStarted().Subscribe([&](const std::shared_ptr<CobCoroutine>& h) { handle = h; });
+    CoroutineController::StartCoroutine(catcher(journal), "k", false,
+                                        [&](bool stopped) { callbacks.push_back(stopped); });
     runtime.Frame(Dt);  // the wrapped routine starts and the nested one waits a frame
     runtime.Frame(Dt);  // the nested one throws; the wrapped routine catches it and waits a frame
     EXPECT_EQ(journal, std::vector<std::string>{"caught nested broke"});
@@ -285,7 +296,8 @@ TEST_F(CoroutineControllerTest, StoppedWhileWaitingOnARoutineThatThenFails) {
         }
     };
     std::vector<bool> callbacks;
-    CoroutineController::StartCoroutine(parent(journal), "k", false, [&](bool stopped) { callbacks.push_back(stopped); });
+    CoroutineController::StartCoroutine(parent(journal), "k", false,
+                                        [&](bool stopped) { callbacks.push_back(stopped); });
     runtime.Frame(Dt);
     CoroutineController::StopCoroutine("k");
     runtime.Frame(Dt);

@@ -99,9 +99,7 @@ TEST(ObjectStat, ParseStringRebuildsTheModelInPlace) {
 
 TEST(ObjectStat, AModelThatOutlivesItsStatNoLongerCallsIt) {
     auto model = std::make_shared<Profile>();
-    {
-        ObjectStat<Profile> stat(model);
-    }
+    { ObjectStat<Profile> stat(model); }
     model->SetLevel(2);  // would reach the destroyed stat if it still watched
     EXPECT_FALSE(model->PropertyChanged.HasHandlers());
 }

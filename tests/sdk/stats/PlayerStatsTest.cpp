@@ -40,8 +40,9 @@ struct Profile : IObservableModel {
 class PlayerStatsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() / ("parry-stats-" + std::to_string(::getpid()) + "-" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _dir =
+            std::filesystem::temp_directory_path() / ("parry-stats-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(_dir);
         Restart();
     }
@@ -157,7 +158,8 @@ TEST_F(PlayerStatsTest, AValueEditedOutsideTheGameIsLoggedAndReadAsItsDefault) {
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((_dir / "prefs.db").c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "UPDATE prefs SET ivalue = 999999 WHERE key = 'CurrencyAmount'", nullptr, nullptr, nullptr),
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE prefs SET ivalue = 999999 WHERE key = 'CurrencyAmount'", nullptr, nullptr,
+                               nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
     }
@@ -166,7 +168,8 @@ TEST_F(PlayerStatsTest, AValueEditedOutsideTheGameIsLoggedAndReadAsItsDefault) {
     PlayerStats::Initialize(PlayerData::Stats());
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), 0);
     bool named = false;
-    for (const auto& text : log.Texts(LogSeverity::Error)) named = named || text.find("CurrencyAmount") != std::string::npos;
+    for (const auto& text : log.Texts(LogSeverity::Error))
+        named = named || text.find("CurrencyAmount") != std::string::npos;
     EXPECT_TRUE(named) << "the error names the edited key";
     EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 1);
 }

@@ -84,9 +84,9 @@ TEST(SipHash24, MatchesThePublishedTestVectors) {
     for (int i = 0; i < 64; ++i) message[i] = static_cast<uint8_t>(i);
 
     const std::pair<size_t, uint64_t> vectors[] = {
-        {0, 0x726fdb47dd0e0e31ULL},   // empty message: last block holds only the length
-        {7, 0xab0200f58b01d137ULL},   // one byte short of a full block
-        {8, 0x93f5f5799a932462ULL},   // exactly one block
+        {0, 0x726fdb47dd0e0e31ULL},  // empty message: last block holds only the length
+        {7, 0xab0200f58b01d137ULL},  // one byte short of a full block
+        {8, 0x93f5f5799a932462ULL},  // exactly one block
         {15, 0xa129ca6149be45e5ULL},  // the example worked through in the SipHash paper
         {63, 0x958a324ceb064572ULL},
     };
@@ -151,8 +151,8 @@ TEST_F(TamperGuardTest, EditingTheStoreOutsideTheGameIsDetectedAndLoggedWithTheK
     const std::string check = TamperGuard::CheckKeyFor("CurrencyAmount");
     const std::string secretKey(TamperGuard::InstallSecretKey);
     const Case cases[] = {
-        {"integer value changed",
-         [&] { EditRaw("UPDATE prefs SET ivalue = 999999 WHERE key = 'CurrencyAmount'"); }, "CurrencyAmount", false},
+        {"integer value changed", [&] { EditRaw("UPDATE prefs SET ivalue = 999999 WHERE key = 'CurrencyAmount'"); },
+         "CurrencyAmount", false},
         {"boolean flipped", [&] { EditRaw("UPDATE prefs SET ivalue = 1 WHERE key = 'Vibration'"); }, "Vibration", true},
         {"boolean set to another integer",
          [&] { EditRaw("UPDATE prefs SET ivalue = 2 WHERE key = 'FirstLevelCompleted'"); }, "FirstLevelCompleted",
@@ -160,17 +160,20 @@ TEST_F(TamperGuardTest, EditingTheStoreOutsideTheGameIsDetectedAndLoggedWithTheK
         {"check removed", [&] { EditRaw("DELETE FROM prefs WHERE key = ?1", {check}); }, "CurrencyAmount", false},
         {"value and check copied from another key",
          [&] {
-             EditRaw("UPDATE prefs SET ivalue = (SELECT ivalue FROM prefs WHERE key = 'PlayerLevel') "
-                     "WHERE key = 'CurrencyAmount'");
+             EditRaw(
+                 "UPDATE prefs SET ivalue = (SELECT ivalue FROM prefs WHERE key = 'PlayerLevel') "
+                 "WHERE key = 'CurrencyAmount'");
              EditRaw("UPDATE prefs SET svalue = (SELECT svalue FROM prefs WHERE key = ?1) WHERE key = ?2",
                      {TamperGuard::CheckKeyFor("PlayerLevel"), check});
          },
          "CurrencyAmount", false},
         {"install secret replaced",
-         [&] { EditRaw("UPDATE prefs SET svalue = ?1 WHERE key = ?2", {std::string(32, '0'), secretKey}); },
+         [&] {
+             EditRaw("UPDATE prefs SET svalue = ?1 WHERE key = ?2", {std::string(32, '0'), secretKey});
+         },
          "PlayerLevel", false},
-        {"value stored as another kind",
-         [&] { EditRaw("UPDATE prefs SET kind = 1 WHERE key = 'CurrencyAmount'"); }, "CurrencyAmount", false},
+        {"value stored as another kind", [&] { EditRaw("UPDATE prefs SET kind = 1 WHERE key = 'CurrencyAmount'"); },
+         "CurrencyAmount", false},
     };
 
     for (const Case& c : cases) {

@@ -32,7 +32,8 @@ TEST(DoAfterReady, OnlyARaiseThatMakesItReadyRunsTheAction) {
     // Connectivity style: the raise carries the new state, and false is ignored.
     Event<bool> statusChanged;
     int runs = 0;
-    auto connected = DoAfterReady(statusChanged, false, [&] { ++runs; }, [](bool hasConnection) { return hasConnection; });
+    auto connected = DoAfterReady(
+        statusChanged, false, [&] { ++runs; }, [](bool hasConnection) { return hasConnection; });
     statusChanged.Raise(false);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(statusChanged.HandlerCount(), 1u) << "still waiting";
@@ -43,7 +44,8 @@ TEST(DoAfterReady, OnlyARaiseThatMakesItReadyRunsTheAction) {
     // Initialization style: the condition is a flag read when the event is raised.
     Event<> initialized;
     bool isInitialized = false;
-    auto whenInitialized = DoAfterReady(initialized, isInitialized, [&] { ++runs; }, [&] { return isInitialized; });
+    auto whenInitialized = DoAfterReady(
+        initialized, isInitialized, [&] { ++runs; }, [&] { return isInitialized; });
     initialized.Raise();
     EXPECT_EQ(runs, 1) << "raised while the flag is still false";
     isInitialized = true;
@@ -68,7 +70,9 @@ TEST(DoAfterReady, ACancelledOrEmptyActionNeverRuns) {
     int runs = 0;
     Engine::Subscription cancelled = DoAfterReady(initialized, false, [&] { ++runs; });
     cancelled.Reset();
-    { auto dropped = DoAfterReady(initialized, false, [&] { ++runs; }); }
+    {
+        auto dropped = DoAfterReady(initialized, false, [&] { ++runs; });
+    }
     EXPECT_FALSE(DoAfterReady(initialized, false, std::function<void()>()).Connected());
     EXPECT_FALSE(DoAfterReady(initialized, true, std::function<void()>()).Connected());
     initialized.Raise();

@@ -36,8 +36,7 @@ std::vector<ReadCase> ReadCases() {
         {"all kinds", R"({"a":1,"b":2.5,"c":"x","d":true,"e":null,"f":[1,"y"]})",
          JsonObject{{"a", 1}, {"b", 2.5}, {"c", "x"}, {"d", true}, {"e", nullptr}, {"f", JsonArray{1, "y"}}}},
         {"members separated by white space only", R"({"a":1 "b":2})", JsonObject{{"a", 1}, {"b", 2}}},
-        {"trailing double comma", R"({"a":1,"b":[true,false],,})",
-         JsonObject{{"a", 1}, {"b", JsonArray{true, false}}}},
+        {"trailing double comma", R"({"a":1,"b":[true,false],,})", JsonObject{{"a", 1}, {"b", JsonArray{true, false}}}},
         {"array commas optional and repeated", "[,1,,2 3,]", JsonArray{1, 2, 3}},
         {"duplicate key keeps the last value", R"({"a":1,"b":0,"a":"two"})", JsonObject{{"a", "two"}, {"b", 0}}},
         {"text after the value is ignored", R"({"a":1} trailing [garbage)", JsonObject{{"a", 1}}},
@@ -53,7 +52,10 @@ std::vector<ReadCase> ReadCases() {
         {"colon-only array", "[:]", JsonArray{}},
         {"escape u0041", R"("\u0041")", "A"},
         {"unknown escape is dropped", R"("a\qb")", "ab"},
-        {"unknown escape drops a whole multi-byte character", "\"a\\\xC3\xA9" "b\"", "ab"},
+        {"unknown escape drops a whole multi-byte character",
+         "\"a\\\xC3\xA9"
+         "b\"",
+         "ab"},
         {"simple escapes", R"("\"\\\/\b\f\n\r\t")", "\"\\/\b\f\n\r\t"},
         {"two- and three-byte escapes", R"("\u00e9\u20AC")", "\xC3\xA9\xE2\x82\xAC"},
         {"surrogate pair", R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},
@@ -113,16 +115,16 @@ TEST(Json, ReadsEachCaseToTheExpectedTree) {
 
 TEST(Json, RaisesParseErrorWhereTheTextEndsTooEarlyOrAnEscapeIsBad) {
     const char* cases[] = {
-        "",                // empty text
-        "{",               // an opening brace with nothing after it
+        "",  // empty text
+        "{",  // an opening brace with nothing after it
         "[",
-        "[1",              // ends inside an array
+        "[1",  // ends inside an array
         "[1,",
-        "{\"a\":1",       // ends inside an object
+        "{\"a\":1",  // ends inside an object
         "{\"a\":",
-        "{\"a\":}",        // the brace is read as the value, then the object never closes
-        "\"\\u12\"",       // fewer than four characters after \u
-        "\"\\u00G1\"",     // not hexadecimal
+        "{\"a\":}",  // the brace is read as the value, then the object never closes
+        "\"\\u12\"",  // fewer than four characters after \u
+        "\"\\u00G1\"",  // not hexadecimal
         "[\"\\u0x41\"]",
     };
     for (const char* text : cases) {
@@ -200,11 +202,16 @@ public:
 
     std::string Value(int depth) {
         switch (Pick(depth < 5 ? 7 : 5)) {
-            case 0: return "null";
-            case 1: return Pick(2) ? "true" : "false";
-            case 2: return std::to_string(static_cast<std::int64_t>(_random()) - (1ll << 31) * Pick(3));
-            case 3: return Double();
-            case 4: return String();
+            case 0:
+                return "null";
+            case 1:
+                return Pick(2) ? "true" : "false";
+            case 2:
+                return std::to_string(static_cast<std::int64_t>(_random()) - (1ll << 31) * Pick(3));
+            case 3:
+                return Double();
+            case 4:
+                return String();
             case 5: {
                 std::string text = "[";
                 const int count = Pick(6);
@@ -230,13 +237,15 @@ private:
     }
 
     std::string Double() {
-        static const char* doubles[] = {"0.5", "-12.25", "3.0e2", "1.5E-3", "123456.789", "-0.0", "2.2250738585072014e-308"};
+        static const char* doubles[] = {
+            "0.5", "-12.25", "3.0e2", "1.5E-3", "123456.789", "-0.0", "2.2250738585072014e-308"};
         return doubles[Pick(7)];
     }
 
     std::string String() {
-        static const char* pieces[] = {"a", "key", " ", "\\\"", "\\\\", "\\/", "\\n", "\\t", "\\u00e9",
-                                       "\\u4e2d", "\\ud83d\\ude00", "\xC3\xA9", "\xE6\x97\xA5", "0123456789abcdef"};
+        static const char* pieces[] = {
+            "a",   "key",     " ",       "\\\"",           "\\\\",     "\\/",          "\\n",
+            "\\t", "\\u00e9", "\\u4e2d", "\\ud83d\\ude00", "\xC3\xA9", "\xE6\x97\xA5", "0123456789abcdef"};
         std::string text = "\"";
         const int count = Pick(8);
         for (int i = 0; i < count; ++i) text += pieces[Pick(14)];
@@ -249,11 +258,19 @@ private:
 void ExpectSameTree(const JsonValue& ours, const nlohmann::json& reference, const std::string& path) {
     SCOPED_TRACE(path);
     switch (reference.type()) {
-        case nlohmann::json::value_t::null: EXPECT_TRUE(ours.IsNone()); break;
-        case nlohmann::json::value_t::boolean: EXPECT_EQ(ours.TryGetBool(), reference.get<bool>()); break;
+        case nlohmann::json::value_t::null:
+            EXPECT_TRUE(ours.IsNone());
+            break;
+        case nlohmann::json::value_t::boolean:
+            EXPECT_EQ(ours.TryGetBool(), reference.get<bool>());
+            break;
         case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned: EXPECT_EQ(ours.TryGetInt(), reference.get<std::int64_t>()); break;
-        case nlohmann::json::value_t::number_float: EXPECT_EQ(ours.TryGetDouble(), reference.get<double>()); break;
+        case nlohmann::json::value_t::number_unsigned:
+            EXPECT_EQ(ours.TryGetInt(), reference.get<std::int64_t>());
+            break;
+        case nlohmann::json::value_t::number_float:
+            EXPECT_EQ(ours.TryGetDouble(), reference.get<double>());
+            break;
         case nlohmann::json::value_t::string:
             ASSERT_TRUE(ours.IsString());
             EXPECT_EQ(ours.AsString(), reference.get<std::string>());
@@ -273,7 +290,8 @@ void ExpectSameTree(const JsonValue& ours, const nlohmann::json& reference, cons
                 ExpectSameTree(*member, value, path + "." + key);
             }
             break;
-        default: FAIL() << "unexpected reference kind";
+        default:
+            FAIL() << "unexpected reference kind";
     }
 }
 
@@ -299,14 +317,39 @@ public:
     JsonValue Read() { return ValueByToken(NextToken()); }
 
 private:
-    enum class Token { None, CurlyOpen, CurlyClose, SquaredOpen, SquaredClose, Colon, Comma, String, Number, True, False, Null };
+    enum class Token {
+        None,
+        CurlyOpen,
+        CurlyClose,
+        SquaredOpen,
+        SquaredClose,
+        Colon,
+        Comma,
+        String,
+        Number,
+        True,
+        False,
+        Null
+    };
 
     bool AtEnd() const { return _at == _text.size(); }
 
     std::size_t SpaceLength() const {
         static const std::vector<std::string> spaces = [] {
-            std::vector<std::string> list = {" ", "\t", "\n", "\v", "\f", "\r", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-                                             "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+            std::vector<std::string> list = {" ",
+                                             "\t",
+                                             "\n",
+                                             "\v",
+                                             "\f",
+                                             "\r",
+                                             "\xC2\x85",
+                                             "\xC2\xA0",
+                                             "\xE1\x9A\x80",
+                                             "\xE2\x80\xA8",
+                                             "\xE2\x80\xA9",
+                                             "\xE2\x80\xAF",
+                                             "\xE2\x81\x9F",
+                                             "\xE3\x80\x80"};
             for (char last = '\x80'; last <= '\x8A'; ++last) list.push_back(std::string("\xE2\x80") + last);
             return list;
         }();
@@ -315,7 +358,9 @@ private:
         return 0;
     }
 
-    bool AtWordBreak() const { return SpaceLength() != 0 || std::string_view("{}[],:\"").find(_text[_at]) != std::string_view::npos; }
+    bool AtWordBreak() const {
+        return SpaceLength() != 0 || std::string_view("{}[],:\"").find(_text[_at]) != std::string_view::npos;
+    }
 
     std::string_view Word() {
         const std::size_t start = _at;
@@ -328,29 +373,50 @@ private:
         while (!AtEnd() && SpaceLength() != 0) _at += SpaceLength();
         if (AtEnd()) return Token::None;
         switch (_text[_at]) {
-            case '{': return Token::CurlyOpen;
-            case '}': ++_at; return Token::CurlyClose;
-            case '[': return Token::SquaredOpen;
-            case ']': ++_at; return Token::SquaredClose;
-            case ',': ++_at; return Token::Comma;
-            case ':': return Token::Colon;
-            case '"': return Token::String;
-            default: break;
+            case '{':
+                return Token::CurlyOpen;
+            case '}':
+                ++_at;
+                return Token::CurlyClose;
+            case '[':
+                return Token::SquaredOpen;
+            case ']':
+                ++_at;
+                return Token::SquaredClose;
+            case ',':
+                ++_at;
+                return Token::Comma;
+            case ':':
+                return Token::Colon;
+            case '"':
+                return Token::String;
+            default:
+                break;
         }
         if (_text[_at] == '-' || (_text[_at] >= '0' && _text[_at] <= '9')) return Token::Number;
         const std::string_view word = Word();
-        return word == "true" ? Token::True : word == "false" ? Token::False : word == "null" ? Token::Null : Token::None;
+        return word == "true"    ? Token::True
+               : word == "false" ? Token::False
+               : word == "null"  ? Token::Null
+                                 : Token::None;
     }
 
     JsonValue ValueByToken(Token token) {
         switch (token) {
-            case Token::String: return JsonValue(ReadString());
-            case Token::Number: return Json::Deserialize(Word());
-            case Token::CurlyOpen: return ReadObject();
-            case Token::SquaredOpen: return ReadArray();
-            case Token::True: return true;
-            case Token::False: return false;
-            default: return JsonValue();
+            case Token::String:
+                return JsonValue(ReadString());
+            case Token::Number:
+                return Json::Deserialize(Word());
+            case Token::CurlyOpen:
+                return ReadObject();
+            case Token::SquaredOpen:
+                return ReadArray();
+            case Token::True:
+                return true;
+            case Token::False:
+                return false;
+            default:
+                return JsonValue();
         }
     }
 
@@ -412,16 +478,34 @@ private:
             if (AtEnd()) break;
             const char escaped = _text[_at++];
             switch (escaped) {
-                case '"': case '\\': case '/': out += escaped; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': AppendUnicodeEscape(out); break;
+                case '"':
+                case '\\':
+                case '/':
+                    out += escaped;
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u':
+                    AppendUnicodeEscape(out);
+                    break;
                 default:  // dropped, with the continuation bytes of a multi-byte character
                     if (static_cast<unsigned char>(escaped) >= 0xC0)
-                        for (int i = 0; i < 3 && !AtEnd() && (static_cast<unsigned char>(_text[_at]) & 0xC0) == 0x80; ++i) ++_at;
+                        for (int i = 0; i < 3 && !AtEnd() && (static_cast<unsigned char>(_text[_at]) & 0xC0) == 0x80;
+                             ++i)
+                            ++_at;
                     break;
             }
         }
@@ -486,12 +570,10 @@ void ExpectSameReading(const std::string& text) {
     std::optional<JsonValue> ours, reference;
     try {
         ours = Json::Deserialize(text);
-    } catch (const JsonParseError&) {
-    }
+    } catch (const JsonParseError&) {}
     try {
         reference = ReferenceReader(text).Read();
-    } catch (const JsonParseError&) {
-    }
+    } catch (const JsonParseError&) {}
     ASSERT_EQ(ours.has_value(), reference.has_value()) << "one of them raised on " << testing::PrintToString(text);
     if (ours) {
         EXPECT_TRUE(SameTreeInOrder(*ours, *reference)) << testing::PrintToString(text);
@@ -499,10 +581,18 @@ void ExpectSameReading(const std::string& text) {
 }
 
 TEST(Json, ReadsRandomTextLikeAPlainReferenceReader) {
-    static const std::vector<std::string> pieces = {
-        "{", "}", "[", "]", ",", ":", "\"", "\"k\"", "\"a longer value, past sixteen bytes\"", "\\", "\\\"", "\\q",
-        "\\u00e9", "\\ud83d", "\\ude00", "\\u12", "1", "-", "23", "4.5", "1e3", ".", "e", "true", "false", "null",
-        "nul", "x", " ", "\n        ", "\t", "\xC2\xA0", "\xE2\x80\xA8", "\xC3\xA9", "\\\xC3\xA9", std::string(20, 's')};
+    static const std::vector<std::string> pieces = {"{",        "}",          "[",
+                                                    "]",        ",",          ":",
+                                                    "\"",       "\"k\"",      "\"a longer value, past sixteen bytes\"",
+                                                    "\\",       "\\\"",       "\\q",
+                                                    "\\u00e9",  "\\ud83d",    "\\ude00",
+                                                    "\\u12",    "1",          "-",
+                                                    "23",       "4.5",        "1e3",
+                                                    ".",        "e",          "true",
+                                                    "false",    "null",       "nul",
+                                                    "x",        " ",          "\n        ",
+                                                    "\t",       "\xC2\xA0",   "\xE2\x80\xA8",
+                                                    "\xC3\xA9", "\\\xC3\xA9", std::string(20, 's')};
     std::mt19937 random(77);
     for (int i = 0; i < 20000; ++i) {
         std::string text;
@@ -518,9 +608,15 @@ TEST(Json, ReadsRandomTextLikeAPlainReferenceReader) {
         for (int edits = 1 + static_cast<int>(random() % 3); edits > 0 && !text.empty(); --edits) {
             const std::size_t at = random() % text.size();
             switch (random() % 3) {
-                case 0: text.erase(at, 1); break;
-                case 1: text.insert(at, pieces[random() % pieces.size()]); break;
-                default: text.resize(at); break;
+                case 0:
+                    text.erase(at, 1);
+                    break;
+                case 1:
+                    text.insert(at, pieces[random() % pieces.size()]);
+                    break;
+                default:
+                    text.resize(at);
+                    break;
             }
         }
         ExpectSameReading(text);

@@ -38,7 +38,8 @@ auto MirroredPairs(const Dictionary& dictionary) {
     std::vector<std::pair<Key, Value>> pairs;
     if (!keys || !values) return pairs;
     EXPECT_EQ(keys->size(), values->size());
-    for (std::size_t i = 0; i < std::min(keys->size(), values->size()); ++i) pairs.emplace_back((*keys)[i], (*values)[i]);
+    for (std::size_t i = 0; i < std::min(keys->size(), values->size()); ++i)
+        pairs.emplace_back((*keys)[i], (*values)[i]);
     std::sort(pairs.begin(), pairs.end());
     return pairs;
 }
@@ -53,7 +54,7 @@ TEST(SerializableDictionary, MapOperationsFailLikeThePlatformMap) {
     EXPECT_THROW((void)dictionary["missing"], std::out_of_range);
 
     dictionary.Set("a", 10);  // indexer write replaces
-    dictionary.Set("c", 3);   // or inserts
+    dictionary.Set("c", 3);  // or inserts
     EXPECT_EQ(dictionary.Count(), 3u);
     EXPECT_TRUE(dictionary.ContainsKey("c"));
 
@@ -106,7 +107,8 @@ TEST(SerializableDictionary, SerializingMirrorsTheCurrentMapIntoTheArrays) {
 TEST(SerializableDictionary, ReadsTheArraysBackIntoTheMapAndDropsThem) {
     IntDictionary dictionary;
     ASSERT_TRUE(FromJson(R"({"m_keys":["a","b","a"],"m_values":[1,2,3]})", dictionary));
-    EXPECT_EQ(Sorted(dictionary), (std::map<std::string, int>{{"a", 3}, {"b", 2}}));  // a repeated key keeps its last value
+    EXPECT_EQ(Sorted(dictionary),
+              (std::map<std::string, int>{{"a", 3}, {"b", 2}}));  // a repeated key keeps its last value
     EXPECT_FALSE(dictionary.SerializedKeys().has_value());
     EXPECT_FALSE(dictionary.SerializedValues().has_value());
 }

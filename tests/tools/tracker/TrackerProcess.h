@@ -103,10 +103,32 @@ private:
                CertificateFiles& files) {
         files = {_folder / (name + ".pem"), _folder / (name + ".key")};
         const std::string commonName = name == "localhost" ? "localhost" : "tracker.example.org";
-        Run({openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
-             "2", "-subj", "/CN=" + commonName, "-CA", Path("ca.pem"), "-CAkey", Path("ca.key"), "-addext",
-             "subjectAltName=" + altNames, "-addext", "basicConstraints=critical,CA:FALSE", "-addext",
-             "extendedKeyUsage=serverAuth", "-keyout", files.Key.string(), "-out", files.Certificate.string()});
+        Run({openssl,
+             "req",
+             "-x509",
+             "-newkey",
+             "ec",
+             "-pkeyopt",
+             "ec_paramgen_curve:prime256v1",
+             "-nodes",
+             "-days",
+             "2",
+             "-subj",
+             "/CN=" + commonName,
+             "-CA",
+             Path("ca.pem"),
+             "-CAkey",
+             Path("ca.key"),
+             "-addext",
+             "subjectAltName=" + altNames,
+             "-addext",
+             "basicConstraints=critical,CA:FALSE",
+             "-addext",
+             "extendedKeyUsage=serverAuth",
+             "-keyout",
+             files.Key.string(),
+             "-out",
+             files.Certificate.string()});
     }
     void Run(const std::vector<std::string>& argv) {
         if (!_error.empty()) return;
@@ -140,7 +162,7 @@ struct StoredRequest {
 };
 
 struct TrackerOptions {
-    const CertificateFiles* Tls = nullptr;   // https with these; plain http without
+    const CertificateFiles* Tls = nullptr;  // https with these; plain http without
     std::vector<std::string> Arguments = {};  // more command-line settings ("--delay-ms", "500")
 };
 
@@ -149,8 +171,12 @@ class TrackerProcess {
 public:
     explicit TrackerProcess(const TrackerOptions& options = {}) {
         _folder = MakeTempFolder("parry-tracker");
-        std::vector<std::string> argv = {std::string(PARRY_TEST_HELPERS_DIR) + "/parry_tracker", "--port", "0", "--db",
-                                         (_folder / "tracker.db").string(), "--quiet"};
+        std::vector<std::string> argv = {std::string(PARRY_TEST_HELPERS_DIR) + "/parry_tracker",
+                                         "--port",
+                                         "0",
+                                         "--db",
+                                         (_folder / "tracker.db").string(),
+                                         "--quiet"};
         if (options.Tls) {
             argv.insert(argv.end(), {"--cert", options.Tls->Certificate.string(), "--key", options.Tls->Key.string()});
         }
@@ -231,7 +257,8 @@ public:
         for (StoredRequest& request : requests) {
             sqlite3_reset(fields);
             sqlite3_bind_int64(fields, 1, request.Id);
-            while (fields && sqlite3_step(fields) == SQLITE_ROW) request.Fields.emplace_back(text(fields, 0), text(fields, 1));
+            while (fields && sqlite3_step(fields) == SQLITE_ROW)
+                request.Fields.emplace_back(text(fields, 0), text(fields, 1));
         }
         sqlite3_finalize(fields);
         sqlite3_close(db);

@@ -65,13 +65,14 @@ TEST(Tracker, InitializeAnswersWithTheEnvelope) {
     EXPECT_NE(Post(tracker, "initialize", {{"deviceId", "device-b"}}).Json["playerId"], json["playerId"]);
 
     // Changed at run time: the defaults again, a text quality setting, the clock's time.
-    ASSERT_TRUE(tracker.Admin("/admin/config", {{"ab_test", ""}, {"quality_setting", "high"}, {"server_time_ms", "0"}}));
+    ASSERT_TRUE(
+        tracker.Admin("/admin/config", {{"ab_test", ""}, {"quality_setting", "high"}, {"server_time_ms", "0"}}));
     const nlohmann::json later = Post(tracker, "initialize", {{"deviceId", "device-a"}}).Json;
     EXPECT_FALSE(later.contains("abTestId"));
     EXPECT_EQ(later["qualitySetting"], "high");
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     EXPECT_NEAR(static_cast<double>(later["serverTime"].get<int64_t>()), static_cast<double>(now), 60000.0);
 }
 
@@ -122,10 +123,10 @@ TEST(Tracker, EveryEndpointAnswersAndStoresWhatItGot) {
     EXPECT_EQ(stored[2].Path, "updatePlayerProgress");
     EXPECT_EQ(stored[2].Fields,
               (std::vector<std::pair<std::string, std::string>>{{"clientApiVersion", "1"},
-                                                               {"secretKey", "key"},
-                                                               {"gameId", "42"},
-                                                               {"playerId", "1"},
-                                                               {"progress", cases[1].Extra[1].second}}));
+                                                                {"secretKey", "key"},
+                                                                {"gameId", "42"},
+                                                                {"playerId", "1"},
+                                                                {"progress", cases[1].Extra[1].second}}));
     EXPECT_EQ(stored.back().Path, "noSuchEndpoint");
     EXPECT_EQ(stored.back().Status, 404);
     EXPECT_EQ(stored.back().Time.size(), 24u) << stored.back().Time;  // 2025-01-31T12:34:56.789Z
@@ -134,15 +135,16 @@ TEST(Tracker, EveryEndpointAnswersAndStoresWhatItGot) {
 TEST(Tracker, FaultsApplyToTheirEndpointForTheirCount) {
     TrackerProcess tracker({.Arguments = {"--fault-path", "performance", "--status", "503"}});
     ASSERT_TRUE(tracker.Started()) << tracker.StartError();
-    ASSERT_TRUE(tracker.Admin("/admin/fault", {{"fault_path", "updateSession"}, {"return_code", "-1"}, {"fault_count", "1"}}));
+    ASSERT_TRUE(
+        tracker.Admin("/admin/fault", {{"fault_path", "updateSession"}, {"return_code", "-1"}, {"fault_count", "1"}}));
     EXPECT_FALSE(tracker.Admin("/admin/fault", {{"fault", "explode"}})) << "a bad setting is refused";
 
     const Fields session = {{"playerId", "1"}, {"duration", "5"}};
     EXPECT_EQ(Post(tracker, "updateSession", session).Json["ServerReturnCode"], -1);
     EXPECT_EQ(Post(tracker, "updateSession", session).Json["ServerReturnCode"], 0) << "the fault was for one request";
     EXPECT_EQ(Post(tracker, "initialize", {{"deviceId", "d"}}).Status, 200) << "other endpoints are untouched";
-    const Fields performance = {{"deviceModel", "m"}, {"deviceOs", "o"}, {"qualitySetting", "6"}, {"initialFps", "30"},
-                                {"finalFps", "58"}};
+    const Fields performance = {
+        {"deviceModel", "m"}, {"deviceOs", "o"}, {"qualitySetting", "6"}, {"initialFps", "30"}, {"finalFps", "58"}};
     EXPECT_EQ(Post(tracker, "performance", performance).Status, 503);
     EXPECT_EQ(Post(tracker, "performance", performance).Status, 503) << "the command line's fault stays";
     ASSERT_TRUE(tracker.Admin("/admin/clear-faults", {}));
