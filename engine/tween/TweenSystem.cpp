@@ -165,28 +165,28 @@ TweenHandle TweenSystem::Position(GameObject& object, TweenDef<Vector3> def) {
         &object, [t] { return t->Position(); }, [t](Vector3 v) { t->SetPosition(v); }, std::move(def));
 }
 
-TweenHandle TweenSystem::LocalPositionX(GameObject& object, TweenDef<float> def) {
+namespace {
+// One component of an object's local position (0 = x, 1 = y).
+template <int Axis>
+TweenHandle LocalPositionAxis(TweenSystem& system, GameObject& object, TweenDef<float> def) {
     Transform* t = &object.GetTransform();
-    return To(
-        &object, [t] { return t->LocalPosition().x; },
-        [t](float x) {
+    return system.To(
+        &object, [t] { return t->LocalPosition()[Axis]; },
+        [t](float value) {
             Vector3 p = t->LocalPosition();
-            p.x = x;
+            p[Axis] = value;
             t->SetLocalPosition(p);
         },
         std::move(def));
 }
+}  // namespace
+
+TweenHandle TweenSystem::LocalPositionX(GameObject& object, TweenDef<float> def) {
+    return LocalPositionAxis<0>(*this, object, std::move(def));
+}
 
 TweenHandle TweenSystem::LocalPositionY(GameObject& object, TweenDef<float> def) {
-    Transform* t = &object.GetTransform();
-    return To(
-        &object, [t] { return t->LocalPosition().y; },
-        [t](float y) {
-            Vector3 p = t->LocalPosition();
-            p.y = y;
-            t->SetLocalPosition(p);
-        },
-        std::move(def));
+    return LocalPositionAxis<1>(*this, object, std::move(def));
 }
 
 TweenHandle TweenSystem::LocalScale(GameObject& object, TweenDef<Vector3> def) {
