@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/sdk/stats/ProfileModel.h"
+
 #include <memory>
 #include <string>
 
@@ -11,16 +13,7 @@ using Engine::LogSeverity;
 using Plugins::Utility::IObservableModel;
 
 namespace {
-struct Profile : IObservableModel {
-    std::string name;
-    int level = 1;
-    void SetLevel(int value) {
-        if (value == level) return;
-        level = value;
-        PropertyChanged.Raise();
-    }
-    ENGINE_JSON_RECORD(Profile, name, level)
-};
+using TestModels::Profile;
 
 struct Other : IObservableModel {
     int value = 0;

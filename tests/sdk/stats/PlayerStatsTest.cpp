@@ -1,6 +1,8 @@
 #include "sdk/stats/PlayerStats.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/sdk/stats/ProfileModel.h"
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -26,16 +28,7 @@ using Plugins::Utility::ObservableList;
 namespace {
 constexpr float Dt = 1.0f / 60.0f;
 
-struct Profile : IObservableModel {
-    std::string name;
-    int level = 1;
-    void SetLevel(int value) {
-        if (value == level) return;
-        level = value;
-        PropertyChanged.Raise();
-    }
-    ENGINE_JSON_RECORD(Profile, name, level)
-};
+using TestModels::Profile;
 
 class PlayerStatsTest : public ::testing::Test {
 protected:
