@@ -9,6 +9,7 @@
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGmHelper.h"
+#include "sdk/gm/CobGmLiveTune.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -33,6 +34,7 @@ const CobaltLog::CobLog& CobGm::Log() {
 CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
     State().Settings = CobGmGameSettings(gameSettings.AppStoreId, gameSettings.LegacyMarketingEnabled,
                                          gameSettings.SubscriptionEnabled, gameSettings.PersistentProgressEnabled);
+    State().LiveTune = std::make_shared<CobGmLiveTune>();
 }
 
 void CobGm::SetStatus(InitializationStatus status) {
