@@ -9,6 +9,7 @@
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGmHelper.h"
+#include "sdk/gm/CobGmPlayerProgress.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -33,6 +34,7 @@ const CobaltLog::CobLog& CobGm::Log() {
 CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
     State().Settings = CobGmGameSettings(gameSettings.AppStoreId, gameSettings.LegacyMarketingEnabled,
                                          gameSettings.SubscriptionEnabled, gameSettings.PersistentProgressEnabled);
+    PlayerProgress = std::make_shared<CobGmPlayerProgress>(gameSettings.PersistentProgressEnabled);
 }
 
 void CobGm::SetStatus(InitializationStatus status) {
@@ -225,6 +227,7 @@ void CobGm::OpenStorePage() {
 
 void CobGm::Reset() {
     const uint64_t generation = State().Generation + 1;
+    PlayerProgress.reset();
     State() = StateData{};
     State().Generation = generation;
     Initialized.Clear();

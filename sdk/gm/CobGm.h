@@ -31,6 +31,9 @@
 
 namespace CobaltGM {
 
+class CobGmPlayerProgress;
+class CobGmReporting;
+
 class CobGm {
 public:
     static constexpr double ClientApiVersion = 1.0;
@@ -45,6 +48,10 @@ public:
     static inline Engine::Event<CobaltUtils::JsonObject, CobGmGameSettings> Initialized;
     static inline Engine::Event<InitializationStatus> StatusChanged;
 
+    // The services, made by the constructor; they live for the whole run.
+    static inline std::shared_ptr<CobGmReporting> Reporting;
+    static inline std::shared_ptr<CobGmPlayerProgress> PlayerProgress;
+
     // Base URL of the tracker (https, path /tracker); endpoints follow after a slash. Set per
     // game before Initialize.
     static inline std::string CobGmTrackerUrl = "https://tracker.parry.invalid/tracker";
@@ -52,7 +59,7 @@ public:
     static inline std::string AndroidStorePageUrl = "market://details?id=";
     static inline std::string IosStorePageUrl = "itms-apps://itunes.apple.com/app/id";
 
-    // Keeps the game's settings as the start of the merged ones.
+    // Keeps the game's settings as the start of the merged ones and makes the services.
     explicit CobGm(const CobaltGM::GameSettings& gameSettings);
 
     [[nodiscard]] static bool IsInitialized() { return State().PlayerId != 0; }
