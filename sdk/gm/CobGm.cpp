@@ -10,6 +10,7 @@
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGmHelper.h"
 #include "sdk/gm/CobGmPlayerProgress.h"
+#include "sdk/gm/CobGmReporting.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -34,6 +35,7 @@ const CobaltLog::CobLog& CobGm::Log() {
 CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
     State().Settings = CobGmGameSettings(gameSettings.AppStoreId, gameSettings.LegacyMarketingEnabled,
                                          gameSettings.SubscriptionEnabled, gameSettings.PersistentProgressEnabled);
+    Reporting = std::make_shared<CobGmReporting>();
     PlayerProgress = std::make_shared<CobGmPlayerProgress>(gameSettings.PersistentProgressEnabled);
 }
 
@@ -228,6 +230,7 @@ void CobGm::OpenStorePage() {
 void CobGm::Reset() {
     const uint64_t generation = State().Generation + 1;
     PlayerProgress.reset();
+    Reporting.reset();
     State() = StateData{};
     State().Generation = generation;
     Initialized.Clear();

@@ -68,13 +68,18 @@ CobGmPlayerProgress::~CobGmPlayerProgress() {
 
 bool CobGmPlayerProgress::GameStartTracked() const { return Preferences::Instance().GetInt(GameStartKey, 0) == 1; }
 
+// Saved at once, like the results: a kill must not restart the count or the start step.
 void CobGmPlayerProgress::SetGameStartTracked(bool value) {
     Preferences::Instance().SetInt(GameStartKey, value ? 1 : 0);
+    Preferences::Instance().Save();
 }
 
 int CobGmPlayerProgress::ProgressLevelValue() const { return Preferences::Instance().GetInt(ProgressLevel, 1); }
 
-void CobGmPlayerProgress::SetProgressLevelValue(int value) { Preferences::Instance().SetInt(ProgressLevel, value); }
+void CobGmPlayerProgress::SetProgressLevelValue(int value) {
+    Preferences::Instance().SetInt(ProgressLevel, value);
+    Preferences::Instance().Save();
+}
 
 std::string CobGmPlayerProgress::LevelStepName(int level) { return fmt::format("L{:03d}", level); }
 
