@@ -11,6 +11,7 @@
 #include "sdk/gm/CobGmHelper.h"
 #include "sdk/gm/CobGmPlayerProgress.h"
 #include "sdk/gm/CobGmReporting.h"
+#include "sdk/gm/CobGmRemoteSettings.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -30,6 +31,11 @@ CobGm::StateData& CobGm::State() {
 const CobaltLog::CobLog& CobGm::Log() {
     static const CobaltLog::CobLog log("CobGm", CobaltLog::DebugLevels::Debug);
     return log;
+}
+
+CobRemoteSettingsProvider& CobGm::RemoteSettings() {
+    if (!State().RemoteSettings) State().RemoteSettings = CobGmRemoteSettings::Create();
+    return *State().RemoteSettings;
 }
 
 CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
@@ -231,6 +237,7 @@ void CobGm::Reset() {
     const uint64_t generation = State().Generation + 1;
     PlayerProgress.reset();
     Reporting.reset();
+    const std::shared_ptr<CobGmRemoteSettings> settings = std::move(State().RemoteSettings);
     State() = StateData{};
     State().Generation = generation;
     Initialized.Clear();

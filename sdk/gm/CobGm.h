@@ -33,6 +33,8 @@ namespace CobaltGM {
 
 class CobGmPlayerProgress;
 class CobGmReporting;
+class CobRemoteSettingsProvider;
+class CobGmRemoteSettings;
 
 class CobGm {
 public:
@@ -62,6 +64,9 @@ public:
     // Keeps the game's settings as the start of the merged ones and makes the services.
     explicit CobGm(const CobaltGM::GameSettings& gameSettings);
 
+    // The remote settings store, made (and listening to this class) on first access.
+    [[nodiscard]] static CobRemoteSettingsProvider& RemoteSettings();
+
     [[nodiscard]] static bool IsInitialized() { return State().PlayerId != 0; }
     [[nodiscard]] static int64_t PlayerId() { return State().PlayerId; }
     [[nodiscard]] static InitializationStatus Status() { return State().Status; }
@@ -88,7 +93,8 @@ public:
 
     static const CobaltLog::CobLog& Log();
 
-    // Back to the start (test isolation): a retry still scheduled does nothing.
+    // Back to the start (test isolation): a retry still scheduled does nothing; the remote
+    // settings store is dropped, the next access makes a fresh one.
     static void Reset();
 
 private:
@@ -101,6 +107,7 @@ private:
         int64_t ServerClientTimeDiff = 0;
         int64_t ServerTime = 0;
         std::shared_ptr<CobGmConfig> Config;
+        std::shared_ptr<CobGmRemoteSettings> RemoteSettings;
         uint64_t Generation = 0;  // bumped by Reset
     };
     static StateData& State();

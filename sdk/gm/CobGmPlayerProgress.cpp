@@ -7,6 +7,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/CobGm.h"
+#include "sdk/gm/CobGmControllerBase.h"
 #include "sdk/gm/CobGmHelper.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -38,8 +39,8 @@ auto CobGmPlayerProgress::Guarded(F action) {
 CobGmPlayerProgress::CobGmPlayerProgress(bool persistentProgressEnabled) : _isPersistent(persistentProgressEnabled) {
     _afterInitialized.push_back(CobaltUtils::DoAfterReady(
         CobGm::Initialized, CobGm::IsInitialized(), [this] { _isTrackProgressActive = CobGm::GameSettings().TrackProgress; }));
-    // TODO(lifecycle): subscribe OnPauseStateChanged and OnFocusStateChanged to the SDK
-    // controller's PauseStateChanged and FocusStateChanged once it exists.
+    _pauseStateChanged = CobGmControllerBase::PauseStateChanged.Subscribe(this, &CobGmPlayerProgress::OnPauseStateChanged);
+    _focusStateChanged = CobGmControllerBase::FocusStateChanged.Subscribe(this, &CobGmPlayerProgress::OnFocusStateChanged);
 
     if (!GameStartTracked()) StartProgress(GameStartStep);
 

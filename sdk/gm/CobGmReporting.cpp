@@ -8,6 +8,7 @@
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmConfig.h"
+#include "sdk/gm/CobGmControllerBase.h"
 #include "sdk/gm/CobGmHelper.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -34,7 +35,8 @@ CobGmReporting::CobGmReporting() {
     // TODO(tracking authorization): while its status is NotDetermined, send the advertising id
     // once it turns Authorized (never the case on Android, where it is NotNecessary).
     _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), [this] {
-        // TODO(lifecycle): subscribe OnPauseStateChanged to the SDK controller's PauseStateChanged.
+        _pauseStateChanged =
+            CobGmControllerBase::PauseStateChanged.Subscribe(this, &CobGmReporting::OnPauseStateChanged);
         Log.Debug("Initial session date set!");
         _stopwatch.Start();
     }));
@@ -199,8 +201,8 @@ Engine::Routine CobGmReporting::UpdateAbTestAttributesCoroutine(int abTestId, in
 // ---- advertising id
 
 void CobGmReporting::OnAdvertisingIdReceived() {
-    // TODO(lifecycle): wait for the SDK controller's readiness rather than the root's.
-    _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), Guarded([this] {
+    _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGmControllerBase::Initialized,
+                                                          CobGmControllerBase::IsInitialized(), Guarded([this] {
         const std::shared_ptr<CobGmConfig> config = CobGm::Config();
         if (config && config->IsFirstSession)
             UpdatePlayerAdvertisingId();

@@ -18,6 +18,7 @@
 
 #include "engine/core/Log.h"
 #include "sdk/gm/CobGm.h"
+#include "sdk/gm/CobGmControllerBase.h"
 #include "sdk/routines/CoroutineController.h"
 #include "tests/sdk/gm/ProgressFixture.h"
 
@@ -261,6 +262,7 @@ protected:
     }
     void TearDown() override {
         CobGm::Reset();
+        CobGmControllerBase::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
         Engine::Preferences::Close();
         std::error_code ec;

@@ -20,6 +20,7 @@
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmConfig.h"
+#include "sdk/gm/CobGmControllerBase.h"
 #include "sdk/utils/InternetConnectionController.h"
 #include "tests/tools/tracker/TrackerProcess.h"
 
@@ -34,6 +35,7 @@ protected:
 
     static void ResetSdk() {
         CobaltGM::CobGm::Reset();
+        CobaltGM::CobGmControllerBase::Reset();
         CobaltUtils::InternetConnectionController::Reset();
         Engine::Application::Reset();
         Engine::SystemInfo::Reset();
