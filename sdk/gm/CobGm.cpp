@@ -11,6 +11,7 @@
 #include "sdk/gm/CobGmHelper.h"
 #include "sdk/gm/CobGmPlayerProgress.h"
 #include "sdk/gm/CobGmReporting.h"
+#include "sdk/gm/CobGmLiveTune.h"
 #include "sdk/gm/CobGmRemoteSettings.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
@@ -42,6 +43,7 @@ CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
     State().Settings = CobGmGameSettings(gameSettings.AppStoreId, gameSettings.LegacyMarketingEnabled,
                                          gameSettings.SubscriptionEnabled, gameSettings.PersistentProgressEnabled);
     Reporting = std::make_shared<CobGmReporting>();
+    State().LiveTune = std::make_shared<CobGmLiveTune>();
     PlayerProgress = std::make_shared<CobGmPlayerProgress>(gameSettings.PersistentProgressEnabled);
 }
 

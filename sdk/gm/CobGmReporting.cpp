@@ -10,6 +10,7 @@
 #include "sdk/gm/CobGmConfig.h"
 #include "sdk/gm/CobGmControllerBase.h"
 #include "sdk/gm/CobGmHelper.h"
+#include "sdk/gm/CobGmIDFAController.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DoAfterReady.h"
 
@@ -32,8 +33,12 @@ auto CobGmReporting::Guarded(F action) {
 
 CobGmReporting::CobGmReporting() {
     _advertisingIdReceived = CobGmConfig::AdvertisingIdReceived.Subscribe(this, &CobGmReporting::OnAdvertisingIdReceived);
-    // TODO(tracking authorization): while its status is NotDetermined, send the advertising id
-    // once it turns Authorized (never the case on Android, where it is NotNecessary).
+    // Undecided tracking: the id goes out once the user allows it (on Android the status is
+    // NotNecessary and nothing waits).
+    if (CobGmIDFAController::IDFAAuthorizationStatus() == IDFAAuthorizationStatus::NotDetermined) {
+        _authorizationStatusChanged =
+            CobGmIDFAController::AuthorizationStatusChanged.Subscribe(this, &CobGmReporting::OnAuthorizationStatusChanged);
+    }
     _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), [this] {
         _pauseStateChanged =
             CobGmControllerBase::PauseStateChanged.Subscribe(this, &CobGmReporting::OnPauseStateChanged);
@@ -209,6 +214,11 @@ void CobGmReporting::OnAdvertisingIdReceived() {
         else
             Log.Debug("Not First Session, Skip Advertiser Id Update");
     })));
+}
+
+void CobGmReporting::OnAuthorizationStatusChanged(IDFAAuthorizationStatus status) {
+    CobGmIDFAController::AuthorizationStatusChanged.Unsubscribe(this, &CobGmReporting::OnAuthorizationStatusChanged);
+    if (status == IDFAAuthorizationStatus::Authorized) UpdatePlayerAdvertisingId();
 }
 
 void CobGmReporting::UpdatePlayerAdvertisingId() { CoroutineController::StartCoroutine(ReportAdvertisingIdCoroutine()); }

@@ -21,6 +21,7 @@
 #include "engine/routines/Routine.h"
 #include "engine/serialize/JsonRecord.h"
 #include "sdk/gm/AdFormat.h"
+#include "sdk/gm/CobGmIDFAController.h"
 #include "sdk/gm/Stopwatch.h"
 #include "sdk/log/CobLog.h"
 
@@ -86,6 +87,7 @@ public:
 
     void OnPauseStateChanged(bool paused);
     void OnAdvertisingIdReceived();
+    void OnAuthorizationStatusChanged(IDFAAuthorizationStatus status);
 
     // For inspection: the counters and impressions since the last report, in insertion order.
     [[nodiscard]] int RewardedCount() const { return _rewardedCountInCurrentSession; }
@@ -113,6 +115,7 @@ private:
 
     Engine::Subscription _advertisingIdReceived;
     Engine::Subscription _pauseStateChanged;
+    Engine::Subscription _authorizationStatusChanged;
     std::vector<Engine::Subscription> _afterInitialized;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
