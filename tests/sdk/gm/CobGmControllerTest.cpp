@@ -22,6 +22,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/CobGm.h"
+#include "sdk/gm/CobGmLiveTune.h"
 #include "sdk/gm/CobRemoteSettingsProvider.h"
 #include "sdk/utils/InternetConnectionController.h"
 #include "tests/tools/tracker/TrackerProcess.h"
@@ -36,13 +37,6 @@ using Engine::Preferences;
 namespace {
 
 constexpr const char* SecretKey = "ctl-s3cr3t-41";
-
-// Reaches the quality handler the live-tune service calls.
-class ProbeController final : public CobGmControllerBase {
-public:
-    using CobGmControllerBase::CobGmControllerBase;
-    void ApplyQuality(int qualitySetting) { OnQualitySettingsApplied(qualitySetting); }
-};
 
 void ResetAll() {
     CobGmControllerBase::Reset();
@@ -85,10 +79,9 @@ protected:
         ASSERT_TRUE(tracker->Started()) << tracker->StartError();
         CobGm::CobGmTrackerUrl = tracker->BaseUrl();
     }
-    template <class Controller = CobGmController>
-    Controller& AddController(int32_t gameId = 42) {
+    CobGmController& AddController(int32_t gameId = 42) {
         Engine::GameObject& object = Engine::GameObject::Create("Sdk");
-        return object.AddComponent<Controller>(CobGmControllerSettings{.GameId = gameId, .SecretKey = SecretKey, .Settings = {}});
+        return object.AddComponent<CobGmController>(CobGmControllerSettings{.GameId = gameId, .SecretKey = SecretKey, .Settings = {}});
     }
     template <class Predicate>
     bool RunUntil(Predicate done, double wallSeconds = 20.0) {
@@ -235,21 +228,26 @@ TEST_F(ControllerTest, PauseAndFocusRaiseEventsOnlyAfterTheFirstPhysicsStep) {
     EXPECT_TRUE(Preferences::Instance().HasKey(CobGmConfig::LastActiveAtKey)) << "quitting stores it too";
 }
 
-TEST_F(ControllerTest, QualityScalesTheInitialResolution) {
+TEST_F(ControllerTest, QualityFromTheLiveTuneServiceScalesTheInitialResolution) {
     struct Case {
         int Quality;
         int Width, Height;
         bool Changed;
     };
     const Case cases[] = {{10, 1080, 2340, false}, {1, 540, 1170, true}, {5, 780, 1690, true}};
-    Application::SetReachability(NetworkReachability::NotReachable);
+    Application::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    // The tracker fixes the level, so the service does not tune while the cases run.
+    StartTracker({"--game-settings", R"({"liveTuneEnabled":true})", "--quality-setting", "10"});
     Engine::ScreenInfo::SetResolution(1080, 2340, true);
-    ProbeController& controller = AddController<ProbeController>();
+    AddController();
+    ASSERT_TRUE(RunUntil([] { return CobGmControllerBase::IsInitialized(); }));
+    ASSERT_TRUE(CobGm::LiveTune());
+    ASSERT_EQ(CobGm::LiveTune()->InitialWidth(), 1080);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Quality);
         std::vector<std::pair<int, int>> changes;
         auto changed = CobGmControllerBase::ResolutionChanged.Subscribe([&](int w, int h) { changes.emplace_back(w, h); });
-        controller.ApplyQuality(c.Quality);
+        CobGm::LiveTune()->QualitySettingsApplied.Raise(c.Quality);
         EXPECT_EQ(Engine::ScreenInfo::Width(), c.Width);
         EXPECT_EQ(Engine::ScreenInfo::Height(), c.Height);
         using Changes = std::vector<std::pair<int, int>>;
