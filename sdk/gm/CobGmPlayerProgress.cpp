@@ -37,10 +37,13 @@ auto CobGmPlayerProgress::Guarded(F action) {
 }
 
 CobGmPlayerProgress::CobGmPlayerProgress(bool persistentProgressEnabled) : _isPersistent(persistentProgressEnabled) {
-    _afterInitialized.push_back(CobaltUtils::DoAfterReady(
-        CobGm::Initialized, CobGm::IsInitialized(), [this] { _isTrackProgressActive = CobGm::GameSettings().TrackProgress; }));
-    _pauseStateChanged = CobGmControllerBase::PauseStateChanged.Subscribe(this, &CobGmPlayerProgress::OnPauseStateChanged);
-    _focusStateChanged = CobGmControllerBase::FocusStateChanged.Subscribe(this, &CobGmPlayerProgress::OnFocusStateChanged);
+    _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), [this] {
+        _isTrackProgressActive = CobGm::GameSettings().TrackProgress;
+    }));
+    _pauseStateChanged =
+        CobGmControllerBase::PauseStateChanged.Subscribe(this, &CobGmPlayerProgress::OnPauseStateChanged);
+    _focusStateChanged =
+        CobGmControllerBase::FocusStateChanged.Subscribe(this, &CobGmPlayerProgress::OnFocusStateChanged);
 
     if (!GameStartTracked()) StartProgress(GameStartStep);
 
@@ -247,8 +250,8 @@ void CobGmPlayerProgress::SendProgress(std::string playerProgressCollectionJson)
 Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
     if (!CobGm::IsInitialized()) {
         Log.Error("CobGm is NOT Initialized yet!");
-        _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(),
-                                                              Guarded([this] { SendProgress(); })));
+        _afterInitialized.push_back(
+            CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), Guarded([this] { SendProgress(); })));
         SaveProgress();
         co_return;
     }
@@ -263,7 +266,8 @@ Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
 
     // {"ProgressList":[...]} -> [...]
     const std::string member = "\"ProgressList\":";
-    for (size_t at = text.find(member); at != std::string::npos; at = text.find(member, at)) text.erase(at, member.size());
+    for (size_t at = text.find(member); at != std::string::npos; at = text.find(member, at))
+        text.erase(at, member.size());
     const std::string progress = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
 
     Engine::HttpForm form = CobGm::CreateRequest();
@@ -279,8 +283,8 @@ Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
     CobGmHelper::GetServerResult(response.Body, envelope);
     const CobaltUtils::JsonObject* object = envelope.TryGetObject();
     const bool retry = !object || IsMinusOne(object->Find("ServerReturnCode"));
-    const std::string rejected =
-        fmt::format("UpdatePlayerProgress REJECTED! responseCode: {0} errorCode: {1}", response.StatusCode, response.Body);
+    const std::string rejected = fmt::format("UpdatePlayerProgress REJECTED! responseCode: {0} errorCode: {1}",
+                                             response.StatusCode, response.Body);
     if (retry) {
         Log.Error(rejected);
         SaveProgress();

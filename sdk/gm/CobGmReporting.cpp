@@ -32,12 +32,13 @@ auto CobGmReporting::Guarded(F action) {
 }
 
 CobGmReporting::CobGmReporting() {
-    _advertisingIdReceived = CobGmConfig::AdvertisingIdReceived.Subscribe(this, &CobGmReporting::OnAdvertisingIdReceived);
+    _advertisingIdReceived =
+        CobGmConfig::AdvertisingIdReceived.Subscribe(this, &CobGmReporting::OnAdvertisingIdReceived);
     // Undecided tracking: the id goes out once the user allows it (on Android the status is
     // NotNecessary and nothing waits).
     if (CobGmIDFAController::IDFAAuthorizationStatus() == IDFAAuthorizationStatus::NotDetermined) {
-        _authorizationStatusChanged =
-            CobGmIDFAController::AuthorizationStatusChanged.Subscribe(this, &CobGmReporting::OnAuthorizationStatusChanged);
+        _authorizationStatusChanged = CobGmIDFAController::AuthorizationStatusChanged.Subscribe(
+            this, &CobGmReporting::OnAuthorizationStatusChanged);
     }
     _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), [this] {
         _pauseStateChanged =
@@ -79,7 +80,8 @@ void CobGmReporting::ReportSession(int duration) {
             .AddField("bannerWatched", _bannerCountInCurrentSession);
     } else {
         ImpressionDataContainer container;
-        for (const auto& [key, impression] : _impressionDataCollection) container.impressionDataList.push_back(impression);
+        for (const auto& [key, impression] : _impressionDataCollection)
+            container.impressionDataList.push_back(impression);
         form.AddField("impressionData", Engine::ToJson(container));
     }
     // Best effort: nobody waits for the answer.
@@ -136,10 +138,10 @@ void CobGmReporting::SaveAdWatched(const ImpressionData& impressionData) {
 
 void CobGmReporting::UpdatePushToken(const std::string& pushToken, const std::optional<std::string>& oneSignalId) {
     Log.Debug("Push token update is requested");
-    _afterInitialized.push_back(
-        CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), Guarded([this, pushToken, oneSignalId] {
-                                      CoroutineController::StartCoroutine(UpdatePushTokenRoutine(pushToken, oneSignalId));
-                                  })));
+    _afterInitialized.push_back(CobaltUtils::DoAfterReady(
+        CobGm::Initialized, CobGm::IsInitialized(), Guarded([this, pushToken, oneSignalId] {
+            CoroutineController::StartCoroutine(UpdatePushTokenRoutine(pushToken, oneSignalId));
+        })));
 }
 
 Engine::Routine CobGmReporting::UpdatePushTokenRoutine(std::string pushToken, std::optional<std::string> oneSignalId) {
@@ -168,8 +170,9 @@ Engine::Routine CobGmReporting::UpdatePushTokenRoutine(std::string pushToken, st
     if (response.StatusCode != 200 || !CobGmHelper::GetServerResult(response.Body, envelope)) {
         Log.Error(fmt::format("Push Attributes Update FAILED!\nresponseCode: {0}\nerror: {1}\ntext: {2}",
                               response.StatusCode, response.Error, response.Body));
-        CoroutineController::DoAfterGivenTime(static_cast<float>(_retryInterval),
-                                              Guarded([this, pushToken, oneSignalId] { UpdatePushToken(pushToken, oneSignalId); }));
+        CoroutineController::DoAfterGivenTime(
+            static_cast<float>(_retryInterval),
+            Guarded([this, pushToken, oneSignalId] { UpdatePushToken(pushToken, oneSignalId); }));
         co_return;
     }
     Log.Debug("Push Token is updated successfully");
@@ -206,14 +209,14 @@ Engine::Routine CobGmReporting::UpdateAbTestAttributesCoroutine(int abTestId, in
 // ---- advertising id
 
 void CobGmReporting::OnAdvertisingIdReceived() {
-    _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGmControllerBase::Initialized,
-                                                          CobGmControllerBase::IsInitialized(), Guarded([this] {
-        const std::shared_ptr<CobGmConfig> config = CobGm::Config();
-        if (config && config->IsFirstSession)
-            UpdatePlayerAdvertisingId();
-        else
-            Log.Debug("Not First Session, Skip Advertiser Id Update");
-    })));
+    _afterInitialized.push_back(CobaltUtils::DoAfterReady(
+        CobGmControllerBase::Initialized, CobGmControllerBase::IsInitialized(), Guarded([this] {
+            const std::shared_ptr<CobGmConfig> config = CobGm::Config();
+            if (config && config->IsFirstSession)
+                UpdatePlayerAdvertisingId();
+            else
+                Log.Debug("Not First Session, Skip Advertiser Id Update");
+        })));
 }
 
 void CobGmReporting::OnAuthorizationStatusChanged(IDFAAuthorizationStatus status) {
@@ -221,7 +224,9 @@ void CobGmReporting::OnAuthorizationStatusChanged(IDFAAuthorizationStatus status
     if (status == IDFAAuthorizationStatus::Authorized) UpdatePlayerAdvertisingId();
 }
 
-void CobGmReporting::UpdatePlayerAdvertisingId() { CoroutineController::StartCoroutine(ReportAdvertisingIdCoroutine()); }
+void CobGmReporting::UpdatePlayerAdvertisingId() {
+    CoroutineController::StartCoroutine(ReportAdvertisingIdCoroutine());
+}
 
 Engine::Routine CobGmReporting::ReportAdvertisingIdCoroutine() {
     const std::shared_ptr<CobGmConfig> config = CobGm::Config();

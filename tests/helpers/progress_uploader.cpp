@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 16; ++i) frame();
     CobGm::PlayerProgress->StopProgress(1);
     std::printf(CobaltCoroutine::CoroutineController::IsCoroutineRunning("gmSendProgress") ? "in flight\n"
-                                                                                            : "not in flight\n");
+                                                                                           : "not in flight\n");
     std::fflush(stdout);
     for (;;) frame();
 }

@@ -57,10 +57,10 @@ TEST_F(PlayerProgressTest, FirstLevelSendsGameStartWhenItStartsAndItsResultWhenI
 
     const auto uploads = Requests("updatePlayerProgress");
     ASSERT_EQ(uploads.size(), 2u);
-    EXPECT_EQ(uploads[0].Field("progress"), 
-              R"([{"stepName":"GameStart","stepCount":1,"stepDuration":)" + std::to_string(gameStartSeconds) +
-                  R"(,"status":1}])");
-    EXPECT_EQ(uploads[1].Fields, Form({{"progress", R"([{"stepName":"L001","stepCount":1,"stepDuration":35,"status":1}])"}}));
+    EXPECT_EQ(uploads[0].Field("progress"), R"([{"stepName":"GameStart","stepCount":1,"stepDuration":)" +
+                                                std::to_string(gameStartSeconds) + R"(,"status":1}])");
+    EXPECT_EQ(uploads[1].Fields,
+              Form({{"progress", R"([{"stepName":"L001","stepCount":1,"stepDuration":35,"status":1}])"}}));
     EXPECT_EQ(uploads[1].TransferEncoding, "");
     EXPECT_EQ(uploads[1].Expect, "");
     EXPECT_EQ(Prefs().GetInt("gmProgressLevel"), 2);
@@ -84,8 +84,8 @@ std::map<std::string, std::pair<int, int>> Records(const std::optional<std::stri
 TEST_F(PlayerProgressTest, AProcessKilledMidUploadLosesNoFinishedRecord) {
     StartTracker({"--fault-path", "updatePlayerProgress", "--delay-ms", "30000"});
     Engine::Preferences::Close();  // the child holds the store
-    TestHelpers::Child child({std::string(PARRY_TEST_HELPERS_DIR) + "/progress_uploader", (folder / "prefs.db").string(),
-                              tracker->BaseUrl(), authority->CaFile().string()});
+    TestHelpers::Child child({std::string(PARRY_TEST_HELPERS_DIR) + "/progress_uploader",
+                              (folder / "prefs.db").string(), tracker->BaseUrl(), authority->CaFile().string()});
     ASSERT_EQ(child.ReadLine(30000), "in flight") << child.Err();
     ASSERT_TRUE(RunUntil([&] { return Requests("updatePlayerProgress").size() == 1; }));
     EXPECT_EQ(child.Kill(), 128 + SIGKILL);
@@ -175,8 +175,8 @@ TEST_F(PlayerProgressTest, AnswersDecideWhetherResultsAreDroppedOrKeptAndRetried
         ASSERT_TRUE(RunUntil([&] { return UploadsAnswered(1); }));
 
         const std::vector<std::string> errors = log.Texts(LogSeverity::Error);
-        const auto rejectedLine = std::find_if(errors.begin(), errors.end(),
-                                               [&](const std::string& e) { return e.rfind(rejected, 0) == 0; });
+        const auto rejectedLine =
+            std::find_if(errors.begin(), errors.end(), [&](const std::string& e) { return e.rfind(rejected, 0) == 0; });
         if (*c.Error) {
             ASSERT_NE(rejectedLine, errors.end()) << ::testing::PrintToString(errors);
             EXPECT_TRUE(rejectedLine->substr(rejected.size()).starts_with(c.Error)) << *rejectedLine;
@@ -200,17 +200,21 @@ TEST_F(PlayerProgressTest, AnUploadGetsTenSecondsAndIsRetriedTenSecondsOfRealTim
     CobGm gm(GameSettings{});
     Initialize();
     Progress().StartProgress();
-    const auto retryPending = [] { return CobaltCoroutine::CoroutineController::IsCoroutineRunning("gmRetrySendProgress"); };
+    const auto retryPending = [] {
+        return CobaltCoroutine::CoroutineController::IsCoroutineRunning("gmRetrySendProgress");
+    };
     ASSERT_TRUE(RunUntil(retryPending));
     const double failedAt = Engine::Time::RealTime();
-    EXPECT_TRUE(log.Contains(LogSeverity::Error, "[CobGm] : UpdatePlayerProgress REJECTED! responseCode: 0 errorCode: "));
+    EXPECT_TRUE(
+        log.Contains(LogSeverity::Error, "[CobGm] : UpdatePlayerProgress REJECTED! responseCode: 0 errorCode: "));
     EXPECT_TRUE(Stored());
     ASSERT_TRUE(RunUntil([&] { return !retryPending(); }));
     EXPECT_NEAR(Engine::Time::RealTime() - failedAt, 10.0, 2 * FrameSeconds) << "retried after 10 s of real time";
     ASSERT_TRUE(RunUntil([&] { return UploadsAnswered(2); }));
     EXPECT_FALSE(Stored());
 
-    ASSERT_TRUE(tracker->Admin("/admin/fault", {{"fault_path", "updatePlayerProgress"}, {"delay_ms", "8500"}, {"fault_count", "1"}},
+    ASSERT_TRUE(tracker->Admin("/admin/fault",
+                               {{"fault_path", "updatePlayerProgress"}, {"delay_ms", "8500"}, {"fault_count", "1"}},
                                authority->CaFile()));
     Progress().StopProgress(1);
     ASSERT_TRUE(RunUntil([&] { return UploadsAnswered(3); }));
@@ -230,8 +234,10 @@ TEST_F(PlayerProgressTest, ACertificateForAnotherHostIsRefusedAndTheUploadRetrie
     Initialize();
     CobGm::CobGmTrackerUrl = impostor.BaseUrl();
     Progress().StartProgress();
-    ASSERT_TRUE(RunUntil([] { return CobaltCoroutine::CoroutineController::IsCoroutineRunning("gmRetrySendProgress"); }));
-    EXPECT_TRUE(log.Contains(LogSeverity::Error, "[CobGm] : UpdatePlayerProgress REJECTED! responseCode: 0 errorCode: "));
+    ASSERT_TRUE(
+        RunUntil([] { return CobaltCoroutine::CoroutineController::IsCoroutineRunning("gmRetrySendProgress"); }));
+    EXPECT_TRUE(
+        log.Contains(LogSeverity::Error, "[CobGm] : UpdatePlayerProgress REJECTED! responseCode: 0 errorCode: "));
     EXPECT_TRUE(Stored());
 
     CobGm::CobGmTrackerUrl = tracker->BaseUrl();

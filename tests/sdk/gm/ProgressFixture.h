@@ -68,13 +68,14 @@ protected:
     // Starts a tracker (replacing one that runs) and points the SDK at it.
     void StartTracker(std::vector<std::string> arguments = {}, const CertificateFiles* certificate = nullptr) {
         tracker.reset();
-        tracker = std::make_unique<TrackerProcess>(
-            TrackerOptions{.Tls = certificate ? certificate : &authority->Localhost(), .Arguments = std::move(arguments)});
+        tracker = std::make_unique<TrackerProcess>(TrackerOptions{
+            .Tls = certificate ? certificate : &authority->Localhost(), .Arguments = std::move(arguments)});
         ASSERT_TRUE(tracker->Started()) << tracker->StartError();
         CobaltGM::CobGm::CobGmTrackerUrl = tracker->BaseUrl();
     }
     // The connection monitor and the SDK's initialization; with a network, waits until it is done.
-    void Initialize(Engine::NetworkReachability reachability = Engine::NetworkReachability::ReachableViaLocalAreaNetwork) {
+    void Initialize(
+        Engine::NetworkReachability reachability = Engine::NetworkReachability::ReachableViaLocalAreaNetwork) {
         Engine::Application::SetReachability(reachability);
         CobaltUtils::InternetConnectionController::Initialize();
         config = std::make_shared<CobaltGM::CobGmConfig>(42, GmSecretKey);
