@@ -44,7 +44,8 @@ float TriangleArea(const UiDrawList& list, const UiDrawItem& item, Vector2* lowe
 TEST(UiDrawList, FilledImagesCoverTheirShare) {
     Runtime runtime;
     Canvas& canvas = CreateCanvas("Canvas");
-    RectTransform& rect = CreateElement("Fill", canvas.GetTransform(), Vector2(0.5f), Vector2(0.5f), {0, 0}, {200, 200});
+    RectTransform& rect =
+        CreateElement("Fill", canvas.GetTransform(), Vector2(0.5f), Vector2(0.5f), {0, 0}, {200, 200});
     Image& image = rect.GetGameObject().AddComponent<Image>();
     image.SetType(ImageType::Filled);
     struct Case {
@@ -59,8 +60,13 @@ TEST(UiDrawList, FilledImagesCoverTheirShare) {
         {"left half", FillMethod::Horizontal, 0, 0.5f, 0.5f, {440, 860}, {540, 1060}},
         {"right quarter", FillMethod::Horizontal, 1, 0.25f, 0.25f, {590, 860}, {640, 1060}},
         {"bottom fifth", FillMethod::Vertical, 0, 0.2f, 0.2f, {440, 860}, {640, 900}},
-        {"radial quarter from the bottom, clockwise: the lower left", FillMethod::Radial360, 0, 0.25f, 0.25f,
-         {440, 860}, {540, 960}},
+        {"radial quarter from the bottom, clockwise: the lower left",
+         FillMethod::Radial360,
+         0,
+         0.25f,
+         0.25f,
+         {440, 860},
+         {540, 960}},
         {"radial eighth from the top", FillMethod::Radial360, 2, 0.125f, 0.125f, {540, 960}, {640, 1060}},
         {"radial half from the right", FillMethod::Radial360, 1, 0.5f, 0.5f, {440, 860}, {640, 960}},
         {"radial whole", FillMethod::Radial360, 0, 1.0f, 1.0f, {440, 860}, {640, 1060}},
