@@ -72,6 +72,8 @@ void ContentManagerBase::OnDestroy() {
             }
     while (Closed.Unsubscribe(this, &ContentManagerBase::OnPreviousContentClosed)) {}
     _doAfterCloseAction = nullptr;
+    // Gone for the delayed steps from now on: its memory lives until the end of the frame.
+    LiveManagers().erase(_liveId);
 }
 
 ContentBase* ContentManagerBase::Initialize(std::shared_ptr<ContentParams> p) {
