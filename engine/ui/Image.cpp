@@ -64,7 +64,9 @@ void Radial(UiDrawList& list, const Object* source, const Placement& at, float a
         if (a > 0.0f && a < sweep) angles[count++] = a;
     }
     angles[count++] = sweep;
-    std::sort(angles.begin(), angles.begin() + static_cast<std::ptrdiff_t>(count));
+    // At most six angles: an insertion sort (g++ 12 at -O3 warns falsely about std::sort here).
+    for (size_t i = 1; i < count; ++i)
+        for (size_t j = i; j > 0 && angles[j] < angles[j - 1]; --j) std::swap(angles[j], angles[j - 1]);
     const UiVertex middle = at.At(centre);
     for (size_t i = 0; i + 1 < count; ++i) {
         if (angles[i + 1] - angles[i] <= 0.0f) continue;
