@@ -9,6 +9,7 @@
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGmHelper.h"
+#include "sdk/gm/CobGmRemoteSettings.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -28,6 +29,11 @@ CobGm::StateData& CobGm::State() {
 const CobaltLog::CobLog& CobGm::Log() {
     static const CobaltLog::CobLog log("CobGm", CobaltLog::DebugLevels::Debug);
     return log;
+}
+
+CobRemoteSettingsProvider& CobGm::RemoteSettings() {
+    if (!State().RemoteSettings) State().RemoteSettings = CobGmRemoteSettings::Create();
+    return *State().RemoteSettings;
 }
 
 CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
@@ -225,6 +231,7 @@ void CobGm::OpenStorePage() {
 
 void CobGm::Reset() {
     const uint64_t generation = State().Generation + 1;
+    const std::shared_ptr<CobGmRemoteSettings> settings = std::move(State().RemoteSettings);
     State() = StateData{};
     State().Generation = generation;
     Initialized.Clear();

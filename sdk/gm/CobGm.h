@@ -31,6 +31,9 @@
 
 namespace CobaltGM {
 
+class CobRemoteSettingsProvider;
+class CobGmRemoteSettings;
+
 class CobGm {
 public:
     static constexpr double ClientApiVersion = 1.0;
@@ -54,6 +57,9 @@ public:
 
     // Keeps the game's settings as the start of the merged ones.
     explicit CobGm(const CobaltGM::GameSettings& gameSettings);
+
+    // The remote settings store, made (and listening to this class) on first access.
+    [[nodiscard]] static CobRemoteSettingsProvider& RemoteSettings();
 
     [[nodiscard]] static bool IsInitialized() { return State().PlayerId != 0; }
     [[nodiscard]] static int64_t PlayerId() { return State().PlayerId; }
@@ -81,7 +87,8 @@ public:
 
     static const CobaltLog::CobLog& Log();
 
-    // Back to the start (test isolation): a retry still scheduled does nothing.
+    // Back to the start (test isolation): a retry still scheduled does nothing; the remote
+    // settings store is dropped, the next access makes a fresh one.
     static void Reset();
 
 private:
@@ -94,6 +101,7 @@ private:
         int64_t ServerClientTimeDiff = 0;
         int64_t ServerTime = 0;
         std::shared_ptr<CobGmConfig> Config;
+        std::shared_ptr<CobGmRemoteSettings> RemoteSettings;
         uint64_t Generation = 0;  // bumped by Reset
     };
     static StateData& State();
