@@ -10,6 +10,7 @@
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGmHelper.h"
 #include "sdk/gm/CobGmRemoteSettings.h"
+#include "sdk/gm/CobGmPlayerProgress.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -39,6 +40,7 @@ CobRemoteSettingsProvider& CobGm::RemoteSettings() {
 CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
     State().Settings = CobGmGameSettings(gameSettings.AppStoreId, gameSettings.LegacyMarketingEnabled,
                                          gameSettings.SubscriptionEnabled, gameSettings.PersistentProgressEnabled);
+    PlayerProgress = std::make_shared<CobGmPlayerProgress>(gameSettings.PersistentProgressEnabled);
 }
 
 void CobGm::SetStatus(InitializationStatus status) {
@@ -232,6 +234,7 @@ void CobGm::OpenStorePage() {
 void CobGm::Reset() {
     const uint64_t generation = State().Generation + 1;
     const std::shared_ptr<CobGmRemoteSettings> settings = std::move(State().RemoteSettings);
+    PlayerProgress.reset();
     State() = StateData{};
     State().Generation = generation;
     Initialized.Clear();

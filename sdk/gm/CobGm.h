@@ -33,6 +33,8 @@ namespace CobaltGM {
 
 class CobRemoteSettingsProvider;
 class CobGmRemoteSettings;
+class CobGmPlayerProgress;
+class CobGmReporting;
 
 class CobGm {
 public:
@@ -48,6 +50,10 @@ public:
     static inline Engine::Event<CobaltUtils::JsonObject, CobGmGameSettings> Initialized;
     static inline Engine::Event<InitializationStatus> StatusChanged;
 
+    // The services, made by the constructor; they live for the whole run.
+    static inline std::shared_ptr<CobGmReporting> Reporting;
+    static inline std::shared_ptr<CobGmPlayerProgress> PlayerProgress;
+
     // Base URL of the tracker (https, path /tracker); endpoints follow after a slash. Set per
     // game before Initialize.
     static inline std::string CobGmTrackerUrl = "https://tracker.parry.invalid/tracker";
@@ -55,7 +61,7 @@ public:
     static inline std::string AndroidStorePageUrl = "market://details?id=";
     static inline std::string IosStorePageUrl = "itms-apps://itunes.apple.com/app/id";
 
-    // Keeps the game's settings as the start of the merged ones.
+    // Keeps the game's settings as the start of the merged ones and makes the services.
     explicit CobGm(const CobaltGM::GameSettings& gameSettings);
 
     // The remote settings store, made (and listening to this class) on first access.
