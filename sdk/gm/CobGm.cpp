@@ -9,6 +9,7 @@
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGmHelper.h"
+#include "sdk/gm/CobGmLiveTune.h"
 #include "sdk/gm/CobGmRemoteSettings.h"
 #include "sdk/gm/CobGmPlayerProgress.h"
 #include "sdk/routines/CoroutineController.h"
@@ -41,6 +42,7 @@ CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
     State().Settings = CobGmGameSettings(gameSettings.AppStoreId, gameSettings.LegacyMarketingEnabled,
                                          gameSettings.SubscriptionEnabled, gameSettings.PersistentProgressEnabled);
     PlayerProgress = std::make_shared<CobGmPlayerProgress>(gameSettings.PersistentProgressEnabled);
+    State().LiveTune = std::make_shared<CobGmLiveTune>();
 }
 
 void CobGm::SetStatus(InitializationStatus status) {

@@ -31,6 +31,7 @@
 
 namespace CobaltGM {
 
+class CobGmLiveTune;
 class CobRemoteSettingsProvider;
 class CobGmRemoteSettings;
 class CobGmPlayerProgress;
@@ -72,6 +73,8 @@ public:
     [[nodiscard]] static InitializationStatus Status() { return State().Status; }
     [[nodiscard]] static const CobGmGameSettings& GameSettings() { return State().Settings; }
     [[nodiscard]] static const std::shared_ptr<CobGmConfig>& Config() { return State().Config; }
+    // Quality tuning; none before the constructor ran.
+    [[nodiscard]] static const std::shared_ptr<CobGmLiveTune>& LiveTune() { return State().LiveTune; }
     // The server time as received, and the current time on the server's clock (ticks, UTC);
     // before initialization ServerTimeNow is the local time.
     [[nodiscard]] static int64_t ServerTime() { return State().ServerTime; }
@@ -107,6 +110,7 @@ private:
         int64_t ServerClientTimeDiff = 0;
         int64_t ServerTime = 0;
         std::shared_ptr<CobGmConfig> Config;
+        std::shared_ptr<CobGmLiveTune> LiveTune;
         std::shared_ptr<CobGmRemoteSettings> RemoteSettings;
         uint64_t Generation = 0;  // bumped by Reset
     };
