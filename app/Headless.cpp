@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 #include "sdk/log/CobLog.h"
 
 namespace App {

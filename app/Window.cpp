@@ -11,7 +11,7 @@
 #include "engine/render/Window.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/flow/CameraRig.h"
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 #include "game/ui/DuelHints.h"
 
 namespace App {

@@ -5,7 +5,7 @@
 #include "engine/graphics/ScreenInfo.h"
 #include "game/combat/CombatController.h"
 #include "game/combat/PlayerBehaviour.h"
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/StageController.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "game/combat/PlayerBehaviour.h"
-#include "game/flow/GameSession.h"
+#include "game/flow/LevelSource.h"
 #include "game/flow/LevelBehaviour.h"
 
 namespace Game::Scripts::Controllers {

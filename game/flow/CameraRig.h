@@ -6,11 +6,11 @@
 
 namespace Game::Scripts::Controllers {
 
-class GameSession;
+class LevelSource;
 
 class CameraRig : public Engine::Component {
 public:
-    explicit CameraRig(const GameSession& session) : _session(&session) {}
+    explicit CameraRig(const LevelSource& session) : _session(&session) {}
 
     Engine::Vector3 Offset{1.6f, 3.6f, -6.2f};  // from the player, metres
     Engine::Vector3 LookAhead{0.0f, 1.1f, 3.5f};  // the point looked at, from the player
@@ -20,7 +20,7 @@ protected:
     void OnUpdate() override;
 
 private:
-    const GameSession* _session;
+    const LevelSource* _session;
     bool _placed = false;
 };
 

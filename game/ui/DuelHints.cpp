@@ -7,7 +7,7 @@
 #include "engine/graphics/Text.h"
 #include "game/combat/CombatController.h"
 #include "game/combat/PlayerBehaviour.h"
-#include "game/flow/GameSession.h"
+#include "game/flow/LevelSource.h"
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/StageController.h"
 

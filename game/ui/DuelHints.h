@@ -8,21 +8,21 @@
 #include "engine/events/Subscription.h"
 
 namespace Game::Scripts::Controllers {
-class GameSession;
+class LevelSource;
 }
 
 namespace Game::Scripts::Views {
 
 class DuelHints : public Engine::Component {
 public:
-    explicit DuelHints(const Controllers::GameSession& session) : _session(&session) {}
+    explicit DuelHints(const Controllers::LevelSource& session) : _session(&session) {}
 
 protected:
     void OnUpdate() override;
     void OnDestroy() override { _parrySent.Reset(); }
 
 private:
-    const Controllers::GameSession* _session;
+    const Controllers::LevelSource* _session;
     double _attackSeenAt = -1.0;
     const void* _duel = nullptr;
     bool _parried = false;

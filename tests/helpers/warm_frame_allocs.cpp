@@ -16,7 +16,7 @@
 #include <string>
 
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 
 namespace {
 std::atomic<long> g_allocations{0};

@@ -16,6 +16,7 @@
 #include "engine/graphics/ParticleEffect.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "game/flow/LevelSource.h"
 
 namespace Game::Scripts::Controllers {
 
@@ -28,22 +29,10 @@ struct SessionSettings {
     float PauseAfterLevel = 1.0f;  // real seconds between a level's result and the next load
 };
 
-struct SessionResults {
-    int Levels = 0;
-    int Won = 0;
-    int Lost = 0;
-    int Coins = 0;
-    int PlayerLevel = 1;
-    // False while the values above are not all in the preference store: it could not be
-    // written (a data folder that cannot be created or written, a full disk) or the last
-    // save failed.
-    bool ProgressKept = false;
-};
-
-class GameSession {
+class GameSession : public LevelSource {
 public:
     explicit GameSession(SessionSettings settings);
-    ~GameSession();
+    ~GameSession() override;
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
@@ -58,13 +47,13 @@ public:
     // Why the session stopped early: a level that could not be loaded or played (not logged:
     // the caller reports it); "" otherwise.
     [[nodiscard]] const std::string& Error() const { return _error; }
-    [[nodiscard]] const SessionResults& Results() const { return _results; }
+    [[nodiscard]] const SessionResults& Results() const override { return _results; }
     [[nodiscard]] Engine::Runtime& GetRuntime() { return _runtime; }
-    [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const;
+    [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const override;
     // The object kept across levels: the input controller and what OnGameCreated adds.
     [[nodiscard]] Engine::GameObject* KeptObject() const { return _gameObject.Get(); }
     [[nodiscard]] const SessionSettings& Settings() const { return _settings; }
-    [[nodiscard]] std::string CurrentLevelName() const;
+    [[nodiscard]] std::string CurrentLevelName() const override;
     // Saves the changed player values (pause, quit), retrying what an earlier save could not
     // write, and updates the results, ProgressKept included.
     void Save();

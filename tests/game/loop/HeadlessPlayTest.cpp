@@ -14,7 +14,7 @@
 #include "game/combat/PlayerBehaviour.h"
 #include "game/combat/WeaponBehaviour.h"
 #include "game/flow/ConfettiBehaviour.h"
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/StageController.h"
 #include "engine/core/Time.h"

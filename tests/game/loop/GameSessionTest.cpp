@@ -11,7 +11,7 @@
 
 #include "engine/prefs/Preferences.h"
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 #include "game/flow/PlayerData.h"
 #include "sdk/stats/TamperGuard.h"
 

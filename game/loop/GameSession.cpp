@@ -1,4 +1,4 @@
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 
 #include <fmt/format.h>
 
