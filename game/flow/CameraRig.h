@@ -1,12 +1,21 @@
 #pragma once
-// Keeps the camera behind and above the current level's player, looking down the level.
+// Keeps the camera behind and above the current level's player, looking down the level. Each
+// level start and restart builds a new player; the camera is put in place at once for it, so a
+// level never opens with a glide from where the last one ended.
 
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
+#include "engine/core/Object.h"
 
 namespace Game::Scripts::Controllers {
 
 class LevelSource;
+}
+namespace Game::Scripts::Behaviours {
+class PlayerBehaviour;
+}
+
+namespace Game::Scripts::Controllers {
 
 class CameraRig : public Engine::Component {
 public:
@@ -21,7 +30,7 @@ protected:
 
 private:
     const LevelSource* _session;
-    bool _placed = false;
+    Engine::Ref<Behaviours::PlayerBehaviour> _placedFor;  // the player it follows; none before the first
 };
 
 }  // namespace Game::Scripts::Controllers
