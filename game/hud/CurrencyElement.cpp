@@ -15,7 +15,7 @@ using CobaltCoroutine::CoroutineController;
 using Models::PlayerData;
 using Models::StatKeys;
 
-void CurrencyElement::SetParts(Engine::GameObject* currencyText, Engine::GameObject* coinContainer,
+void CurrencyElement::SetParts(Engine::UI::Text* currencyText, Engine::GameObject* coinContainer,
                                Engine::GameObject* tweenLeftParent, Engine::GameObject* tweenRightParent) {
     _currencyText = currencyText;
     _coinContainer = coinContainer;
@@ -43,9 +43,16 @@ Engine::TweenSystem* CurrencyElement::Tweens() const {
 
 void CurrencyElement::ShowCoins(int32_t coins) {
     // Plain digits, no grouping; short enough for the string's own buffer, so a roll allocates nothing.
+    Engine::UI::Text* label = _currencyText.Get();
+    if (!label) return;
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, coins).ptr;
-    _shown.assign(digits, end);
+    label->SetText(std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+std::string CurrencyElement::CurrencyText() const {
+    Engine::UI::Text* label = _currencyText.Get();
+    return label ? label->GetText() : std::string();
 }
 
 void CurrencyElement::OnCoinChanged() { UpdateCoin(); }

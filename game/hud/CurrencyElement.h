@@ -14,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/events/Subscription.h"
+#include "engine/ui/Text.h"
 
 namespace Engine {
 class TweenSystem;
@@ -40,10 +41,10 @@ public:
     void TweenRightCoinView();
 
     // The parts a template names: the label, the bar, the two parking points.
-    void SetParts(Engine::GameObject* currencyText, Engine::GameObject* coinContainer, Engine::GameObject* tweenLeftParent,
+    void SetParts(Engine::UI::Text* currencyText, Engine::GameObject* coinContainer, Engine::GameObject* tweenLeftParent,
                   Engine::GameObject* tweenRightParent);
 
-    [[nodiscard]] const std::string& CurrencyText() const { return _shown; }
+    [[nodiscard]] std::string CurrencyText() const;
     [[nodiscard]] int32_t CurrentCoin() const { return _currentCoin; }
     [[nodiscard]] CoinBarPos BarPosition() const { return _coinBarPos; }
 
@@ -58,13 +59,12 @@ private:
     void Slide(CoinBarPos side);
     [[nodiscard]] Engine::TweenSystem* Tweens() const;
 
-    Engine::Ref<Engine::GameObject> _currencyText;
+    Engine::Ref<Engine::UI::Text> _currencyText;
     Engine::Ref<Engine::GameObject> _coinContainer;
     Engine::Ref<Engine::GameObject> _tweenLeftParent;
     Engine::Ref<Engine::GameObject> _tweenRightParent;
     CoinBarPos _coinBarPos = CoinBarPos::None;
     int32_t _currentCoin = 0;
-    std::string _shown;
     Engine::Subscription _coinChanged;
     Engine::Subscription _insufficientFunds;
 };

@@ -15,6 +15,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/ui/Text.h"
 #include "game/flow/PlayerData.h"
 #include "sdk/stats/PlayerStats.h"
 
@@ -53,7 +54,7 @@ protected:
         right = &GameObject::Create("RightPoint", &root.GetTransform());
         right->GetTransform().SetPosition({700.0f, 900.0f, 0.0f});
         element = &root.AddComponent<CurrencyElement>();
-        element->SetParts(&label, bar, left, right);
+        element->SetParts(&label.AddComponent<Engine::UI::Text>(), bar, left, right);
         root.SetActive(true);
         runtime->Frame(Dt);  // starts it
     }
