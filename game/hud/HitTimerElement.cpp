@@ -6,17 +6,27 @@
 namespace Game::Scripts::Views {
 
 void HitTimerElement::SetTimerText(float timeInSeconds) {
+    Engine::UI::Text* label = _timerText.Get();
+    if (!label) return;
     // At most "dddd.ddd": the short-string buffer holds it, so a countdown allocates nothing per frame.
-    _shown = timeInSeconds <= 0.0f ? std::string("0.000") : Engine::Format::Fixed(timeInSeconds, 3);
+    if (timeInSeconds <= 0.0f)
+        label->SetText("0.000");
+    else
+        label->SetText(Engine::Format::Fixed(timeInSeconds, 3));
 }
 
 void HitTimerElement::ToggleTimer(bool toggle) {
-    if (Engine::GameObject* label = _timerText.Get()) label->SetActive(toggle);
+    if (Engine::UI::Text* label = _timerText.Get()) label->GetGameObject().SetActive(toggle);
+}
+
+std::string HitTimerElement::TimerText() const {
+    Engine::UI::Text* label = _timerText.Get();
+    return label ? label->GetText() : std::string();
 }
 
 bool HitTimerElement::TimerShown() const {
-    Engine::GameObject* label = _timerText.Get();
-    return label && label->ActiveSelf();
+    Engine::UI::Text* label = _timerText.Get();
+    return label && label->GetGameObject().ActiveSelf();
 }
 
 void HitTimerElement::Bind(Engine::FieldBinder<HitTimerElement>& b) {

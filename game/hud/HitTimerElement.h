@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/ui/Text.h"
 
 namespace Engine {
 template <class T>
@@ -24,13 +25,13 @@ public:
     // Shows or hides the label's object.
     void ToggleTimer(bool toggle);
 
-    [[nodiscard]] const std::string& TimerText() const { return _shown; }
+    // The label's text ("" without a label) and whether its object is active.
+    [[nodiscard]] std::string TimerText() const;
     [[nodiscard]] bool TimerShown() const;
-    void SetTimerTextObject(Engine::GameObject* label) { _timerText = label; }
+    void SetTimerTextLabel(Engine::UI::Text* label) { _timerText = label; }
 
 private:
-    Engine::Ref<Engine::GameObject> _timerText;
-    std::string _shown;
+    Engine::Ref<Engine::UI::Text> _timerText;
 };
 
 }  // namespace Game::Scripts::Views

@@ -7,21 +7,22 @@ namespace Game::Scripts::Views {
 void ParryDirectionIndicatorElement::ShowDirection(Behaviours::CombatDirection direction) {
     isHidden = false;
     for (const auto& arrow : _arrows)
-        if (Engine::GameObject* object = arrow.Get()) object->SetActive(false);
+        if (Engine::UI::Image* image = arrow.Get()) image->GetGameObject().SetActive(false);
     const auto index = static_cast<size_t>(direction);
     if (index < _arrows.size())
-        if (Engine::GameObject* object = _arrows[index].Get()) object->SetActive(true);
+        if (Engine::UI::Image* image = _arrows[index].Get()) image->GetGameObject().SetActive(true);
 }
 
 void ParryDirectionIndicatorElement::HideElement() {
     if (isHidden) return;
     for (const auto& arrow : _arrows)
-        if (Engine::GameObject* object = arrow.Get()) object->SetActive(false);
+        if (Engine::UI::Image* image = arrow.Get()) image->GetGameObject().SetActive(false);
 }
 
 int ParryDirectionIndicatorElement::ShownDirection() const {
     for (size_t i = 0; i < _arrows.size(); ++i)
-        if (Engine::GameObject* object = _arrows[i].Get(); object && object->ActiveSelf()) return static_cast<int>(i);
+        if (Engine::UI::Image* image = _arrows[i].Get(); image && image->GetGameObject().ActiveSelf())
+            return static_cast<int>(i);
     return -1;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/ui/Image.h"
 #include "game/combat/CombatDirection.h"
 
 namespace Engine {
@@ -27,15 +28,15 @@ public:
     // Hides every arrow; before the first ShowDirection it leaves them as authored.
     void HideElement();
 
-    void SetArrows(std::vector<Engine::Ref<Engine::GameObject>> arrows) { _arrows = std::move(arrows); }
-    [[nodiscard]] const std::vector<Engine::Ref<Engine::GameObject>>& Arrows() const { return _arrows; }
+    void SetArrows(std::vector<Engine::Ref<Engine::UI::Image>> arrows) { _arrows = std::move(arrows); }
+    [[nodiscard]] const std::vector<Engine::Ref<Engine::UI::Image>>& Arrows() const { return _arrows; }
     // The direction whose arrow is showing, or -1 when none is.
     [[nodiscard]] int ShownDirection() const;
 
     bool isHidden = true;
 
 private:
-    std::vector<Engine::Ref<Engine::GameObject>> _arrows;
+    std::vector<Engine::Ref<Engine::UI::Image>> _arrows;
 };
 
 }  // namespace Game::Scripts::Views

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/ScreenInfo.h"
+#include "engine/ui/EventSystem.h"
 #include "sdk/routines/CoroutineController.h"
 
 namespace Game::Scripts::Helpers {
@@ -26,17 +27,17 @@ Engine::Camera* InputController::MainCamera() {
 }
 
 bool InputController::ThresholdExceeded(const PointerEventData& eventData) const {
-    return glm::distance(eventData.position, eventData.pressPosition) > Engine::ScreenInfo::Dpi() * InitialInputTreshold();
+    return glm::distance(eventData.Position, eventData.PressPosition) > Engine::ScreenInfo::Dpi() * InitialInputTreshold();
 }
 
 void InputController::OnPointerDown(const PointerEventData& eventData) {
-    if (_active) PointerDown.Raise(eventData.pressPosition);
+    if (_active) PointerDown.Raise(eventData.PressPosition);
     IsPressed = true;
     Pressed.Raise(true);
 }
 
 void InputController::OnBeginDrag(const PointerEventData& eventData) {
-    _dragStart = eventData.position;
+    _dragStart = eventData.Position;
     _pendingBegin = eventData;
     CoroutineController::StartCoroutine(WaitForJoystickEnabled(Engine::Ref<InputController>(this)), WaitForJoystickKey,
                                         true, [self = Engine::Ref<InputController>(this)](bool isStopped) {
@@ -52,7 +53,7 @@ void InputController::OnJoystickWaitFinished(bool isStopped) {
     if (isStopped) return;
     _idle = false;
     if (_active) {
-        DragBegin.Raise(Vector3(_pendingBegin.pressPosition, 0.0f));
+        DragBegin.Raise(Vector3(_pendingBegin.PressPosition, 0.0f));
         _lastBeginEvent = _pendingBegin;
     } else {
         _cachedEvent = _pendingBegin;
@@ -62,14 +63,14 @@ void InputController::OnJoystickWaitFinished(bool isStopped) {
 void InputController::OnDrag(const PointerEventData& eventData) {
     if (!_joystickEnabled && ThresholdExceeded(eventData)) _joystickEnabled = true;
     if (inputType == InputType::ScaledScreenSpace) {
-        ScaledDragging.Raise(Vector3(eventData.position.x / static_cast<float>(Engine::ScreenInfo::Width()),
-                                     eventData.position.y / static_cast<float>(Engine::ScreenInfo::Height()), 0.0f));
+        ScaledDragging.Raise(Vector3(eventData.Position.x / static_cast<float>(Engine::ScreenInfo::Width()),
+                                     eventData.Position.y / static_cast<float>(Engine::ScreenInfo::Height()), 0.0f));
         return;
     }
     if (inputType == InputType::LocalJoystick && !_joystickEnabled) return;
 
-    const Vector2 direction = inputType == InputType::LocalJoystick ? eventData.position - eventData.pressPosition
-                                                                     : eventData.position - _halfScreen;
+    const Vector2 direction = inputType == InputType::LocalJoystick ? eventData.Position - eventData.PressPosition
+                                                                     : eventData.Position - _halfScreen;
     // On the ground plane, turned by the camera's yaw: a drag up the screen points away from the
     // camera along the ground.
     const Vector3 ground(direction.x, 0.0f, direction.y);
@@ -79,10 +80,10 @@ void InputController::OnDrag(const PointerEventData& eventData) {
 
     if (!_active) return;
     if (_cachedEvent) {
-        DragBegin.Raise(Vector3(eventData.pressPosition, 0.0f));
+        DragBegin.Raise(Vector3(eventData.PressPosition, 0.0f));
         _cachedEvent.reset();
     }
-    Dragging.Raise(eventData.position, eventData.delta);
+    Dragging.Raise(eventData.Position, eventData.Delta);
     DragInProgress.Raise(world, Vector3(direction, 0.0f));
 }
 
@@ -112,7 +113,7 @@ void InputController::Toggle(bool on) {
             const PointerEventData last = *_lastBeginEvent;
             OnDrag(last);
         }
-        _cachedEvent = PointerEventData{};
+        _cachedEvent = PointerEventData(Engine::UI::EventSystem::Current());
     }
     if (CoroutineController::IsCoroutineRunning(WaitForJoystickKey)) CoroutineController::StopCoroutine(WaitForJoystickKey);
 }

@@ -15,7 +15,8 @@
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
 #include "engine/routines/Routine.h"
-#include "game/input/helpers/PointerEventData.h"
+#include "engine/ui/EventHandlers.h"
+#include "engine/ui/PointerEventData.h"
 #include "sdk/utils/SingletonBehaviour.h"
 
 namespace Engine {
@@ -32,7 +33,14 @@ enum class InputType : int32_t {
     ScaledScreenSpace = 2,  // pointer / screen size
 };
 
-class InputController : public CobaltUtils::SingletonBehaviour<InputController> {
+using Engine::UI::PointerEventData;
+
+class InputController : public CobaltUtils::SingletonBehaviour<InputController>,
+                        public Engine::UI::IPointerDownHandler,
+                        public Engine::UI::IPointerUpHandler,
+                        public Engine::UI::IBeginDragHandler,
+                        public Engine::UI::IDragHandler,
+                        public Engine::UI::IEndDragHandler {
 public:
     // Template fields: "inputType" ("LocalJoystick", "ScreenSpace", "ScaledScreenSpace"),
     // "raycastCatcher" (path of the full-screen image).
@@ -53,12 +61,12 @@ public:
 
     InputType inputType = InputType::LocalJoystick;
 
-    // The user interface's pointer callbacks.
-    void OnPointerDown(const PointerEventData& eventData);
-    void OnPointerUp(const PointerEventData& eventData);
-    void OnBeginDrag(const PointerEventData& eventData);
-    void OnDrag(const PointerEventData& eventData);
-    void OnEndDrag(const PointerEventData& eventData);
+    // The user interface's pointer callbacks, for presses that reach the raycast catcher.
+    void OnPointerDown(const PointerEventData& eventData) override;
+    void OnPointerUp(const PointerEventData& eventData) override;
+    void OnBeginDrag(const PointerEventData& eventData) override;
+    void OnDrag(const PointerEventData& eventData) override;
+    void OnEndDrag(const PointerEventData& eventData) override;
 
     void Toggle(bool on);
     // Forgets the press and switches off.

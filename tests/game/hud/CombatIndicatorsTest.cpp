@@ -10,6 +10,8 @@
 #include "engine/clock/TimelineComponent.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/combat/CombatController.h"
 #include "game/combat/EnemyBehaviour.h"
 #include "game/combat/PlayerBehaviour.h"
@@ -66,13 +68,13 @@ protected:
         GameObject& label = GameObject::Create("TimerText", &panel.GetTransform());
         label.SetActive(false);
         timer = &panel.AddComponent<HitTimerElement>();
-        timer->SetTimerTextObject(&label);
+        timer->SetTimerTextLabel(&label.AddComponent<Engine::UI::Text>());
         arrows = &panel.AddComponent<ParryDirectionIndicatorElement>();
-        std::vector<Engine::Ref<GameObject>> images;
-        for (const char* name : {"ArrowLeft", "ArrowRight", "ArrowUp"})
-        {
-            images.emplace_back(&GameObject::Create(name, &panel.GetTransform()));
-            images.back()->SetActive(false);
+        std::vector<Engine::Ref<Engine::UI::Image>> images;
+        for (const char* name : {"ArrowLeft", "ArrowRight", "ArrowUp"}) {
+            GameObject& arrow = GameObject::Create(name, &panel.GetTransform());
+            images.emplace_back(&arrow.AddComponent<Engine::UI::Image>());
+            arrow.SetActive(false);
         }
         arrows->SetArrows(std::move(images));
 
@@ -96,7 +98,7 @@ protected:
     }
     std::vector<bool> ArrowsActive() const {
         std::vector<bool> active;
-        for (const auto& arrow : arrows->Arrows()) active.push_back(arrow->ActiveSelf());
+        for (const auto& arrow : arrows->Arrows()) active.push_back(arrow->GetGameObject().ActiveSelf());
         return active;
     }
 
@@ -170,6 +172,7 @@ TEST_F(CombatIndicatorsTest, CountdownShowsTheWindowLeftEachFrameThenHides) {
 TEST(HitTimerElement, TimerTextFormat) {
     Engine::Runtime runtime;
     auto& element = GameObject::Create("Timer").AddComponent<HitTimerElement>();
+    element.SetTimerTextLabel(&element.GetGameObject().AddComponent<Engine::UI::Text>());
     const struct {
         float Seconds;
         const char* Text;
@@ -193,8 +196,8 @@ TEST_F(CombatIndicatorsTest, ExpiredWindowHidesArrowAndTimerAtTheDuelsEnd) {
 }
 
 TEST_F(CombatIndicatorsTest, HideBeforeAnyShowLeavesTheArrowsAsAuthored) {
-    arrows->Arrows()[0]->SetActive(true);
-    arrows->Arrows()[1]->SetActive(true);
+    arrows->Arrows()[0]->GetGameObject().SetActive(true);
+    arrows->Arrows()[1]->GetGameObject().SetActive(true);
     arrows->HideElement();
     EXPECT_EQ(ArrowsActive(), (std::vector<bool>{true, true, false}));
     arrows->ShowDirection(CombatDirection::Left);
