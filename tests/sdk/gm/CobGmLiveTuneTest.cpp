@@ -455,6 +455,48 @@ TEST_F(CobGmLiveTuneTest, APerformanceReportIsSentOnceWhateverTheAnswer) {
     EXPECT_TRUE(Logged(LogSeverity::Error, "[CobGmLiveTune] : CobGm is NOT Initialized yet!"));
 }
 
+// What counts as a server level: the member's text form must read as a 32-bit integer.
+TEST_F(CobGmLiveTuneTest, ServerLevelsThatReadAndThoseThatDoNot) {
+    struct Case {
+        const char* Name;
+        CobaltUtils::JsonValue Member;
+        std::optional<int> Level;  // none: malformed
+    };
+    const Case cases[] = {
+        {"integer", int64_t{4}, 4},
+        {"text", "5", 5},
+        {"text with blanks and a sign", " +6 ", 6},
+        {"negative, clamped later", int64_t{-2}, -2},
+        {"whole double", 4.0, 4},
+        {"fraction", 4.5, std::nullopt},
+        {"text with a fraction", "4.0", std::nullopt},
+        {"bool", true, std::nullopt},
+        {"words", "high", std::nullopt},
+        {"beyond 32 bits", int64_t{3000000000}, std::nullopt},
+        {"none", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        log.Clear();
+        CobGmLiveTune tune;
+        const bool applied = tune.ApplyRemoteConfig(CobaltUtils::JsonObject{{"qualitySetting", c.Member}});
+        EXPECT_EQ(applied, c.Level.has_value());
+        EXPECT_EQ(Logged(LogSeverity::Error, "[CobGmLiveTune] : Server returned MALFORMED QualitySetting"), !c.Level);
+        if (c.Level) {
+            EXPECT_EQ(tune.Source(), LiveTuneSource::Remote);
+            EXPECT_EQ(tune.ReceivedQualitySetting(), *c.Level);
+            EXPECT_EQ(tune.CurrentQualitySetting(), std::clamp(*c.Level, 1, 10));
+        } else {
+            EXPECT_EQ(tune.Source(), LiveTuneSource::None);
+            EXPECT_EQ(tune.CurrentQualitySetting(), 10);
+        }
+        EXPECT_FALSE(tune.IsTuningCompleted) << "a server level does not end tuning";
+    }
+    CobGmLiveTune tune;
+    EXPECT_FALSE(tune.ApplyRemoteConfig(CobaltUtils::JsonObject{{"otherMember", int64_t{3}}}));
+    EXPECT_TRUE(Logged(LogSeverity::Warning, Debug("Server did NOT return any QualitySetting")));
+}
+
 // The level arithmetic, and the resolution the controller applies for a level.
 TEST_F(CobGmLiveTuneTest, LevelAndResolutionArithmetic) {
     struct Level {
