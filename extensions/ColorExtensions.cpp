@@ -6,6 +6,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/tween/TweenSystem.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiTweens.h"
+
 namespace Game::Scripts::Extensions {
 
 using Engine::Color;
@@ -49,6 +55,29 @@ Color ColorExtensions::HexToColor(std::string_view hex) {
     EraseAll(text, "#");
     const uint8_t alpha = text.size() == 8 ? PairAt(text, 6) : uint8_t{255};
     return {ToFloat(PairAt(text, 0)), ToFloat(PairAt(text, 2)), ToFloat(PairAt(text, 4)), ToFloat(alpha)};
+}
+
+Engine::TweenHandle ColorExtensions::DOGradientColor(Engine::UI::Text& target, const Engine::Gradient& gradient,
+                                                     float duration) {
+    auto* tweens = target.GetRuntime().FindSystem<Engine::TweenSystem>();
+    if (!tweens) {
+        Engine::Log::Error("DOGradientColor: the runtime has no TweenSystem; construct one for it first.");
+        return {};
+    }
+    const Engine::TweenHandle sequence = tweens->Sequence({}, &target);
+    const auto& keys = gradient.colorKeys;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Engine::GradientColorKey& key = keys[i];
+        if (i == 0 && key.time <= 0.0f) {
+            target.SetColor(key.color);
+            continue;
+        }
+        const float length = i + 1 == keys.size() ? duration - tweens->Duration(sequence)
+                                                  : duration * (i == 0 ? key.time : key.time - keys[i - 1].time);
+        tweens->Append(sequence, Engine::UI::ColorTo(*tweens, target,
+                                                     {.To = key.color, .Duration = length, .Ease = Engine::Ease::Linear}));
+    }
+    return sequence;
 }
 
 }  // namespace Game::Scripts::Extensions

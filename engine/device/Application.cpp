@@ -104,6 +104,7 @@ ApplicationInfo& Application::Info() {
 }
 
 RuntimePlatform Application::Platform() {
+    if (s_platform) return *s_platform;
 #if defined(__ANDROID__)
     return RuntimePlatform::Android;
 #elif defined(__APPLE__)
@@ -197,6 +198,7 @@ void Application::Poll() {
 
 void Application::Reset() {
     Info() = {};
+    s_platform.reset();
     s_language.reset();
     s_reachability.reset();
     s_pending.clear();

@@ -99,6 +99,9 @@ using AdvertisingIdCallback = std::function<void(const std::string&, bool, const
 class Application {
 public:
     [[nodiscard]] static RuntimePlatform Platform();
+    // Reports another platform than the build's (tests of platform-specific SDK paths); none
+    // returns to the build's.
+    static void SetPlatform(std::optional<RuntimePlatform> platform) { s_platform = platform; }
     [[nodiscard]] static bool IsMobilePlatform() {
         return Platform() == RuntimePlatform::Android || Platform() == RuntimePlatform::IPhone;
     }
@@ -151,6 +154,7 @@ private:
     };
     static ApplicationInfo& Info();
 
+    static inline std::optional<RuntimePlatform> s_platform;
     static inline std::optional<SystemLanguage> s_language;
     static inline std::optional<NetworkReachability> s_reachability;
     static inline std::vector<PendingAnswer> s_pending;  // asked before the current Poll()

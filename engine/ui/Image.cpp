@@ -92,7 +92,7 @@ void Image::Bind(FieldBinder<Image>& b) {
                                  image._sprite = std::move(sprite);
                          })
         .Hint("a PNG asset name such as \"UI/Sprites/Coin\"");
-    b.Field("type", &Image::_type).Names<ImageType>({{"simple", ImageType::Simple}, {"filled", ImageType::Filled}});
+    b.Field("imageType", &Image::_type).Names<ImageType>({{"simple", ImageType::Simple}, {"filled", ImageType::Filled}});
     b.Field("fillMethod", &Image::_fillMethod)
         .Names<UI::FillMethod>({{"horizontal", UI::FillMethod::Horizontal},
                                 {"vertical", UI::FillMethod::Vertical},

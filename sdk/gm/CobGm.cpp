@@ -9,6 +9,9 @@
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGmHelper.h"
+#include "sdk/gm/CobGmLiveTune.h"
+#include "sdk/gm/CobGmRemoteSettings.h"
+#include "sdk/gm/CobGmPlayerProgress.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -30,9 +33,16 @@ const CobaltLog::CobLog& CobGm::Log() {
     return log;
 }
 
+CobRemoteSettingsProvider& CobGm::RemoteSettings() {
+    if (!State().RemoteSettings) State().RemoteSettings = CobGmRemoteSettings::Create();
+    return *State().RemoteSettings;
+}
+
 CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
     State().Settings = CobGmGameSettings(gameSettings.AppStoreId, gameSettings.LegacyMarketingEnabled,
                                          gameSettings.SubscriptionEnabled, gameSettings.PersistentProgressEnabled);
+    PlayerProgress = std::make_shared<CobGmPlayerProgress>(gameSettings.PersistentProgressEnabled);
+    State().LiveTune = std::make_shared<CobGmLiveTune>();
 }
 
 void CobGm::SetStatus(InitializationStatus status) {
@@ -225,6 +235,8 @@ void CobGm::OpenStorePage() {
 
 void CobGm::Reset() {
     const uint64_t generation = State().Generation + 1;
+    const std::shared_ptr<CobGmRemoteSettings> settings = std::move(State().RemoteSettings);
+    PlayerProgress.reset();
     State() = StateData{};
     State().Generation = generation;
     Initialized.Clear();

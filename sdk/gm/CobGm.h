@@ -31,6 +31,12 @@
 
 namespace CobaltGM {
 
+class CobGmLiveTune;
+class CobRemoteSettingsProvider;
+class CobGmRemoteSettings;
+class CobGmPlayerProgress;
+class CobGmReporting;
+
 class CobGm {
 public:
     static constexpr double ClientApiVersion = 1.0;
@@ -45,6 +51,10 @@ public:
     static inline Engine::Event<CobaltUtils::JsonObject, CobGmGameSettings> Initialized;
     static inline Engine::Event<InitializationStatus> StatusChanged;
 
+    // The services, made by the constructor; they live for the whole run.
+    static inline std::shared_ptr<CobGmReporting> Reporting;
+    static inline std::shared_ptr<CobGmPlayerProgress> PlayerProgress;
+
     // Base URL of the tracker (https, path /tracker); endpoints follow after a slash. Set per
     // game before Initialize.
     static inline std::string CobGmTrackerUrl = "https://tracker.parry.invalid/tracker";
@@ -52,14 +62,19 @@ public:
     static inline std::string AndroidStorePageUrl = "market://details?id=";
     static inline std::string IosStorePageUrl = "itms-apps://itunes.apple.com/app/id";
 
-    // Keeps the game's settings as the start of the merged ones.
+    // Keeps the game's settings as the start of the merged ones and makes the services.
     explicit CobGm(const CobaltGM::GameSettings& gameSettings);
+
+    // The remote settings store, made (and listening to this class) on first access.
+    [[nodiscard]] static CobRemoteSettingsProvider& RemoteSettings();
 
     [[nodiscard]] static bool IsInitialized() { return State().PlayerId != 0; }
     [[nodiscard]] static int64_t PlayerId() { return State().PlayerId; }
     [[nodiscard]] static InitializationStatus Status() { return State().Status; }
     [[nodiscard]] static const CobGmGameSettings& GameSettings() { return State().Settings; }
     [[nodiscard]] static const std::shared_ptr<CobGmConfig>& Config() { return State().Config; }
+    // Quality tuning; none before the constructor ran.
+    [[nodiscard]] static const std::shared_ptr<CobGmLiveTune>& LiveTune() { return State().LiveTune; }
     // The server time as received, and the current time on the server's clock (ticks, UTC);
     // before initialization ServerTimeNow is the local time.
     [[nodiscard]] static int64_t ServerTime() { return State().ServerTime; }
@@ -81,7 +96,8 @@ public:
 
     static const CobaltLog::CobLog& Log();
 
-    // Back to the start (test isolation): a retry still scheduled does nothing.
+    // Back to the start (test isolation): a retry still scheduled does nothing; the remote
+    // settings store is dropped, the next access makes a fresh one.
     static void Reset();
 
 private:
@@ -94,6 +110,8 @@ private:
         int64_t ServerClientTimeDiff = 0;
         int64_t ServerTime = 0;
         std::shared_ptr<CobGmConfig> Config;
+        std::shared_ptr<CobGmLiveTune> LiveTune;
+        std::shared_ptr<CobGmRemoteSettings> RemoteSettings;
         uint64_t Generation = 0;  // bumped by Reset
     };
     static StateData& State();

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "engine/core/Format.h"
+#include "sdk/gm/JsonText.h"
 
 namespace CobaltGM {
 
@@ -13,24 +13,6 @@ const CobaltLog::CobLog& CobGmHelper::Log() {
     static const CobaltLog::CobLog log("CobGmHelper", CobaltLog::DebugLevels::Info);
     return log;
 }
-
-namespace {
-// The member's text: an integer in decimal, a string as it is.
-std::string TextOf(const JsonValue& value) {
-    switch (value.Type()) {
-        case CobaltUtils::JsonType::Int:
-            return std::to_string(value.AsInt());
-        case CobaltUtils::JsonType::Double:
-            return Engine::Format::General(value.AsDouble());
-        case CobaltUtils::JsonType::String:
-            return std::string(value.AsString());
-        case CobaltUtils::JsonType::Bool:
-            return value.AsBool() ? "True" : "False";
-        default:
-            return {};
-    }
-}
-}  // namespace
 
 bool CobGmHelper::GetServerResult(std::string_view response, JsonValue& result) {
     try {

@@ -1,0 +1,153 @@
+#include "sdk/gm/CobGmIDFAController.h"
+
+#include <optional>
+#include <utility>
+
+#include "engine/device/Application.h"
+#include "engine/prefs/Preferences.h"
+
+namespace CobaltGM {
+
+namespace {
+
+using Status = IDFAAuthorizationStatus;
+
+struct RemoteSwitches {
+    int Interval = 3;
+    int InitialThreshold = 1;
+    bool Enabled = true;
+    bool WithCustomUi = false;
+};
+
+struct State {
+    std::optional<Status> Current;  // none: not read yet, decided by the platform on first use
+    std::function<void()> Callback;
+    std::optional<RemoteSwitches> Remote;  // set by Initialize
+};
+
+State& Current() {
+    static State state;
+    return state;
+}
+
+bool IsIos() { return Engine::Application::Platform() == Engine::RuntimePlatform::IPhone; }
+
+bool ReadFlag(std::string_view key) { return Engine::Preferences::Instance().GetInt(key, 0) == 1; }
+
+void WriteInt(std::string_view key, int32_t value) {
+    Engine::Preferences& prefs = Engine::Preferences::Instance();
+    prefs.SetInt(key, value);
+    prefs.Save();  // asked once per install: a crash must not forget it
+}
+
+}  // namespace
+
+const char* ToString(IDFAAuthorizationStatus status) noexcept {
+    switch (status) {
+        case Status::NotNecessary:
+            return "NotNecessary";
+        case Status::NotDetermined:
+            return "NotDetermined";
+        case Status::Restricted:
+            return "Restricted";
+        case Status::Denied:
+            return "Denied";
+        case Status::Authorized:
+            return "Authorized";
+    }
+    return "Unknown";
+}
+
+const CobaltLog::CobLog& CobGmIDFAController::Log() {
+    static const CobaltLog::CobLog log("CobGmIDFAController", CobaltLog::DebugLevels::Debug);
+    return log;
+}
+
+void CobGmIDFAController::Initialize() { Current().Remote = RemoteSwitches{}; }
+
+bool CobGmIDFAController::IsRemoteInitialized() { return Current().Remote.has_value(); }
+
+CobaltGM::IDFAAuthorizationStatus CobGmIDFAController::IDFAAuthorizationStatus() {
+    State& state = Current();
+    if (!state.Current) state.Current = IsIos() ? Status::NotDetermined : Status::NotNecessary;
+    return *state.Current;
+}
+
+void CobGmIDFAController::SetAuthorizationStatus(CobaltGM::IDFAAuthorizationStatus status) {
+    if (status == IDFAAuthorizationStatus()) return;
+    Current().Current = status;
+    Log().Debug(std::string("Authorization status: ") + ToString(status));
+    AuthorizationStatusChanged.Raise(status);
+    ExecuteCallback();
+}
+
+bool CobGmIDFAController::IsAuthorizationNeeded() {
+    if (!IsIos()) {
+        Log().Debug("Request Authorization is ONLY avaliable in iOS");
+        return false;
+    }
+    return true;
+}
+
+void CobGmIDFAController::TryToInitiateAuthorization(bool /*overrideInterval*/, bool /*atStart*/,
+                                                     std::function<void()> callback) {
+    Current().Callback = std::move(callback);
+    // While the user has not answered, the platform's answer (SetAuthorizationStatus) completes
+    // the flow; an answer given in an earlier launch completes it at once.
+    if (!IsAuthorizationNeeded() || IDFAAuthorizationStatus() != Status::NotDetermined) ExecuteCallback();
+}
+
+void CobGmIDFAController::ExecuteCallback() {
+    // Taken out first: the action may start the flow again.
+    std::function<void()> callback = std::exchange(Current().Callback, nullptr);
+    if (callback) callback();
+}
+
+void CobGmIDFAController::TriggerRequestAuthorization(bool atStart, bool isInitial) {
+    if (!IdfaAuthorizationWithCustomUi()) {
+        RequestAuthorization(false, false);
+        return;
+    }
+    IDFACustomUiAuthorizationInitiated.Raise(atStart, isInitial);
+}
+
+void CobGmIDFAController::RequestAuthorization(bool /*atStart*/, bool /*isInitial*/) {
+    if (!IdfaAuthorizationEnabled() || IDFAAuthorizationRequested()) return;
+    SetIDFAAuthorizationRequested(true);
+    (void)IsAuthorizationNeeded();
+}
+
+bool CobGmIDFAController::IDFAAuthorizationRequested() { return ReadFlag(IdfaAuthorizationRequestedKey); }
+void CobGmIDFAController::SetIDFAAuthorizationRequested(bool value) {
+    WriteInt(IdfaAuthorizationRequestedKey, value ? 1 : 0);
+}
+bool CobGmIDFAController::IDFAAuthorizationInGameInitialShown() {
+    return ReadFlag(IdfaAuthorizationInGameInitialShownKey);
+}
+void CobGmIDFAController::SetIDFAAuthorizationInGameInitialShown(bool value) {
+    WriteInt(IdfaAuthorizationInGameInitialShownKey, value ? 1 : 0);
+}
+int32_t CobGmIDFAController::IDFAAuthorizationTotalTryCount() {
+    return Engine::Preferences::Instance().GetInt(IdfaAuthorizationTotalTryCountKey, 0);
+}
+void CobGmIDFAController::SetIDFAAuthorizationTotalTryCount(int32_t value) {
+    WriteInt(IdfaAuthorizationTotalTryCountKey, value);
+}
+
+int CobGmIDFAController::IdfaAuthorizationInterval() { return Current().Remote.value_or(RemoteSwitches{}).Interval; }
+int CobGmIDFAController::IdfaAuthorizationInitialThreshold() {
+    return Current().Remote.value_or(RemoteSwitches{}).InitialThreshold;
+}
+bool CobGmIDFAController::IdfaAuthorizationEnabled() { return Current().Remote.value_or(RemoteSwitches{}).Enabled; }
+bool CobGmIDFAController::IdfaAuthorizationWithCustomUi() {
+    return Current().Remote.value_or(RemoteSwitches{}).WithCustomUi;
+}
+
+void CobGmIDFAController::Reset() {
+    Current() = State{};
+    AuthorizationStatusChanged.Clear();
+    IDFACustomUiAuthorizationInitiated.Clear();
+    IDFANativeUiAuthorizationInitiated.Clear();
+}
+
+}  // namespace CobaltGM

@@ -1,0 +1,32 @@
+#pragma once
+// The close button of a popup or overlay and the scene objects shown and hidden with it.
+// Shown, the button calls the view back when clicked; hidden, it does not.
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/events/Subscription.h"
+
+namespace CobaltNavigation::Models {
+
+// The button element of the user-interface toolkit.
+using CloseButtonElement = Engine::Component;
+
+class CloseButtonSet {
+public:
+    [[nodiscard]] bool IsSet() const { return static_cast<bool>(Button); }
+    // The button is set and its scene object is active.
+    [[nodiscard]] bool IsShown() const;
+    // Shows or hides the button and its elements; shown, a click calls `onClick`.
+    void SetVisible(bool visible, std::function<void()> onClick);
+
+    Engine::Ref<CloseButtonElement> Button;
+    std::vector<Engine::Ref<Engine::GameObject>> Elements;
+
+private:
+    Engine::Subscription _click;
+};
+
+}  // namespace CobaltNavigation::Models

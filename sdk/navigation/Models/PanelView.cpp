@@ -1,0 +1,36 @@
+#include "sdk/navigation/Models/PanelView.h"
+
+#include <cassert>
+#include <typeinfo>
+
+namespace CobaltNavigation::Models {
+
+void PanelView::Open(std::shared_ptr<PanelParams> p) {
+    Initialize(std::move(p));
+    InternalActivateContent();
+}
+
+void PanelView::OpenPanel(std::shared_ptr<PanelParams> p) {
+    _panelParams = p;
+    Open(std::move(p));
+}
+
+void PanelView::ClosePanel() {
+    Close();
+    OnClosed();
+}
+
+std::shared_ptr<PanelParams> PanelView::GetParameters() const {
+    if (!_panelParams) return nullptr;
+    std::shared_ptr<PanelParams> copy = _panelParams->CreateShallowCopy();
+    assert(copy && typeid(*copy) == typeid(*_panelParams) &&
+           "a parameter class derived from PanelParams must override CreateShallowCopy to copy itself");
+    return copy;
+}
+
+void PanelView::Bind(Engine::FieldBinder<PanelView>& b) {
+    b.Type("PanelView");
+    BindContent(b);
+}
+
+}  // namespace CobaltNavigation::Models

@@ -1,0 +1,49 @@
+#pragma once
+// The way in to the navigation managers. SolNavigation is the scene component that holds the
+// three managers; Nav finds each manager in the loaded scene on first use (and again once the
+// cached one has been destroyed) and handles the device back key.
+//
+//   Nav::Panel()->ChangePanel(GameContentTypes::InGamePanel);
+
+#include "engine/assets/FieldBinder.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace CobaltNavigation {
+
+class PanelManager;
+class PopupManager;
+class OverlayManager;
+
+class SolNavigation : public Engine::Component {
+public:
+    // Set in the layout; SolNavigation has no behaviour of its own.
+    Engine::Ref<CobaltNavigation::PanelManager> PanelManager;
+    Engine::Ref<CobaltNavigation::PopupManager> PopupManager;
+    Engine::Ref<CobaltNavigation::OverlayManager> OverlayManager;
+
+    static void Bind(Engine::FieldBinder<SolNavigation>& b);
+};
+
+class Nav : public SolNavigation {
+public:
+    // The managers of the loaded scene; none when it has no such manager.
+    [[nodiscard]] static CobaltNavigation::PanelManager* Panel();
+    [[nodiscard]] static CobaltNavigation::PopupManager* Popup();
+    [[nodiscard]] static CobaltNavigation::OverlayManager* Overlay();
+
+    // The back key: closes a popup that has a close button, goes back to the main menu, and on
+    // the main menu quits on a second press within one second (for the host to call).
+    static void HandleEscapeButton();
+
+    static void Bind(Engine::FieldBinder<Nav>& b);
+
+private:
+    // Real time of the last back press on the main menu (engine seconds; none yet: -infinity).
+    static double s_lastQuitRequested;
+    static inline Engine::Ref<CobaltNavigation::PanelManager> s_panel;
+    static inline Engine::Ref<CobaltNavigation::PopupManager> s_popup;
+    static inline Engine::Ref<CobaltNavigation::OverlayManager> s_overlay;
+};
+
+}  // namespace CobaltNavigation

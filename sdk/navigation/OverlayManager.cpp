@@ -1,0 +1,74 @@
+#include "sdk/navigation/OverlayManager.h"
+
+#include <fmt/format.h>
+
+namespace CobaltNavigation {
+
+using Models::ContentBase;
+using Models::OverlayParams;
+using Models::OverlayView;
+
+OverlayView* OverlayManager::ActiveOverlayView() const {
+    ContentBase* view = ActiveView();
+    if (!view) return nullptr;
+    auto* overlay = dynamic_cast<OverlayView*>(view);
+    if (!overlay) ThrowWrongKind(*view, "OverlayView");
+    return overlay;
+}
+
+ContentBase* OverlayManager::Open(const std::string& contentType) {
+    if (ContentBase* active = ActiveView()) {
+        Log.Error(
+            fmt::format("Can NOT open {0} overlay because {1} is ALREADY active!", contentType, active->ContentType));
+        return nullptr;
+    }
+    return Open(std::make_shared<OverlayParams>(contentType, false, true, true));
+}
+
+ContentBase* OverlayManager::Open(std::shared_ptr<OverlayParams> overlayParams) {
+    Log.Debug("Opening Overlay: " + (overlayParams ? overlayParams->ContentType : std::string()));
+    if (!Initialize(overlayParams)) return nullptr;
+    OverlayView* overlay = ActiveOverlayView();
+    overlay->OpenOverlay(std::move(overlayParams));
+    return overlay;
+}
+
+void OverlayManager::Close() {
+    ContentManagerBase::Close();
+    if (OverlayView* overlay = ActiveOverlayView()) {
+        Log.Debug("Closing Overlay: " + overlay->ContentType);
+        overlay->Close();
+    }
+}
+
+void OverlayManager::ContentClosed(bool isSuccess) {
+    if (OverlayView* overlay = ActiveOverlayView()) {
+        PreviousOverlayView = overlay;
+        Log.Debug("Overlay Closed: " + overlay->ContentType);
+    }
+    ContentManagerBase::ContentClosed(isSuccess);
+}
+
+void OverlayManager::CloseButtonClicked() {
+    OverlayView* overlay = ActiveOverlayView();
+    if (!overlay) {
+        Log.Error("ActivePopupView is NULL!");
+        return;
+    }
+    overlay->CloseButtonClicked();
+}
+
+OverlayView* OverlayManager::GetOverlayView(const std::string& contentType) {
+    ContentBase* view = Definitions().Get(contentType).Get();
+    if (!view) return nullptr;
+    auto* overlay = dynamic_cast<OverlayView*>(view);
+    if (!overlay) ThrowWrongKind(*view, "OverlayView");
+    return overlay;
+}
+
+void OverlayManager::Bind(Engine::FieldBinder<OverlayManager>& b) {
+    b.Type("OverlayManager");
+    BindDefinitions(b);
+}
+
+}  // namespace CobaltNavigation

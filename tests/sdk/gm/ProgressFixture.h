@@ -1,0 +1,132 @@
+#pragma once
+// The SDK against the local tracker over loopback TLS, for the progress and reporting tests: a
+// fresh preference store, the tracker, the connection monitor, and frames of 0.1 s of real time.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/device/Application.h"
+#include "engine/device/SystemInfo.h"
+#include "engine/net/HttpClient.h"
+#include "engine/prefs/Preferences.h"
+#include "sdk/gm/CobGm.h"
+#include "sdk/gm/CobGmConfig.h"
+#include "sdk/utils/InternetConnectionController.h"
+#include "tests/tools/tracker/TrackerProcess.h"
+
+namespace TestHelpers {
+
+inline constexpr const char* GmSecretKey = "s3cr3t-KEY-9f2";
+
+class GmTrackerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { authority = std::make_unique<TestAuthority>(); }
+    static void TearDownTestSuite() { authority.reset(); }
+
+    static void ResetSdk() {
+        CobaltGM::CobGm::Reset();
+        CobaltUtils::InternetConnectionController::Reset();
+        Engine::Application::Reset();
+        Engine::SystemInfo::Reset();
+        CobaltGM::CobGmConfig::AdvertisingIdReceived.Clear();
+        CobaltLog::CobLog::IsDebugModeOn = false;
+    }
+
+    void SetUp() override {
+        ResetSdk();
+        ASSERT_TRUE(authority->Ok()) << authority->Error();
+        folder = MakeTempFolder("parry-progress");
+        OpenStore();
+        Engine::SystemInfo::SetDeviceUniqueIdentifier("device-1");
+        CobaltLog::CobLog::IsDebugModeOn = true;
+        Engine::HttpClient::Default().SetCaBundleFile(authority->CaFile());
+        runtime.AddSystem(Engine::HttpClient::Default());
+    }
+    void TearDown() override {
+        runtime.RemoveSystem(Engine::HttpClient::Default());
+        Engine::HttpClient::Default().SetCaBundleFile({});
+        ResetSdk();
+        Engine::Preferences::Close();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    void OpenStore() { Engine::Preferences::Open(folder / "prefs.db"); }
+    static Engine::Preferences& Prefs() { return Engine::Preferences::Instance(); }
+
+    // Starts a tracker (replacing one that runs) and points the SDK at it.
+    void StartTracker(std::vector<std::string> arguments = {}, const CertificateFiles* certificate = nullptr) {
+        tracker.reset();
+        tracker = std::make_unique<TrackerProcess>(
+            TrackerOptions{.Tls = certificate ? certificate : &authority->Localhost(), .Arguments = std::move(arguments)});
+        ASSERT_TRUE(tracker->Started()) << tracker->StartError();
+        CobaltGM::CobGm::CobGmTrackerUrl = tracker->BaseUrl();
+    }
+    // The connection monitor and the SDK's initialization; with a network, waits until it is done.
+    void Initialize(Engine::NetworkReachability reachability = Engine::NetworkReachability::ReachableViaLocalAreaNetwork) {
+        Engine::Application::SetReachability(reachability);
+        CobaltUtils::InternetConnectionController::Initialize();
+        config = std::make_shared<CobaltGM::CobGmConfig>(42, GmSecretKey);
+        CobaltGM::CobGm::Initialize(config);
+        if (reachability != Engine::NetworkReachability::NotReachable) {
+            ASSERT_TRUE(RunUntil([] { return CobaltGM::CobGm::IsInitialized(); }));
+        }
+    }
+
+    // Frames of 0.1 s of real time while the HTTP client waits up to 10 ms for the tracker, until
+    // `done` holds or `wallSeconds` pass.
+    template <class Predicate>
+    bool RunUntil(Predicate done, double wallSeconds = 30.0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Engine::HttpClient::Default().WaitForActivity(10);
+            runtime.Frame(0.1f);
+        }
+        return true;
+    }
+    // `seconds` of real time in frames of 0.1 s.
+    void RunFor(double seconds) {
+        for (int i = 0, n = static_cast<int>(seconds * 10.0 + 0.5); i < n; ++i) {
+            Engine::HttpClient::Default().WaitForActivity(10);  // at once when nothing is in flight
+            runtime.Frame(0.1f);
+        }
+    }
+
+    // What the tracker stored for one endpoint, oldest first.
+    [[nodiscard]] std::vector<StoredRequest> Requests(const std::string& endpoint) const {
+        std::vector<StoredRequest> found;
+        for (StoredRequest& request : tracker->Requests())
+            if (request.Path == endpoint || request.Path == "/tracker/" + endpoint) found.push_back(std::move(request));
+        return found;
+    }
+    // The common fields, then the player id, then `rest`.
+    [[nodiscard]] static std::vector<std::pair<std::string, std::string>> Form(
+        std::vector<std::pair<std::string, std::string>> rest) {
+        std::vector<std::pair<std::string, std::string>> fields = {
+            {"clientApiVersion", "1"}, {"secretKey", GmSecretKey}, {"gameId", "42"}, {"playerId", "1"}};
+        fields.insert(fields.end(), rest.begin(), rest.end());
+        return fields;
+    }
+    void ExpectSecretKeyNeverLogged() const {
+        for (const Engine::LogEntry& entry : log.Entries())
+            EXPECT_EQ(entry.Text.find(GmSecretKey), std::string::npos) << entry.Text;
+    }
+
+    static inline std::unique_ptr<TestAuthority> authority;
+    std::filesystem::path folder;
+    Engine::LogCapture log;
+    Engine::Runtime runtime;
+    std::unique_ptr<TrackerProcess> tracker;
+    std::shared_ptr<CobaltGM::CobGmConfig> config;
+};
+
+}  // namespace TestHelpers
