@@ -1,7 +1,9 @@
 #pragma once
-// A run of the game: the engine runtime with its systems, the player's persisted values, and
-// the level loop over the level list (a won level raises the player level; a lost one is
-// played again). Used by the executable (headless or in a window) and by tests.
+// A run of the game: the engine runtime with its systems, the player's persisted values and the
+// game's scene (assets/UI/GameScene.json: the panels, the fade and the controllers whose level
+// loop plays the level list; a won level raises the player level, a lost one is played again).
+// The session builds it, reports what happens and keeps count. Used by the executable (headless
+// or in a window) and by tests.
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,8 @@
 #include "engine/graphics/ParticleEffect.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/tween/TweenSystem.h"
+#include "engine/ui/EventSystem.h"
 #include "game/flow/LevelSource.h"
 
 namespace Game::Scripts::Controllers {
@@ -26,7 +30,6 @@ struct SessionSettings {
     std::filesystem::path DataDir;  // the preference store's folder
     uint64_t Seed = 0;
     std::optional<int> Levels;  // stop after this many level results
-    float PauseAfterLevel = 1.0f;  // real seconds between a level's result and the next load
 };
 
 class GameSession : public LevelSource {
@@ -37,12 +40,14 @@ public:
     GameSession& operator=(const GameSession&) = delete;
 
     // Reads the level list and builds every level once (a broken level, fighter or animation
-    // stops the game here, whichever level it belongs to), opens the store and loads the first
-    // level. False with `error` naming the file, the problem and the fix, also when another copy
-    // of the game uses the same data folder.
+    // stops the game here, whichever level it belongs to), opens the store and builds the game's
+    // scene, whose bootstrap starts the first level once the SDK is ready. False with `error`
+    // naming the file, the problem and the fix, also when another copy of the game uses the
+    // same data folder.
     bool Start(std::string& error);
     void Frame(float deltaSeconds);
-    // True once the level count is reached, or when a level could not be loaded (Error()).
+    // True once the level count is reached (counted when a result panel is done), or when a
+    // level could not be loaded (Error()).
     [[nodiscard]] bool Done() const { return _done; }
     // Why the session stopped early: a level that could not be loaded or played (not logged:
     // the caller reports it); "" otherwise.
@@ -52,6 +57,10 @@ public:
     [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const override;
     // The object kept across levels: the input controller and what OnGameCreated adds.
     [[nodiscard]] Engine::GameObject* KeptObject() const { return _gameObject.Get(); }
+    // The game's scene (panels, fade, controllers); none before Start.
+    [[nodiscard]] Engine::GameObject* SceneObject() const { return _sceneObject.Get(); }
+    // The score the last result panel showed (0 before the first).
+    [[nodiscard]] int LastScore() const { return _lastScore; }
     [[nodiscard]] const SessionSettings& Settings() const { return _settings; }
     [[nodiscard]] std::string CurrentLevelName() const override;
     // Saves the changed player values (pause, quit), retrying what an earlier save could not
@@ -62,23 +71,30 @@ public:
     // What to tell the player at the end of a run whose progress was not kept.
     [[nodiscard]] std::string ProgressNotKeptMessage() const;
 
+    // Registrations of the component types of packages above this one (the in-level panel, the
+    // coin counter) that the game's scene uses; each runs at every Start, after the engine's,
+    // the game's and this package's own. Add each once, before the first Start:
+    //   GameSession::ComponentPackages().push_back(&Hud::RegisterHudComponents);
+    [[nodiscard]] static std::vector<void (*)()>& ComponentPackages() {
+        static std::vector<void (*)()> packages;
+        return packages;
+    }
+
     // A line of progress for a person watching ("level 1 Meadow: won in 12.3 s").
     std::function<void(const std::string&)> OnProgress;
     // Called by Start with the kept object right after its input controller is added, before
-    // any level exists: who plays (the autoplay player, which sits above this layer) joins here.
+    // the game's scene and any level exist: who plays (the autoplay player, which sits above
+    // this layer) and the SDK controller join here.
     std::function<void(Engine::GameObject& game)> OnGameCreated;
-
-    // The entry of a level list of `levelCount` names for a player level: level 1 is entry 0,
-    // the list repeats after its last entry, and any other number (0, negative, the top of
-    // the range) still gives an entry. `levelCount` must be above 0.
-    [[nodiscard]] static size_t LevelIndex(int64_t playerLevel, size_t levelCount);
 
 private:
     bool LoadLevelList(std::string& error);
     bool CheckLevels(std::string& error);
+    bool BuildScene(std::string& error);
     void Fail(std::string error);
-    void LoadLevel();
+    void OnGameStarted();
     void OnLevelCompleted(bool success);
+    void OnGameEnded(bool success);
     void Report(const std::string& line) const;
 
     SessionSettings _settings;
@@ -89,15 +105,25 @@ private:
     Engine::AnimationSystem _animation;
     Engine::ParticleSystem _particles;
     Engine::Runtime _runtime;
+    // Made for the runtime, after it (they leave it when destroyed); the event system after the
+    // input system, so that it sees each frame's pointer.
+    std::unique_ptr<Engine::TweenSystem> _tweens;
+    std::unique_ptr<Engine::UI::EventSystem> _events;
     std::vector<std::string> _levelNames;
-    Engine::Ref<Engine::GameObject> _levelObject;
-    Engine::Ref<Engine::GameObject> _gameObject;  // kept across levels: input, autoplay
-    Engine::Subscription _completedSubscription;
+    Engine::Ref<Engine::GameObject> _gameObject;  // kept across levels: input, autoplay, SDK
+    Engine::Ref<Engine::GameObject> _sceneObject;  // the game's scene
+    Engine::Ref<Engine::Component> _inGame;  // its InGameController
+    Engine::Subscription _started;
+    Engine::Subscription _completed;
+    Engine::Subscription _ended;
+    Engine::Subscription _loadFailed;
     SessionResults _results;
     std::string _levelName;
+    int _levelNumber = 0;
+    int _lastScore = 0;
     double _levelStartedAt = 0.0;
-    double _nextLoadAt = -1.0;
     bool _levelRunning = false;
+    bool _endedThisFrame = false;
     bool _done = false;
     std::string _error;
 };

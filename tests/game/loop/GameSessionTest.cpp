@@ -12,10 +12,12 @@
 #include "engine/prefs/Preferences.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/loop/GameSession.h"
+#include "game/loop/InGameController.h"
 #include "game/flow/PlayerData.h"
 #include "sdk/stats/TamperGuard.h"
 
 using Game::Scripts::Controllers::GameSession;
+using Game::Scripts::Controllers::InGameController;
 using Game::Scripts::Controllers::SessionSettings;
 using Game::Scripts::Models::PlayerData;
 namespace TamperGuard = Plugins::SolStats::TamperGuard;
@@ -66,7 +68,7 @@ TEST_F(GameSessionTest, LevelIndexRepeatsTheListForAnyNumber) {
         {7, 3, 0},      {std::numeric_limits<int64_t>::min(), 4, 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GameSession::LevelIndex(c.PlayerLevel, c.Count), c.Index) << c.PlayerLevel << " of " << c.Count;
+        EXPECT_EQ(InGameController::LevelIndex(c.PlayerLevel, c.Count), c.Index) << c.PlayerLevel << " of " << c.Count;
 }
 
 TEST_F(GameSessionTest, StoredPlayerLevelsOutsideTheRangeStillLoadALevel) {
@@ -83,6 +85,8 @@ TEST_F(GameSessionTest, StoredPlayerLevelsOutsideTheRangeStillLoadALevel) {
         GameSession session({_dir, 1, 1});
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
+        // The level is built once the screen is covered.
+        for (int frame = 0; frame < 120 && !session.CurrentLevel(); ++frame) session.Frame(1.0f / 60.0f);
         ASSERT_NE(session.CurrentLevel(), nullptr);
         // Beyond 32 bits the value the store hands over is the store's business; any is fine.
         if (c.Level) {
