@@ -39,12 +39,9 @@ void ContentManagerBase::OnStart() {
     for (const auto& [contentType, view] : Definitions()) {
         ContentBase* live = view.Get();
         if (!live) continue;
-        // One content type per view class: a second view of a class is not found by GetDefinition.
-        const auto [at, added] = _typeDictionary.try_emplace(std::type_index(typeid(*live)), contentType);
-        if (!added)
-            Log.Warning("Views for " + at->second + " and " + contentType +
-                        " are of one class: GetDefinition finds only " + at->second +
-                        ". Give each view a class of its own to look it up by class.");
+        // Layouts may use one view class for several screens (plain panels); GetDefinition then
+        // finds one of them.
+        _typeDictionary.try_emplace(std::type_index(typeid(*live)), contentType);
     }
 }
 

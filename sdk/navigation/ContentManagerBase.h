@@ -60,7 +60,8 @@ public:
     // Registers a view at run time; an existing content type is refused.
     void AddDefinition(const std::string& contentType, Models::ContentBase* content,
                        const std::string& variation = "Default");
-    // The view registered for the class T (known once the manager has started). Throws
+    // The view registered for the class T (known once the manager has started; with several
+    // views of class T, one of them: give a view a class of its own to find it so). Throws
     // std::out_of_range when no view of class T is registered, std::bad_cast when the view
     // registered under T's content type is of another class.
     template <class T>

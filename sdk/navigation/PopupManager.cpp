@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
 #include "sdk/navigation/Nav.h"
 #include "sdk/navigation/PanelManager.h"
 #include "sdk/routines/CoroutineController.h"
@@ -308,8 +310,12 @@ void PopupManager::Bind(Engine::FieldBinder<PopupManager>& b) {
         });
 }
 
-}  // namespace CobaltNavigation
+int PopupManager::CanvasSortingOrder(const Engine::GameObject& object) {
+    if (const auto* canvas = object.GetComponent<Engine::UI::Canvas>()) return canvas->SortingOrder();
+    Engine::Log::Warning("PopupManager on " + object.Name() +
+                         " has no Canvas on its object: popups open with sorting order 5. Give its object the "
+                         "canvas the popups draw in.");
+    return 0;
+}
 
-namespace CobaltNavigation {
-int PopupManager::CanvasSortingOrder(const Engine::GameObject& /*object*/) { return 0; }
 }  // namespace CobaltNavigation

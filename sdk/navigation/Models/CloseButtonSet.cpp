@@ -14,7 +14,7 @@ void CloseButtonSet::SetVisible(bool visible, std::function<void()> onClick) {
         if (Engine::GameObject* object = element.Get()) object->SetActive(visible);
     button->GetGameObject().SetActive(visible);
     _click.Reset();
-    (void)onClick;
+    if (visible && onClick) _click = button->AddListener(std::move(onClick));
 }
 
 }  // namespace CobaltNavigation::Models

@@ -8,18 +8,19 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/events/Subscription.h"
+#include "engine/ui/Button.h"
 
 namespace CobaltNavigation::Models {
 
-// The button element of the user-interface toolkit.
-using CloseButtonElement = Engine::Component;
+using CloseButtonElement = Engine::UI::Button;
 
 class CloseButtonSet {
 public:
     [[nodiscard]] bool IsSet() const { return static_cast<bool>(Button); }
     // The button is set and its scene object is active.
     [[nodiscard]] bool IsShown() const;
-    // Shows or hides the button and its elements; shown, a click calls `onClick`.
+    // Shows or hides the button and its elements; shown, a click calls `onClick` (once per
+    // click however often it is shown), hidden, it calls nothing.
     void SetVisible(bool visible, std::function<void()> onClick);
 
     Engine::Ref<CloseButtonElement> Button;

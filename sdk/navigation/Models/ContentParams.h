@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/ui/Image.h"
 
 namespace CobaltNavigation::Models {
 
@@ -40,7 +41,7 @@ public:
     explicit PanelParams(std::string contentType) : ContentParams(std::move(contentType)) {}
 
     // Carried for the panel's own use (an image element); the framework never reads it.
-    Engine::Ref<Engine::Object> TransitionImage;
+    Engine::Ref<Engine::UI::Image> TransitionImage;
 
     // A member-wise copy with the same run-time class, sharing callbacks and references. A
     // derived parameter class overrides it to copy itself:
