@@ -14,6 +14,7 @@
 #include "game/combat/PlayerBehaviour.h"
 #include "game/combat/WeaponBehaviour.h"
 #include "game/flow/ConfettiBehaviour.h"
+#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/StageController.h"
@@ -71,6 +72,7 @@ struct Observer {
 class HeadlessPlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
         _dir =
             std::filesystem::temp_directory_path() / ("parry-play-" + std::to_string(::getpid()) + "-" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());

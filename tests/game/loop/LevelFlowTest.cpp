@@ -17,6 +17,7 @@
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/PlayerData.h"
 #include "game/loop/GameController.h"
+#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 #include "game/loop/InGameController.h"
 #include "game/ui/GameOverPanel.h"
@@ -35,6 +36,7 @@ constexpr float Dt = 1.0f / 60.0f;
 class LevelFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
         _dir = std::filesystem::temp_directory_path() /
                ("parry-flow-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
