@@ -16,6 +16,7 @@
 #include <string>
 
 #include "game/autoplay/AutoplayPlayer.h"
+#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 
 namespace {
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     const int fps = argc > 2 ? std::atoi(argv[2]) : 60;
     using Game::Scripts::Controllers::GameSession;
     constexpr int WarmAfterLevels = 4;
+    GameSession::ComponentPackages().push_back(&Game::Scripts::RegisterHudComponents);  // as the game does
     GameSession session({argv[1], 7, WarmAfterLevels + 2});
     Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
     std::string error;
