@@ -12,9 +12,19 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 # A window when a display exists, otherwise a headless autoplay run that prints its progress.
+# A local tracker (plain http on loopback, database build/tracker.db) runs beside the game, so
+# the SDK has someone to talk to; what it received is printed at the end.
 run: build
-	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./build/parry; \
-	else echo "No display found: playing headless with the autoplay player."; ./build/parry --headless --autoplay --levels 4; fi
+	@bash -c 'log=build/tracker.log; \
+	./build/parry_tracker --port 0 --db build/tracker.db > $$log 2>&1 & tracker=$$!; \
+	trap "kill $$tracker 2>/dev/null" EXIT; \
+	url=; for i in $$(seq 100); do url=$$(grep -o "http://127.0.0.1:[0-9]*/tracker" $$log | head -n 1); \
+	  [ -n "$$url" ] && break; sleep 0.05; done; \
+	if [ -z "$$url" ]; then echo "The local tracker did not start (see $$log); playing without it."; args=; \
+	else echo "Local tracker at $$url (database build/tracker.db)."; args="--tracker $$url"; fi; \
+	if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./build/parry $$args; \
+	else echo "No display found: playing headless with the autoplay player."; ./build/parry --headless --autoplay --levels 4 $$args; fi; \
+	status=$$?; echo "The tracker received:"; grep -v "^listening on" $$log; exit $$status'
 
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, every test.
 # intercept_tls_get_addr=0: g++ 12's leak checker can crash at exit reading the dynamic TLS of a

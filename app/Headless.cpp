@@ -6,6 +6,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/device/Application.h"
+#include "app/Sdk.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/loop/GameSession.h"
 #include "sdk/log/CobLog.h"
@@ -81,6 +83,12 @@ int RunHeadless(const Options& options) {
         std::fflush(stdout);
     };
     std::string error;
+    SdkConfig sdkConfig;
+    if (!LoadSdkConfig(sdkConfig, error)) {
+        std::fprintf(stderr, "parry: %s\n", error.c_str());
+        return 1;
+    }
+    const SdkWiring sdk(session, sdkConfig, options.TrackerUrl);
     if (!session.Start(error)) {
         std::fprintf(stderr, "parry: %s\n", error.c_str());
         return 1;
@@ -92,7 +100,7 @@ int RunHeadless(const Options& options) {
     const float delta = 1.0f / static_cast<float>(options.Fps);
     int levelsSeen = session.Results().Levels;
     double levelStartedAt = Engine::Time::RealTime();
-    while (!session.Done() && !s_stopSignal) {
+    while (!session.Done() && !s_stopSignal && !Engine::Application::IsQuitRequested()) {
         session.Frame(delta);
         if (session.Results().Levels != levelsSeen) {
             levelsSeen = session.Results().Levels;
@@ -101,6 +109,7 @@ int RunHeadless(const Options& options) {
         if (Engine::Time::RealTime() - levelStartedAt > MaxSecondsPerLevel) {
             std::fprintf(stderr, "parry: level \"%s\" did not end within %.0f s of game time; stopping.\n",
                          session.CurrentLevelName().c_str(), MaxSecondsPerLevel);
+            NotifyQuit();
             session.Save();
             ReportProgressKept(session);
             PrintSummary(session);
@@ -112,10 +121,12 @@ int RunHeadless(const Options& options) {
     if (!session.Error().empty()) {
         // A level that could not be loaded ended the run; what was played before it is kept.
         std::fprintf(stderr, "parry: %s\n", session.Error().c_str());
+        NotifyQuit();
         session.Save();
         PrintSummary(session);
         return 1;
     }
+    NotifyQuit();
     session.Save();
     const bool kept = ReportProgressKept(session);
     PrintSummary(session);

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "app/Headless.h"
+#include "app/Sdk.h"
+#include "engine/device/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Camera.h"
@@ -43,6 +45,11 @@ int RunWindow(const Options& options) {
         return RunHeadless(headless);
     }
 
+    SdkConfig sdkConfig;
+    if (!LoadSdkConfig(sdkConfig, error)) {
+        std::fprintf(stderr, "parry: %s\n", error.c_str());
+        return 1;
+    }
     Game::Scripts::Controllers::SessionSettings settings;
     settings.DataDir = options.DataDir;
     settings.Seed = options.Seed;
@@ -54,6 +61,7 @@ int RunWindow(const Options& options) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);  // seen as it happens also when the output goes to a file or a pipe
     };
+    const SdkWiring sdk(session, sdkConfig, options.TrackerUrl);
     if (!session.Start(error)) {
         std::fprintf(stderr, "parry: %s\n", error.c_str());
         return 1;
@@ -72,7 +80,7 @@ int RunWindow(const Options& options) {
 
     int frames = 0;
     int status = 0;
-    while (window->PollEvents() && !session.Done()) {
+    while (window->PollEvents() && !session.Done() && !Engine::Application::IsQuitRequested()) {
         // Screenshots advance at a fixed step so that a seed always gives the same picture.
         const float delta = screenshot ? 1.0f / static_cast<float>(options.Fps) : window->WaitForNextFrame();
         session.Frame(delta);
@@ -100,6 +108,7 @@ int RunWindow(const Options& options) {
         std::fprintf(stderr, "parry: %s\n", session.Error().c_str());
         status = 1;
     }
+    NotifyQuit();  // the window's close, the game's end or a lost display: the application quits
     session.Save();
     if (!session.Results().ProgressKept) {
         std::fprintf(stderr, "parry: %s\n", session.ProgressNotKeptMessage().c_str());

@@ -21,9 +21,8 @@ int main(int argc, char** argv) {
         std::fputs(App::HelpText().c_str(), stdout);
         return 0;
     }
-    // The interface scene holds the in-level panel, the coin counter and the hints, which the
-    // level loop's layer below cannot name.
-    Game::Scripts::Controllers::GameSession::ComponentPackages().push_back(&Game::Scripts::RegisterHudComponents);
+    // The in-level panel and the coin counter of the game's scene.
+    Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
     if (options.Headless) return App::RunHeadless(options);
     return App::RunWindow(options);
 }

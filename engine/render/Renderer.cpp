@@ -20,6 +20,7 @@
 #include "engine/render/Png.h"
 #include "engine/render/Shader.h"
 #include "engine/render/TextRenderer.h"
+#include "engine/render/UiRenderer.h"
 #include "engine/render/Window.h"
 
 namespace Engine {
@@ -191,6 +192,7 @@ struct Renderer::State {
     SkyProgram SkyShader;
     ColorProgram ColorShader;
     TextRenderer TextPass;
+    UiRenderer UiPass;
     GLuint EmptyVao = 0;
     GLuint DynamicVao = 0, DynamicVbo = 0;
     size_t DynamicBytes = 0;
@@ -582,6 +584,7 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
     if (!s.ColorShader.Program) return fail();
     s.ColorShader.ViewProj = gl.GetUniformLocation(s.ColorShader.Program, "uViewProj");
     if (!s.TextPass.Initialize(&problem)) return fail();
+    if (!s.UiPass.Initialize(&problem)) return fail();
 
     gl.GenVertexArrays(1, &s.EmptyVao);
     gl.GenVertexArrays(1, &s.DynamicVao);
@@ -672,6 +675,9 @@ void Renderer::DrawFrame() {
         gl.DepthMask(GL_TRUE);
     }
 
+    // The interface's canvases over the scene, then the screen text over everything.
+    s.Stats.UiDrawCalls = s.UiPass.Draw(Runtime::Current(), {s.Width, s.Height}, s.TextPass);
+    s.Stats.DrawCalls += s.Stats.UiDrawCalls;
     s.Stats.Glyphs = s.TextPass.Draw({s.Width, s.Height});
     s.Stats.DrawCalls += s.Stats.Glyphs > 0 ? 1 : 0;
 

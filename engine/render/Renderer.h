@@ -1,14 +1,13 @@
 #pragma once
-// Draws the scene each frame (the Render phase): the sky gradient, every visible MeshRenderer
-// and SkinnedMeshRenderer (lit by RenderSettings' directional and ambient light, or flat when
-// unlit), the debug-draw shapes, particle effects as camera-facing quads, then the frame's
-// screen text on top. The picture is drawn at ScreenInfo's resolution into the renderer's own
-// multisampled buffers and scaled to the window, so a hidden or covered window still gives
-// complete screenshots.
-//
-// The scene is seen from Camera::Main(); with no camera only the clear colour and text show.
-// The renderer draws with its window's OpenGL context: destroy it before the window. It reads
-// DebugDraw::Shapes() but leaves DebugDraw::BeginFrame to the frame loop's owner.
+// Draws the scene each frame (the Render phase): the sky gradient, every visible MeshRenderer and
+// SkinnedMeshRenderer (lit by RenderSettings' directional and ambient light, or flat when unlit),
+// the debug-draw shapes, particle effects as camera-facing quads, then the interface's canvases
+// (engine/ui, in sorting order), then the frame's screen text on top. The picture is drawn at
+// ScreenInfo's resolution into the renderer's own multisampled buffers and scaled to the window, so
+// a hidden or covered window still gives complete screenshots. The scene is seen from
+// Camera::Main(); with no camera only the clear colour and text show. The renderer draws with its
+// window's OpenGL context: destroy it before the window. It reads DebugDraw::Shapes() but leaves
+// DebugDraw::BeginFrame to the frame loop's owner.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +26,8 @@ struct RenderStats {
     int Triangles = 0;  // mesh triangles (not particles or text)
     int Particles = 0;
     int Lines = 0;  // debug-draw line segments
-    int Glyphs = 0;
+    int Glyphs = 0;  // screen text (Engine::Text), not the interface's labels
+    int UiDrawCalls = 0;  // the canvases' images and labels
 };
 
 class Renderer : public FrameSystem {

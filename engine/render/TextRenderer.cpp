@@ -119,10 +119,24 @@ bool TextRenderer::Initialize(std::string* error) {
 }
 
 int TextRenderer::Draw(Vector2Int screenSize) {
+    int glyphs = 0;
+    for (const TextCommand& command : Text::Commands())
+        glyphs +=
+            DrawRun(Text::TextOf(command), command.Position, command.Size, command.Tint, command.Align, screenSize);
+    gl.BindVertexArray(0);
+    return glyphs;
+}
+
+int TextRenderer::DrawRun(std::string_view utf8, Vector2 position, float pixelSize, Color color, TextAlign align,
+                          Vector2Int screenSize) {
     State& s = *_state;
-    const auto commands = Text::Commands();
     auto font = Font::Default();
-    if (commands.empty() || !font || !s.Program) return 0;
+    if (utf8.empty() || !font || !s.Program) return 0;
+    // Each run's size has its own atlas, and an atlas may be replaced by a later size's, so it
+    // is bound while it is current.
+    s.Quads.clear();
+    font->Layout(utf8, position, pixelSize, align, s.Quads);
+    if (s.Quads.empty()) return 0;
 
     gl.UseProgram(s.Program);
     gl.Uniform2f(s.ScreenLocation, static_cast<float>(screenSize.x), static_cast<float>(screenSize.y));
@@ -135,35 +149,25 @@ int TextRenderer::Draw(Vector2Int screenSize) {
     gl.Enable(GL_BLEND);
     gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    int glyphs = 0;
-    // One draw per command: each command's size has its own atlas, and an atlas may be
-    // replaced by a later size's, so it is bound while it is current.
-    for (const TextCommand& command : commands) {
-        s.Quads.clear();
-        font->Layout(Text::TextOf(command), command.Position, command.Size, command.Align, s.Quads);
-        if (s.Quads.empty()) continue;
-        const FontAtlas& atlas = font->Atlas(command.Size);
-        gl.BindTexture(GL_TEXTURE_2D, s.TextureFor(atlas));
-        s.Vertices.clear();
-        const Color c = command.Tint;
-        for (const GlyphQuad& q : s.Quads) {
-            const TextVertexData a{q.Min.x, q.Min.y, q.UvMin.x, q.UvMin.y, c.r, c.g, c.b, c.a};
-            const TextVertexData b{q.Max.x, q.Min.y, q.UvMax.x, q.UvMin.y, c.r, c.g, c.b, c.a};
-            const TextVertexData d{q.Max.x, q.Max.y, q.UvMax.x, q.UvMax.y, c.r, c.g, c.b, c.a};
-            const TextVertexData e{q.Min.x, q.Max.y, q.UvMin.x, q.UvMax.y, c.r, c.g, c.b, c.a};
-            s.Vertices.insert(s.Vertices.end(), {a, b, d, a, d, e});
-        }
-        const size_t bytes = s.Vertices.size() * sizeof(TextVertexData);
-        if (bytes > s.BufferBytes) {
-            s.BufferBytes = std::max(bytes, s.BufferBytes * 2);
-            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.BufferBytes), nullptr, GL_STREAM_DRAW);
-        }
-        gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), s.Vertices.data());
-        gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.Vertices.size()));
-        glyphs += static_cast<int>(s.Quads.size());
+    const FontAtlas& atlas = font->Atlas(pixelSize);
+    gl.BindTexture(GL_TEXTURE_2D, s.TextureFor(atlas));
+    s.Vertices.clear();
+    const Color c = color;
+    for (const GlyphQuad& q : s.Quads) {
+        const TextVertexData a{q.Min.x, q.Min.y, q.UvMin.x, q.UvMin.y, c.r, c.g, c.b, c.a};
+        const TextVertexData b{q.Max.x, q.Min.y, q.UvMax.x, q.UvMin.y, c.r, c.g, c.b, c.a};
+        const TextVertexData d{q.Max.x, q.Max.y, q.UvMax.x, q.UvMax.y, c.r, c.g, c.b, c.a};
+        const TextVertexData e{q.Min.x, q.Max.y, q.UvMin.x, q.UvMax.y, c.r, c.g, c.b, c.a};
+        s.Vertices.insert(s.Vertices.end(), {a, b, d, a, d, e});
     }
-    gl.BindVertexArray(0);
-    return glyphs;
+    const size_t bytes = s.Vertices.size() * sizeof(TextVertexData);
+    if (bytes > s.BufferBytes) {
+        s.BufferBytes = std::max(bytes, s.BufferBytes * 2);
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.BufferBytes), nullptr, GL_STREAM_DRAW);
+    }
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), s.Vertices.data());
+    gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.Vertices.size()));
+    return static_cast<int>(s.Quads.size());
 }
 
 }  // namespace Engine

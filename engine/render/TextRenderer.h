@@ -23,6 +23,10 @@ public:
     bool Initialize(std::string* error);
     // Draws Text::Commands() into the bound framebuffer of `screenSize` pixels; returns glyphs drawn.
     int Draw(Vector2Int screenSize);
+    // Draws one run of text (the interface's labels, in their place among its images); returns
+    // glyphs drawn. Leaves blending on and its own program and vertex array bound.
+    int DrawRun(std::string_view utf8, Vector2 position, float pixelSize, Color color, TextAlign align,
+                Vector2Int screenSize);
 
     static void DrawText(std::string_view utf8, Vector2 position, float pixelSize, Color color = Color::White(),
                          TextAlign align = TextAlign::Left) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/device/Application.h"
 #include "engine/graphics/ScreenInfo.h"
 #include "engine/input/Input.h"
 #include "engine/render/GlApi.h"
@@ -201,8 +202,32 @@ bool Window::PollEvents() {
                 Render::NoticeWindowEvent(event);
                 break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreenInfo();
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) _closeRequested = true;
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        UpdateScreenInfo();
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        _closeRequested = true;
+                        break;
+                    // A minimised window is the desktop's paused application; restoring resumes it.
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (!_minimized) Application::NotifyPause(true);
+                        _minimized = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        if (_minimized) Application::NotifyPause(false);
+                        _minimized = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        Application::NotifyFocus(true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        Application::NotifyFocus(false);
+                        break;
+                    default:
+                        break;
+                }
                 break;
             // Touches arrive here too: SDL turns the first finger into mouse events.
             case SDL_MOUSEBUTTONDOWN:

@@ -41,7 +41,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Handles pending window events: pointer and keys go to Input's queue, resizes update
-    // ScreenInfo, the cursor follows Input::CursorVisible. False once closing was requested.
+    // ScreenInfo, the cursor follows Input::CursorVisible; minimise and restore become the
+    // Application's pause notification, focus changes its focus notification (the caller raises
+    // quit once the loop ends). False once closing was requested.
     bool PollEvents();
     [[nodiscard]] bool CloseRequested() const { return _closeRequested; }
     // True once the window was destroyed from outside or the connection to its display broke
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<Handles> _handles;
     std::string _glVersion, _glRenderer, _videoDriver;
     bool _closeRequested = false;
+    bool _minimized = false;
     int _appliedVSync = -1;
     unsigned long long _lastFrameCounter = 0;
 };

@@ -20,14 +20,13 @@
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
+#include "engine/ui/RectTransform.h"
 
 namespace Engine {
 class Runtime;
 }
 
 namespace Engine::UI {
-
-class RectTransform;
 
 class Canvas : public Component {
 public:

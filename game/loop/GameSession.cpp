@@ -44,7 +44,7 @@ GameSession::~GameSession() {
     _ended.Reset();
     _loadFailed.Reset();
     if (Engine::Preferences::IsOpen()) {
-        Plugins::SolStats::PlayerStats::OnAppQuit();
+        if (Plugins::SolStats::PlayerStats::Table()) Plugins::SolStats::PlayerStats::OnAppQuit();
         Engine::Preferences::Close();
     }
 }
@@ -144,8 +144,9 @@ bool GameSession::Start(std::string& error) {
                " cannot be written; progress of this run will not be kept (choose another --data-dir)");
     _results.ProgressKept = prefs.IsPersistent();
     // Fresh declarations for this run; the bootstrap hands them to the stats store when the
-    // scene is built.
+    // scene is built. Until then no table: an earlier run's must not be saved into this store.
     PlayerData::ResetDeclarations();
+    Plugins::SolStats::PlayerStats::Reset();
 
     Engine::GameObject& game = Engine::GameObject::Create("Game");
     game.KeepAcrossSceneChanges();
@@ -240,6 +241,11 @@ void GameSession::OnGameEnded(bool success) {
 }
 
 void GameSession::Save() {
+    if (!Plugins::SolStats::PlayerStats::Table()) {
+        // The scene (whose bootstrap opens the stats) was never built: nothing was played.
+        _results.ProgressKept = false;
+        return;
+    }
     Plugins::SolStats::PlayerStats::SaveDirtyStats();
     _results.Coins = PlayerData::Instance().CurrencyAmount();
     _results.PlayerLevel = PlayerData::Instance().PlayerLevel();

@@ -5,6 +5,7 @@
 // The session builds it, reports what happens and keeps count. Used by the executable (headless
 // or in a window) and by tests.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -73,8 +74,12 @@ public:
 
     // Registrations of the component types of packages above this one (the in-level panel, the
     // coin counter) that the game's scene uses; each runs at every Start, after the engine's,
-    // the game's and this package's own. Add each once, before the first Start:
-    //   GameSession::ComponentPackages().push_back(&Hud::RegisterHudComponents);
+    // the game's and this package's own. Add them before the first Start (again is harmless):
+    //   GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
+    static void AddComponentPackage(void (*registration)()) {
+        auto& packages = ComponentPackages();
+        if (std::find(packages.begin(), packages.end(), registration) == packages.end()) packages.push_back(registration);
+    }
     [[nodiscard]] static std::vector<void (*)()>& ComponentPackages() {
         static std::vector<void (*)()> packages;
         return packages;

@@ -7,6 +7,7 @@
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/PlayerData.h"
 #include "game/ui/GameOverPanelParams.h"
+#include "game/ui/TutorialController.h"
 #include "sdk/navigation/Nav.h"
 #include "sdk/navigation/PanelManager.h"
 #include "sdk/routines/CoroutineController.h"
@@ -91,7 +92,9 @@ void InGameController::UnRegisterEvents() { _completed.Reset(); }
 
 void InGameController::OnLevelCompleted(bool isSuccess) {
     EndGame(isSuccess);
-    // TutorialController::StopActiveTutorial joins here once the tutorials exist.
+    // Found, not required: a scene without tutorials has nothing to stop.
+    if (GetRuntime().GetScene().FindFirst<Views::TutorialController>())
+        if (Views::TutorialController* tutorials = Views::TutorialController::Instance()) tutorials->StopActiveTutorial();
 }
 
 void InGameController::EndGame(bool success) {

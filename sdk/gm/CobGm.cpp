@@ -9,9 +9,10 @@
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGmHelper.h"
+#include "sdk/gm/CobGmPlayerProgress.h"
+#include "sdk/gm/CobGmReporting.h"
 #include "sdk/gm/CobGmLiveTune.h"
 #include "sdk/gm/CobGmRemoteSettings.h"
-#include "sdk/gm/CobGmPlayerProgress.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -41,8 +42,9 @@ CobRemoteSettingsProvider& CobGm::RemoteSettings() {
 CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
     State().Settings = CobGmGameSettings(gameSettings.AppStoreId, gameSettings.LegacyMarketingEnabled,
                                          gameSettings.SubscriptionEnabled, gameSettings.PersistentProgressEnabled);
-    PlayerProgress = std::make_shared<CobGmPlayerProgress>(gameSettings.PersistentProgressEnabled);
+    Reporting = std::make_shared<CobGmReporting>();
     State().LiveTune = std::make_shared<CobGmLiveTune>();
+    PlayerProgress = std::make_shared<CobGmPlayerProgress>(gameSettings.PersistentProgressEnabled);
 }
 
 void CobGm::SetStatus(InitializationStatus status) {
@@ -235,8 +237,9 @@ void CobGm::OpenStorePage() {
 
 void CobGm::Reset() {
     const uint64_t generation = State().Generation + 1;
-    const std::shared_ptr<CobGmRemoteSettings> settings = std::move(State().RemoteSettings);
     PlayerProgress.reset();
+    Reporting.reset();
+    const std::shared_ptr<CobGmRemoteSettings> settings = std::move(State().RemoteSettings);
     State() = StateData{};
     State().Generation = generation;
     Initialized.Clear();

@@ -31,11 +31,11 @@
 
 namespace CobaltGM {
 
+class CobGmPlayerProgress;
+class CobGmReporting;
 class CobGmLiveTune;
 class CobRemoteSettingsProvider;
 class CobGmRemoteSettings;
-class CobGmPlayerProgress;
-class CobGmReporting;
 
 class CobGm {
 public:

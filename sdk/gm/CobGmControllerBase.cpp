@@ -13,6 +13,8 @@
 #include "engine/graphics/ScreenInfo.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmConfig.h"
+#include "sdk/gm/CobGmIDFAController.h"
+#include "sdk/gm/CobGmLiveTune.h"
 #include "sdk/gm/CobRemoteSettingsProvider.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -91,9 +93,9 @@ void CobGmControllerBase::OnAwake() {
     CobaltGM::GameSettings merged = _gameSettings;
     merged.AppStoreId = storeId;
     CobGm gm(merged);
-    // TODO(live tune): subscribe OnQualitySettingsApplied to CobGm::LiveTune's QualitySettingsApplied
-    // once the live-tune service is in; until then the initial resolution is the screen's at creation.
-    _initialResolution = {Engine::ScreenInfo::Width(), Engine::ScreenInfo::Height()};
+    if (const std::shared_ptr<CobGmLiveTune>& liveTune = CobGm::LiveTune())
+        _onQualityApplied =
+            liveTune->QualitySettingsApplied.Subscribe(this, &CobGmControllerBase::OnQualitySettingsApplied);
 
     _onPause = Engine::Application::PauseChanged.Subscribe(this, &CobGmControllerBase::OnApplicationPause);
     _onFocus = Engine::Application::FocusChanged.Subscribe(this, &CobGmControllerBase::OnApplicationFocus);
@@ -113,10 +115,7 @@ void CobGmControllerBase::OnStart() {
 }
 
 void CobGmControllerBase::AfterInitialization() {
-    if (_idfaAuthenticationOnInitialize.Value()) {
-        // TODO(tracking authorization): CobGmIDFAController::TryToInitiateAuthorization(true, true, none)
-        // once the tracking-authorization controller is in.
-    }
+    if (_idfaAuthenticationOnInitialize.Value()) CobGmIDFAController::TryToInitiateAuthorization(true, true, {});
     const std::optional<bool> updateRequired = IsUpdateRequired();
     if (updateRequired.value_or(false)) {
         _log.Error("Min Client Version requirement does NOT satisfied!");
@@ -165,19 +164,20 @@ void CobGmControllerBase::OnApplicationQuit() {
 
 void CobGmControllerBase::OnDestroy() {
     if (!_awake) return;
-    // TODO(live tune): unsubscribe OnQualitySettingsApplied from CobGm::LiveTune's QualitySettingsApplied.
+    _onQualityApplied.Reset();  // the live-tune service outlives this component
     _onPause.Reset();
     _onFocus.Reset();
     _onQuit.Reset();
 }
 
-std::pair<int, int> CobGmControllerBase::InitialResolution() const { return _initialResolution; }
-
 void CobGmControllerBase::OnQualitySettingsApplied(int qualitySetting) {
     const float multiplier = static_cast<float>(qualitySetting + 8) / 18.0f;
     _log.Debug("QualitySetting: " + std::to_string(qualitySetting) + "Multiplier: " + Engine::Format::General(multiplier),
                "ApplyQualitySettings");
-    const auto [initialWidth, initialHeight] = InitialResolution();
+    const std::shared_ptr<CobGmLiveTune>& liveTune = CobGm::LiveTune();
+    if (!liveTune) return;
+    const int initialWidth = liveTune->InitialWidth();
+    const int initialHeight = liveTune->InitialHeight();
     // nearbyint in the default rounding mode: halves to even.
     const int width = static_cast<int>(std::nearbyint(multiplier * static_cast<float>(initialWidth)));
     const int height = static_cast<int>(std::nearbyint(multiplier * static_cast<float>(initialHeight)));

@@ -86,8 +86,6 @@ private:
     static void SetIsInitialized(bool value);
     void OnApplicationQuit();
     void AfterInitialization();
-    // The render size the live-tune service started from.
-    [[nodiscard]] std::pair<int, int> InitialResolution() const;
 
     int32_t _gameId = 0;
     std::string _secretKey;
@@ -98,7 +96,7 @@ private:
     CobaltLog::CobLog _log;
 
     bool _awake = false;  // this is the instance the SDK runs on (a second one destroys itself)
-    std::pair<int, int> _initialResolution{0, 0};
+    Engine::Subscription _onQualityApplied;
     Engine::Subscription _onPause;
     Engine::Subscription _onFocus;
     Engine::Subscription _onQuit;

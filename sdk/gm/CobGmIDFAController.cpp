@@ -1,10 +1,12 @@
 #include "sdk/gm/CobGmIDFAController.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "engine/device/Application.h"
 #include "engine/prefs/Preferences.h"
+#include "sdk/gm/RemoteVariable.h"
 
 namespace CobaltGM {
 
@@ -12,17 +14,22 @@ namespace {
 
 using Status = IDFAAuthorizationStatus;
 
+constexpr int32_t DefaultInterval = 3;
+constexpr int32_t DefaultInitialThreshold = 1;
+constexpr bool DefaultEnabled = true;
+constexpr bool DefaultWithCustomUi = false;
+
 struct RemoteSwitches {
-    int Interval = 3;
-    int InitialThreshold = 1;
-    bool Enabled = true;
-    bool WithCustomUi = false;
+    RemoteInt Interval{"idfaAuthorizationInterval", DefaultInterval};
+    RemoteInt InitialThreshold{"idfaAuthorizationInitialThreshold", DefaultInitialThreshold};
+    RemoteBool Enabled{"idfaAuthorizationEnabled", DefaultEnabled};
+    RemoteBool WithCustomUi{"idfaAuthorizationWithCustomUi", DefaultWithCustomUi};
 };
 
 struct State {
     std::optional<Status> Current;  // none: not read yet, decided by the platform on first use
     std::function<void()> Callback;
-    std::optional<RemoteSwitches> Remote;  // set by Initialize
+    std::unique_ptr<RemoteSwitches> Remote;  // made by Initialize
 };
 
 State& Current() {
@@ -63,9 +70,9 @@ const CobaltLog::CobLog& CobGmIDFAController::Log() {
     return log;
 }
 
-void CobGmIDFAController::Initialize() { Current().Remote = RemoteSwitches{}; }
+void CobGmIDFAController::Initialize() { Current().Remote = std::make_unique<RemoteSwitches>(); }
 
-bool CobGmIDFAController::IsRemoteInitialized() { return Current().Remote.has_value(); }
+bool CobGmIDFAController::IsRemoteInitialized() { return Current().Remote != nullptr; }
 
 CobaltGM::IDFAAuthorizationStatus CobGmIDFAController::IDFAAuthorizationStatus() {
     State& state = Current();
@@ -134,13 +141,21 @@ void CobGmIDFAController::SetIDFAAuthorizationTotalTryCount(int32_t value) {
     WriteInt(IdfaAuthorizationTotalTryCountKey, value);
 }
 
-int CobGmIDFAController::IdfaAuthorizationInterval() { return Current().Remote.value_or(RemoteSwitches{}).Interval; }
-int CobGmIDFAController::IdfaAuthorizationInitialThreshold() {
-    return Current().Remote.value_or(RemoteSwitches{}).InitialThreshold;
+int CobGmIDFAController::IdfaAuthorizationInterval() {
+    const RemoteSwitches* remote = Current().Remote.get();
+    return remote ? remote->Interval.Value() : DefaultInterval;
 }
-bool CobGmIDFAController::IdfaAuthorizationEnabled() { return Current().Remote.value_or(RemoteSwitches{}).Enabled; }
+int CobGmIDFAController::IdfaAuthorizationInitialThreshold() {
+    const RemoteSwitches* remote = Current().Remote.get();
+    return remote ? remote->InitialThreshold.Value() : DefaultInitialThreshold;
+}
+bool CobGmIDFAController::IdfaAuthorizationEnabled() {
+    const RemoteSwitches* remote = Current().Remote.get();
+    return remote ? remote->Enabled.Value() : DefaultEnabled;
+}
 bool CobGmIDFAController::IdfaAuthorizationWithCustomUi() {
-    return Current().Remote.value_or(RemoteSwitches{}).WithCustomUi;
+    const RemoteSwitches* remote = Current().Remote.get();
+    return remote ? remote->WithCustomUi.Value() : DefaultWithCustomUi;
 }
 
 void CobGmIDFAController::Reset() {

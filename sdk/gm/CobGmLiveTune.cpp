@@ -36,13 +36,17 @@ int RoundHalfToEven(float value) {
     return static_cast<int>(rounded);
 }
 
-// The member's text form read as a 32-bit integer: an integer member or a string holding one
-// (surrounding blanks and a sign allowed). Doubles, bools, other kinds and out-of-range values
-// do not parse.
+// The member's text form read as a 32-bit integer: an integer member, a whole double (its text
+// has no decimals: 4.0 reads "4") or a string holding one (surrounding blanks and a sign
+// allowed). Fractions, bools, other kinds and out-of-range values do not parse.
 std::optional<int> ParseInt32(const JsonValue& value) {
     if (const auto number = value.TryGetInt()) {
         if (*number < INT32_MIN || *number > INT32_MAX) return std::nullopt;
         return static_cast<int>(*number);
+    }
+    if (const auto real = value.TryGetDouble()) {
+        if (*real != std::trunc(*real) || *real < INT32_MIN || *real > INT32_MAX) return std::nullopt;
+        return static_cast<int>(*real);
     }
     const auto text = value.TryGetString();
     if (!text) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/CobGm.h"
+#include "sdk/gm/CobGmControllerBase.h"
 #include "sdk/gm/CobGmHelper.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -36,10 +37,13 @@ auto CobGmPlayerProgress::Guarded(F action) {
 }
 
 CobGmPlayerProgress::CobGmPlayerProgress(bool persistentProgressEnabled) : _isPersistent(persistentProgressEnabled) {
-    _afterInitialized.push_back(CobaltUtils::DoAfterReady(
-        CobGm::Initialized, CobGm::IsInitialized(), [this] { _isTrackProgressActive = CobGm::GameSettings().TrackProgress; }));
-    // TODO(lifecycle): subscribe OnPauseStateChanged and OnFocusStateChanged to the SDK
-    // controller's PauseStateChanged and FocusStateChanged once it exists.
+    _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), [this] {
+        _isTrackProgressActive = CobGm::GameSettings().TrackProgress;
+    }));
+    _pauseStateChanged =
+        CobGmControllerBase::PauseStateChanged.Subscribe(this, &CobGmPlayerProgress::OnPauseStateChanged);
+    _focusStateChanged =
+        CobGmControllerBase::FocusStateChanged.Subscribe(this, &CobGmPlayerProgress::OnFocusStateChanged);
 
     if (!GameStartTracked()) StartProgress(GameStartStep);
 
@@ -68,13 +72,18 @@ CobGmPlayerProgress::~CobGmPlayerProgress() {
 
 bool CobGmPlayerProgress::GameStartTracked() const { return Preferences::Instance().GetInt(GameStartKey, 0) == 1; }
 
+// Saved at once, like the results: a kill must not restart the count or the start step.
 void CobGmPlayerProgress::SetGameStartTracked(bool value) {
     Preferences::Instance().SetInt(GameStartKey, value ? 1 : 0);
+    Preferences::Instance().Save();
 }
 
 int CobGmPlayerProgress::ProgressLevelValue() const { return Preferences::Instance().GetInt(ProgressLevel, 1); }
 
-void CobGmPlayerProgress::SetProgressLevelValue(int value) { Preferences::Instance().SetInt(ProgressLevel, value); }
+void CobGmPlayerProgress::SetProgressLevelValue(int value) {
+    Preferences::Instance().SetInt(ProgressLevel, value);
+    Preferences::Instance().Save();
+}
 
 std::string CobGmPlayerProgress::LevelStepName(int level) { return fmt::format("L{:03d}", level); }
 
@@ -241,8 +250,8 @@ void CobGmPlayerProgress::SendProgress(std::string playerProgressCollectionJson)
 Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
     if (!CobGm::IsInitialized()) {
         Log.Error("CobGm is NOT Initialized yet!");
-        _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(),
-                                                              Guarded([this] { SendProgress(); })));
+        _afterInitialized.push_back(
+            CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), Guarded([this] { SendProgress(); })));
         SaveProgress();
         co_return;
     }
@@ -257,7 +266,8 @@ Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
 
     // {"ProgressList":[...]} -> [...]
     const std::string member = "\"ProgressList\":";
-    for (size_t at = text.find(member); at != std::string::npos; at = text.find(member, at)) text.erase(at, member.size());
+    for (size_t at = text.find(member); at != std::string::npos; at = text.find(member, at))
+        text.erase(at, member.size());
     const std::string progress = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
 
     Engine::HttpForm form = CobGm::CreateRequest();
@@ -273,8 +283,8 @@ Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
     CobGmHelper::GetServerResult(response.Body, envelope);
     const CobaltUtils::JsonObject* object = envelope.TryGetObject();
     const bool retry = !object || IsMinusOne(object->Find("ServerReturnCode"));
-    const std::string rejected =
-        fmt::format("UpdatePlayerProgress REJECTED! responseCode: {0} errorCode: {1}", response.StatusCode, response.Body);
+    const std::string rejected = fmt::format("UpdatePlayerProgress REJECTED! responseCode: {0} errorCode: {1}",
+                                             response.StatusCode, response.Body);
     if (retry) {
         Log.Error(rejected);
         SaveProgress();

@@ -30,10 +30,10 @@ public:
     [[nodiscard]] bool IsUpdated() const { return _isUpdated; }
     [[nodiscard]] const std::string& RemoteKey() const { return _remoteKey; }
 
-    // The current value as text.
+    // The current value as text; ToString is the one to call (a conversion operator to text
+    // beside the typed one would make every use ambiguous).
     [[nodiscard]] virtual std::string ConvertToString() const = 0;
     [[nodiscard]] std::string ToString() const { return ConvertToString(); }
-    explicit operator std::string() const { return ConvertToString(); }
 
     // Handler of the provider's RemoteSettingsReceived (the flag is not used).
     void TryUpdateValue(bool isSuccess);

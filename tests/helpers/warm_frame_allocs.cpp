@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     const int fps = argc > 2 ? std::atoi(argv[2]) : 60;
     using Game::Scripts::Controllers::GameSession;
     constexpr int WarmAfterLevels = 4;
-    GameSession::ComponentPackages().push_back(&Game::Scripts::RegisterHudComponents);  // as the game does
+    GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
     GameSession session({argv[1], 7, WarmAfterLevels + 2});
     Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
     std::string error;

@@ -14,6 +14,7 @@
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/combat/PlayerBehaviour.h"
 #include "game/flow/LevelBehaviour.h"
+#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 
 using Game::Scripts::Controllers::CameraRig;
@@ -23,6 +24,7 @@ TEST(CameraRig, PlacedAtOnceBehindEveryNewPlayer) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("parry-camera-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
+    GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);  // as the game does
     {
         GameSession session({dir, 2, 2});
         Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 0.0f);  // loses, so the level restarts

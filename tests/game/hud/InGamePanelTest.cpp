@@ -15,6 +15,7 @@
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/StageController.h"
 #include "game/hud/CurrencyElement.h"
+#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 #include "game/loop/InGameController.h"
 
@@ -27,6 +28,7 @@ constexpr float Dt = 1.0f / 60.0f;
 class InGamePanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);  // as the game does
         _dir =
             std::filesystem::temp_directory_path() / ("parry-hud-" + std::to_string(::getpid()) + "-" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -11,6 +11,7 @@
 
 #include "engine/prefs/Preferences.h"
 #include "game/autoplay/AutoplayPlayer.h"
+#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 #include "game/loop/InGameController.h"
 #include "game/flow/PlayerData.h"
@@ -29,6 +30,7 @@ constexpr int32_t IntMin = std::numeric_limits<int32_t>::min();
 class GameSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
         _dir =
             std::filesystem::temp_directory_path() / ("parry-session-" + std::to_string(::getpid()) + "-" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -196,6 +196,7 @@ TEST_F(CobGmTest, OnlineStartSendsTheFormInOrderAndTakesTheAnswer) {
         "0\nLang: German\nDeviceModel: Model X\nDeviceOs: TestOS 1",
         "[DEBUG] [CobGm] : Sending INITIALIZATION request",
         "[DEBUG] [CobGm] : Received initialization response.",
+        "[DEBUG] [CobGm] : Initial session date set!",  // the reporting service starts its session clock
         "[DEBUG] [CobGm] [InitializeRoutine]: Initialization completed! PlayerId: 1",
     };
     std::vector<std::string> gmDebug;

@@ -1,6 +1,7 @@
 #pragma once
 // The SDK against the local tracker over loopback TLS, for the progress and reporting tests: a
-// fresh preference store, the tracker, the connection monitor, and frames of 0.1 s of real time.
+// fresh preference store, the tracker, the connection monitor, and frames of 1/16 s of real time
+// (exact in binary, so real time reads exactly what the test ran: 95.5 s is 95.5 s).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmConfig.h"
+#include "sdk/gm/CobGmControllerBase.h"
 #include "sdk/utils/InternetConnectionController.h"
 #include "tests/tools/tracker/TrackerProcess.h"
 
@@ -33,6 +35,7 @@ protected:
 
     static void ResetSdk() {
         CobaltGM::CobGm::Reset();
+        CobaltGM::CobGmControllerBase::Reset();
         CobaltUtils::InternetConnectionController::Reset();
         Engine::Application::Reset();
         Engine::SystemInfo::Reset();
@@ -65,13 +68,14 @@ protected:
     // Starts a tracker (replacing one that runs) and points the SDK at it.
     void StartTracker(std::vector<std::string> arguments = {}, const CertificateFiles* certificate = nullptr) {
         tracker.reset();
-        tracker = std::make_unique<TrackerProcess>(
-            TrackerOptions{.Tls = certificate ? certificate : &authority->Localhost(), .Arguments = std::move(arguments)});
+        tracker = std::make_unique<TrackerProcess>(TrackerOptions{
+            .Tls = certificate ? certificate : &authority->Localhost(), .Arguments = std::move(arguments)});
         ASSERT_TRUE(tracker->Started()) << tracker->StartError();
         CobaltGM::CobGm::CobGmTrackerUrl = tracker->BaseUrl();
     }
     // The connection monitor and the SDK's initialization; with a network, waits until it is done.
-    void Initialize(Engine::NetworkReachability reachability = Engine::NetworkReachability::ReachableViaLocalAreaNetwork) {
+    void Initialize(
+        Engine::NetworkReachability reachability = Engine::NetworkReachability::ReachableViaLocalAreaNetwork) {
         Engine::Application::SetReachability(reachability);
         CobaltUtils::InternetConnectionController::Initialize();
         config = std::make_shared<CobaltGM::CobGmConfig>(42, GmSecretKey);
@@ -81,7 +85,9 @@ protected:
         }
     }
 
-    // Frames of 0.1 s of real time while the HTTP client waits up to 10 ms for the tracker, until
+    static constexpr float FrameSeconds = 0.0625f;
+
+    // Frames of FrameSeconds of real time while the HTTP client waits up to 10 ms for the tracker, until
     // `done` holds or `wallSeconds` pass.
     template <class Predicate>
     bool RunUntil(Predicate done, double wallSeconds = 30.0) {
@@ -89,15 +95,15 @@ protected:
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             Engine::HttpClient::Default().WaitForActivity(10);
-            runtime.Frame(0.1f);
+            runtime.Frame(FrameSeconds);
         }
         return true;
     }
-    // `seconds` of real time in frames of 0.1 s.
+    // `seconds` of real time.
     void RunFor(double seconds) {
-        for (int i = 0, n = static_cast<int>(seconds * 10.0 + 0.5); i < n; ++i) {
+        for (int i = 0, n = static_cast<int>(seconds / FrameSeconds + 0.5); i < n; ++i) {
             Engine::HttpClient::Default().WaitForActivity(10);  // at once when nothing is in flight
-            runtime.Frame(0.1f);
+            runtime.Frame(FrameSeconds);
         }
     }
 

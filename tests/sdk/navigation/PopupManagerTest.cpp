@@ -263,3 +263,20 @@ TEST_F(PopupManagerTest, CloseOfAnotherTypeAndCloseButtonWithoutPopupAreLogged) 
     EXPECT_TRUE(Logged(LogSeverity::Warning, "[PopupManager] [Close]: Closing active view Now!"));
     EXPECT_EQ(Active(), "");
 }
+
+TEST_F(PopupManagerTest, EscapeClosesAPopupWithACloseButtonAndStillGoesToTheMainMenu) {
+    AddView<PanelView>(panels, "MainMenuPanel");
+    AddView<PanelView>(panels, "InGamePanel");
+    Engine::GameObject& buttonObject = runtime.GetScene().CreateObject("Close", &root.GetTransform());
+    auto& view = AddView<MyPopup>(popups, "Settings");
+    view.CloseButton.Button = &buttonObject.AddComponent<Engine::UI::Button>();
+    panels.Open("InGamePanel");
+    popups.Open("A");  // no close button: the back key leaves it
+    Nav::HandleEscapeButton();
+    EXPECT_EQ(Active(), "A");
+    popups.CloseNow();
+    popups.Open("Settings");
+    Nav::HandleEscapeButton();
+    EXPECT_TRUE(RunUntil([&] { return Active().empty(); }, 1.0f)) << "closed with its animation";
+    EXPECT_TRUE(panels.CompareActiveContentType("MainMenuPanel"));
+}

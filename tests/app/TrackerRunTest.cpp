@@ -1,0 +1,77 @@
+// The built game run headless against the local tracker (plain http on loopback): the SDK
+// controller joins the game, introduces the install with "initialize", and a later run on the
+// same data folder presents the same identity.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/helpers/ChildProcess.h"
+#include "tests/tools/tracker/TrackerProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+nlohmann::json SdkConfig() {
+    std::ifstream in(fs::path(PARRY_ASSETS_DIR) / "Config" / "Sdk.json");
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+std::vector<std::string> Names(const TestHelpers::StoredRequest& request) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : request.Fields) names.push_back(name);
+    return names;
+}
+
+TEST(TrackerRun, AHeadlessRunSendsInitializeWithItsFieldsInOrder) {
+    TestHelpers::TrackerProcess tracker;
+    ASSERT_TRUE(tracker.Started()) << tracker.StartError();
+    const fs::path data = TestHelpers::MakeTempFolder("parry-run-tracker");
+    const nlohmann::json config = SdkConfig();
+    ASSERT_TRUE(config.is_object());
+
+    const auto run = [&] {
+        TestHelpers::Child game({std::string(PARRY_TEST_HELPERS_DIR) + "/parry", "--headless", "--autoplay", "--levels",
+                                 "1", "--seed", "3", "--tracker", tracker.BaseUrl(), "--data-dir", data.string()});
+        const int code = game.Wait();
+        EXPECT_EQ(code, 0) << game.Err();
+        EXPECT_NE(game.Out().find("summary levels=1 "), std::string::npos) << game.Out();
+    };
+    run();
+    std::vector<TestHelpers::StoredRequest> requests = tracker.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const TestHelpers::StoredRequest first = requests[0];
+    EXPECT_EQ(first.Path, "initialize");
+    EXPECT_EQ(first.Status, 200);
+    EXPECT_EQ(first.TransferEncoding, "");
+    EXPECT_EQ(first.Expect, "");
+    EXPECT_EQ(Names(first),
+              (std::vector<std::string>{"clientApiVersion", "secretKey", "gameId", "platform", "environment", "deviceId",
+                                        "userAge", "lang", "deviceModel", "deviceOs", "clientVersion", "refSource",
+                                        "adjustId"}))
+        << "no advertiserId: this platform has none";
+    EXPECT_EQ(first.Field("clientApiVersion"), "1");
+    EXPECT_EQ(first.Field("secretKey"), config.at("secretKey").get<std::string>()) << "the key comes from the config";
+    EXPECT_EQ(first.Field("gameId"), std::to_string(config.at("gameId").get<int>()));
+    EXPECT_EQ(first.Field("platform"), "0");
+    EXPECT_EQ(first.Field("environment"), "3");
+    EXPECT_EQ(first.Field("userAge"), "0");
+    EXPECT_EQ(first.Field("refSource"), "NotIntegrated");
+    ASSERT_TRUE(first.Field("deviceId"));
+    EXPECT_FALSE(first.Field("deviceId")->empty());
+
+    run();
+    requests = tracker.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Field("deviceId"), first.Field("deviceId")) << "the install keeps its id";
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
+
+}  // namespace

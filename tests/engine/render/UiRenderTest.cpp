@@ -1,0 +1,164 @@
+// The interface drawn by the GL renderer over the scene, read back from a PNG screenshot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/ScreenInfo.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+using namespace Engine;
+using namespace Engine::UI;
+
+namespace {
+
+constexpr int Width = 240, Height = 320;
+
+struct Pixel {
+    int R, G, B;
+};
+
+class UiRenderTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WindowSettings settings;
+        settings.Width = Width;
+        settings.Height = Height;
+        settings.Hidden = true;
+        settings.AllowOffscreen = true;  // renders on machines without a display too (EGL)
+        Runtime setup;
+        s_window = Window::Open("UiRenderTest", settings, &s_error);
+        if (s_window) s_renderer = Renderer::Create(*s_window, &s_error);
+    }
+    static void TearDownTestSuite() {
+        s_renderer.reset();
+        s_window.reset();
+    }
+    void SetUp() override {
+        if (!s_window || !s_renderer) GTEST_SKIP() << "no window to render into: " << s_error;
+        _runtime = std::make_unique<Runtime>();
+        ScreenInfo::SetResolution(Width, Height, false);
+        _runtime->AddSystem(*s_renderer);
+        auto& camera = GameObject::Create("Camera").AddComponent<Camera>();
+        camera.ClearFlags = CameraClear::SolidColor;
+        camera.ClearColor = Color::Black();
+    }
+    void TearDown() override { _runtime.reset(); }
+
+    // Renders a frame, saves it as a PNG and reads the file back.
+    void Shoot() {
+        _runtime->Frame(1.0f / 60.0f);
+        const auto path = std::filesystem::temp_directory_path() / ("parry-ui-" + std::to_string(::getpid()) + ".png");
+        std::string error;
+        ASSERT_TRUE(s_renderer->Screenshot(path, &error)) << error;
+        int w = 0, h = 0, channels = 0;
+        stbi_uc* decoded = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_EQ(w, Width);
+        ASSERT_EQ(h, Height);
+        _pixels.assign(decoded, decoded + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        stbi_image_free(decoded);
+        std::filesystem::remove(path);
+    }
+    // The pixel at screen point (x, y), y upwards.
+    [[nodiscard]] Pixel At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(Height - 1 - y) * Width + static_cast<size_t>(x)) * 4;
+        return {_pixels[i], _pixels[i + 1], _pixels[i + 2]};
+    }
+    static void ExpectColor(Pixel p, Color c, int tolerance = 4) {
+        EXPECT_NEAR(p.R, c.r * 255.0f, tolerance);
+        EXPECT_NEAR(p.G, c.g * 255.0f, tolerance);
+        EXPECT_NEAR(p.B, c.b * 255.0f, tolerance);
+    }
+    // Pixels of a screen box that are near `c`.
+    [[nodiscard]] int CountNear(int x0, int y0, int x1, int y1, Color c) const {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Pixel p = At(x, y);
+                if (std::abs(p.R - c.r * 255) < 40 && std::abs(p.G - c.g * 255) < 40 && std::abs(p.B - c.b * 255) < 40)
+                    ++count;
+            }
+        return count;
+    }
+
+    static inline std::unique_ptr<Window> s_window;
+    static inline std::unique_ptr<Renderer> s_renderer;
+    static inline std::string s_error;
+    std::unique_ptr<Runtime> _runtime;
+    std::vector<uint8_t> _pixels;
+};
+
+}  // namespace
+
+TEST_F(UiRenderTest, CanvasesDrawOverTheSceneInSortingOrder) {
+    Canvas& canvas = CreateCanvas("Hud", 0);
+    canvas.SetReferenceResolution({Width, Height});  // one unit a pixel
+    // Left half red, at half alpha over the black scene.
+    CreateElement("Left", canvas.GetTransform(), {0, 0}, {0.5f, 1}, {0, 0}, {0, 0})
+        .GetGameObject()
+        .AddComponent<Image>()
+        .SetColor({1, 0, 0, 0.5f});
+    // Right half: a green bar filled to its left half.
+    Image& bar = CreateElement("Bar", canvas.GetTransform(), {0.5f, 0}, {1, 0.5f}, {0, 0}, {0, 0})
+                     .GetGameObject()
+                     .AddComponent<Image>();
+    bar.SetColor(Color::Green());
+    bar.SetType(ImageType::Filled);
+    bar.SetFillAmount(0.5f);
+    // The coin sprite in the upper right.
+    Image& coin = CreateElement("Coin", canvas.GetTransform(), {0.75f, 0.75f}, {0.75f, 0.75f}, {0, 0}, {100, 100})
+                      .GetGameObject()
+                      .AddComponent<Image>();
+    ASSERT_TRUE(coin.SetSprite("UI/Sprites/Coin"));
+    // A blue square on a canvas above, over the red half.
+    Canvas& over = CreateCanvas("Over", 5);
+    over.SetReferenceResolution({Width, Height});
+    CreateElement("Square", over.GetTransform(), {0.25f, 0.25f}, {0.25f, 0.25f}, {0, 0}, {40, 40})
+        .GetGameObject()
+        .AddComponent<Image>()
+        .SetColor({0, 0, 1, 1});
+    // A label with a black outline on a white plate-less patch.
+    Image& patch = CreateElement("Patch", over.GetTransform(), {0, 1}, {0, 1}, {60, -20}, {120, 40})
+                       .GetGameObject()
+                       .AddComponent<Image>();
+    Text& label = CreateElement("Label", patch.GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0})
+                      .GetGameObject()
+                      .AddComponent<Text>();
+    label.SetText("88");
+    label.SetFontSize(36);
+    label.SetOutlineColor(Color::Black());
+    label.SetOutlineWidth(2);
+
+    Shoot();
+    if (HasFatalFailure()) return;
+    ExpectColor(At(30, 160), {0.5f, 0, 0, 1});  // red at half alpha over black
+    ExpectColor(At(60, 80), {0, 0, 1, 1});  // the upper canvas covers the lower one
+    ExpectColor(At(150, 80), Color::Green());  // inside the fill
+    ExpectColor(At(230, 80), Color::Black());  // beyond the fill: the scene
+    const Pixel coinCentre = At(180, 240);
+    EXPECT_GT(coinCentre.R, 200);  // golden
+    EXPECT_GT(coinCentre.G, 140);
+    EXPECT_LT(coinCentre.B, 120);
+    ExpectColor(At(235, 315), Color::Black());  // outside the round coin's box corner: nothing drawn
+    // The label: dark outline pixels over the white patch, and white glyph interiors left.
+    EXPECT_GT(CountNear(10, 285, 110, 315, Color::Black()), 20);
+    EXPECT_GT(CountNear(10, 285, 110, 315, Color::White()), 100);
+    EXPECT_GT(s_renderer->LastFrameStats().UiDrawCalls, 5);
+
+    over.GetGameObject().SetActive(false);  // a hidden canvas draws nothing
+    Shoot();
+    if (HasFatalFailure()) return;
+    ExpectColor(At(60, 80), {0.5f, 0, 0, 1});
+}
