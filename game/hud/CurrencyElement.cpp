@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/tween/TweenSystem.h"
 #include "game/flow/PlayerData.h"
+#include "game/loop/GameController.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/stats/PlayerStats.h"
 
@@ -28,6 +29,8 @@ void CurrencyElement::OnStart() {
     ShowCoins(_currentCoin);
     if (auto stat = PlayerData::Stats()->Find(StatKeys::CurrencyAmount))
         _coinChanged = stat->Changed.Subscribe(this, &CurrencyElement::OnCoinChanged);
+    _insufficientFunds =
+        Controllers::GameController::InsufficientFundOccured.Subscribe(this, &CurrencyElement::ShakeElement);
 }
 
 void CurrencyElement::OnDestroy() {
@@ -37,7 +40,8 @@ void CurrencyElement::OnDestroy() {
 
 Engine::TweenSystem* CurrencyElement::Tweens() const {
     auto* tweens = GetRuntime().FindSystem<Engine::TweenSystem>();
-    if (!tweens) Engine::Log::Error("CurrencyElement: the runtime has no TweenSystem; construct one for it at start-up.");
+    if (!tweens)
+        Engine::Log::Error("CurrencyElement: the runtime has no TweenSystem; construct one for it at start-up.");
     return tweens;
 }
 
@@ -105,8 +109,8 @@ void CurrencyElement::Slide(CoinBarPos side) {
                    CoroutineController::DoAfterGivenTime(0.1f, [ref = Engine::Ref<CurrencyElement>(self), left] {
                        CurrencyElement* live = ref.Get();
                        Engine::GameObject* bar = live ? live->_coinContainer.Get() : nullptr;
-                       Engine::GameObject* park = live ? (left ? live->_tweenLeftParent : live->_tweenRightParent).Get()
-                                                       : nullptr;
+                       Engine::GameObject* park =
+                           live ? (left ? live->_tweenLeftParent : live->_tweenRightParent).Get() : nullptr;
                        if (bar && park) bar->GetTransform().SetPosition(park->GetTransform().Position());
                    });
                }});

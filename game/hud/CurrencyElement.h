@@ -41,8 +41,8 @@ public:
     void TweenRightCoinView();
 
     // The parts a template names: the label, the bar, the two parking points.
-    void SetParts(Engine::UI::Text* currencyText, Engine::GameObject* coinContainer, Engine::GameObject* tweenLeftParent,
-                  Engine::GameObject* tweenRightParent);
+    void SetParts(Engine::UI::Text* currencyText, Engine::GameObject* coinContainer,
+                  Engine::GameObject* tweenLeftParent, Engine::GameObject* tweenRightParent);
 
     [[nodiscard]] std::string CurrencyText() const;
     [[nodiscard]] int32_t CurrentCoin() const { return _currentCoin; }

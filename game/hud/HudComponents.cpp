@@ -3,6 +3,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "game/hud/CurrencyElement.h"
 #include "game/hud/HitTimerElement.h"
+#include "game/hud/InGamePanel.h"
 #include "game/hud/ParryDirectionIndicatorElement.h"
 #include "game/input/helpers/InputController.h"
 #include "game/ui/DragTutorial.h"
@@ -13,6 +14,7 @@ namespace Game::Scripts {
 
 void RegisterHudComponents() {
     auto& registry = Engine::ComponentRegistry::Current();
+    registry.Register<Views::InGamePanel>();
     registry.Register<Views::HitTimerElement>();
     registry.Register<Views::ParryDirectionIndicatorElement>();
     registry.Register<Views::CurrencyElement>();

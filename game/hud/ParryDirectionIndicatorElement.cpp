@@ -28,8 +28,7 @@ int ParryDirectionIndicatorElement::ShownDirection() const {
 
 void ParryDirectionIndicatorElement::Bind(Engine::FieldBinder<ParryDirectionIndicatorElement>& b) {
     b.Type("ParryDirectionIndicatorElement");
-    b.Field("arrows", &ParryDirectionIndicatorElement::_arrows)
-        .Hint("one per attack direction: Left, Right, Up");
+    b.Field("arrows", &ParryDirectionIndicatorElement::_arrows).Hint("one per attack direction: Left, Right, Up");
 }
 
 }  // namespace Game::Scripts::Views

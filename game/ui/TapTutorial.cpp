@@ -22,7 +22,8 @@ void TapTutorial::Animate(std::function<void()> onComplete, const std::string& t
     Engine::UI::RectTransform* hand = HandImage.Get();
     if (!hand) return;
     hand->GetTransform().SetLocalScale(_initialScale);
-    if (DragInputExists()) _pointerDown = Helpers::InputController::PointerDown.Subscribe(this, &TapTutorial::OnPointerDown);
+    if (DragInputExists())
+        _pointerDown = Helpers::InputController::PointerDown.Subscribe(this, &TapTutorial::OnPointerDown);
     if (Engine::TweenSystem* tweens = Tweens())
         Engine::UI::Scale(*tweens, *hand,
                           {.To = hand->GetTransform().LocalScale() * 0.6f,

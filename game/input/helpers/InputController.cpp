@@ -27,7 +27,8 @@ Engine::Camera* InputController::MainCamera() {
 }
 
 bool InputController::ThresholdExceeded(const PointerEventData& eventData) const {
-    return glm::distance(eventData.Position, eventData.PressPosition) > Engine::ScreenInfo::Dpi() * InitialInputTreshold();
+    return glm::distance(eventData.Position, eventData.PressPosition) >
+           Engine::ScreenInfo::Dpi() * InitialInputTreshold();
 }
 
 void InputController::OnPointerDown(const PointerEventData& eventData) {
@@ -41,7 +42,8 @@ void InputController::OnBeginDrag(const PointerEventData& eventData) {
     _pendingBegin = eventData;
     CoroutineController::StartCoroutine(WaitForJoystickEnabled(Engine::Ref<InputController>(this)), WaitForJoystickKey,
                                         true, [self = Engine::Ref<InputController>(this)](bool isStopped) {
-                                            if (InputController* live = self.Get()) live->OnJoystickWaitFinished(isStopped);
+                                            if (InputController* live = self.Get())
+                                                live->OnJoystickWaitFinished(isStopped);
                                         });
 }
 
@@ -70,7 +72,7 @@ void InputController::OnDrag(const PointerEventData& eventData) {
     if (inputType == InputType::LocalJoystick && !_joystickEnabled) return;
 
     const Vector2 direction = inputType == InputType::LocalJoystick ? eventData.Position - eventData.PressPosition
-                                                                     : eventData.Position - _halfScreen;
+                                                                    : eventData.Position - _halfScreen;
     // On the ground plane, turned by the camera's yaw: a drag up the screen points away from the
     // camera along the ground.
     const Vector3 ground(direction.x, 0.0f, direction.y);
@@ -98,7 +100,8 @@ void InputController::OnEndDrag(const PointerEventData& eventData) {
 
 void InputController::OnPointerUp(const PointerEventData& /*eventData*/) {
     if (_active) PointerUp.Raise();
-    if (CoroutineController::IsCoroutineRunning(WaitForJoystickKey)) CoroutineController::StopCoroutine(WaitForJoystickKey);
+    if (CoroutineController::IsCoroutineRunning(WaitForJoystickKey))
+        CoroutineController::StopCoroutine(WaitForJoystickKey);
     IsPressed = false;
     Pressed.Raise(false);
     _cachedEvent.reset();
@@ -115,7 +118,8 @@ void InputController::Toggle(bool on) {
         }
         _cachedEvent = PointerEventData(Engine::UI::EventSystem::Current());
     }
-    if (CoroutineController::IsCoroutineRunning(WaitForJoystickKey)) CoroutineController::StopCoroutine(WaitForJoystickKey);
+    if (CoroutineController::IsCoroutineRunning(WaitForJoystickKey))
+        CoroutineController::StopCoroutine(WaitForJoystickKey);
 }
 
 void InputController::Reset() {
@@ -128,8 +132,8 @@ void InputController::Bind(Engine::FieldBinder<InputController>& b) {
     b.Type("DragInputController");
     b.Field("inputType", &InputController::inputType)
         .Names<InputType>({{"LocalJoystick", InputType::LocalJoystick},
-                {"ScreenSpace", InputType::ScreenSpace},
-                {"ScaledScreenSpace", InputType::ScaledScreenSpace}});
+                           {"ScreenSpace", InputType::ScreenSpace},
+                           {"ScaledScreenSpace", InputType::ScaledScreenSpace}});
     b.Field("raycastCatcher", &InputController::_raycastCatcher).Hint("the full-screen invisible image");
 }
 

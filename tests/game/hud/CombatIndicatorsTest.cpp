@@ -19,13 +19,13 @@
 #include "game/hud/ParryDirectionIndicatorController.h"
 
 using namespace Game::Scripts::Behaviours;
+using Engine::GameObject;
+using Engine::Vector3;
 using Game::Scripts::Controllers::CombatUIElementController;
 using Game::Scripts::Controllers::HitTimerController;
 using Game::Scripts::Controllers::ParryDirectionIndicatorController;
 using Game::Scripts::Views::HitTimerElement;
 using Game::Scripts::Views::ParryDirectionIndicatorElement;
-using Engine::GameObject;
-using Engine::Vector3;
 
 namespace {
 constexpr float Dt = 1.0f / 60.0f;
@@ -248,7 +248,8 @@ TEST_F(CombatIndicatorsTest, NextQueuedDuelStartingInsideTheEndIsLetGoByTheFinis
     ASSERT_FALSE(duel2->WaitingForStart());
     ASSERT_TRUE(duel2->AttackDeclared()) << "the second attacker declared before the indicators listened";
     // The finished duel's end runs last and acts on the duel it follows now, the second one.
-    EXPECT_EQ(journal, (std::vector<std::string>{"controller-end:First", "new:Second", "started:Second", "ended:Second"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"controller-end:First", "new:Second", "started:Second", "ended:Second"}));
     EXPECT_EQ(arrowController->ActiveCombat(), duel2);
     EXPECT_EQ(arrows->ShownDirection(), -1) << "the second duel's arrow was never shown";
     EXPECT_FALSE(timer->TimerShown()) << "the countdown just started for the second duel was stopped";

@@ -17,6 +17,7 @@
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/Text.h"
 #include "game/flow/PlayerData.h"
+#include "game/loop/GameController.h"
 #include "sdk/stats/PlayerStats.h"
 
 using Engine::GameObject;
@@ -33,9 +34,9 @@ constexpr float Dt = 1.0f / 60.0f;
 class CurrencyElementTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() /
-               ("parry-coins-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _dir =
+            std::filesystem::temp_directory_path() / ("parry-coins-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(_dir);
         PlayerData::ResetDeclarations();
         runtime = std::make_unique<Engine::Runtime>();
@@ -145,13 +146,14 @@ TEST_F(CurrencyElementTest, SlidesMoveOnlyWhenTheSideChangesAndParkAtTheirPoint)
 }
 
 TEST_F(CurrencyElementTest, ShakeTiltsBackAndForthThreeTimesAndARepeatRestartsFromTheTilt) {
-    element->ShakeElement();
+    Game::Scripts::Controllers::GameController::InsufficientFundOccured.Raise();
     EXPECT_NEAR(RotationZ(), 5.0f, 1e-3f) << "the start tilt is applied at once";
     runtime->Frame(Dt);
     runtime->Frame(3 * Dt);
     EXPECT_LT(RotationZ(), 5.0f);
     const float during = RotationZ();
-    element->ShakeElement();  // the running shake is completed (rotation reset), then starts over
+    Game::Scripts::Controllers::GameController::InsufficientFundOccured
+        .Raise();  // the running shake is completed (rotation reset), then starts over
     EXPECT_NEAR(RotationZ(), 5.0f, 1e-3f);
     EXPECT_NE(during, 5.0f);
     float lowest = 5.0f;

@@ -52,7 +52,9 @@ protected:
         root.GetGameObject().SetActive(true);
 
         auto vec2 = [](Vector2 v) { return fmt::format("{},{}", std::lround(v.x), std::lround(v.y)); };
-        auto vec3 = [](Vector3 v) { return fmt::format("{},{},{}", std::lround(v.x), std::lround(v.y), std::lround(v.z)); };
+        auto vec3 = [](Vector3 v) {
+            return fmt::format("{},{},{}", std::lround(v.x), std::lround(v.y), std::lround(v.z));
+        };
         subscriptions.push_back(InputController::Pressed.Subscribe(
             [this](bool pressed) { journal.push_back(pressed ? "pressed" : "released"); }));
         subscriptions.push_back(InputController::PointerDown.Subscribe(
@@ -67,9 +69,8 @@ protected:
             lastWorld = world;
             journal.push_back("joystick(" + vec3(raw) + ")");
         }));
-        subscriptions.push_back(InputController::ScaledDragging.Subscribe([this](Vector3 scaled) {
-            journal.push_back(fmt::format("scaled({:.2f},{:.2f})", scaled.x, scaled.y));
-        }));
+        subscriptions.push_back(InputController::ScaledDragging.Subscribe(
+            [this](Vector3 scaled) { journal.push_back(fmt::format("scaled({:.2f},{:.2f})", scaled.x, scaled.y)); }));
         subscriptions.push_back(InputController::DragEnd.Subscribe(
             [this](const Engine::UI::PointerEventData&) { journal.push_back("end"); }));
         runtime.Frame(Dt);  // starts it
@@ -106,13 +107,20 @@ TEST_F(DragInputControllerTest, LocalJoystickDragCountsPastTheThresholdAndBegins
     // Drag steps are reported once the drag counts; DragBegin comes from the wait routine's
     // first check after that, a frame later; the drag's end follows the release.
     EXPECT_EQ(journal, (std::vector<std::string>{
-                           "down(500,500)", "pressed",  //
-                           "drag(500,515 d0,15)", "joystick(0,15,0)",  //
-                           "drag(500,530 d0,15)", "joystick(0,30,0)",  //
+                           "down(500,500)",
+                           "pressed",  //
+                           "drag(500,515 d0,15)",
+                           "joystick(0,15,0)",  //
+                           "drag(500,530 d0,15)",
+                           "joystick(0,30,0)",  //
                            "begin(500,500,0)",  //
-                           "drag(530,530 d30,0)", "joystick(30,30,0)",  //
-                           "drag(560,530 d30,0)", "joystick(60,30,0)",  //
-                           "up", "released", "end",
+                           "drag(530,530 d30,0)",
+                           "joystick(30,30,0)",  //
+                           "drag(560,530 d30,0)",
+                           "joystick(60,30,0)",  //
+                           "up",
+                           "released",
+                           "end",
                        }));
     EXPECT_TRUE(controller->Idle());
 }
@@ -132,7 +140,8 @@ TEST_F(DragInputControllerTest, StartThresholdFollowsTheScreensDotsPerInch) {
         for (int step = 1; step <= 8; ++step) script.MoveTo({200.0f + static_cast<float>(step), 200.0f}, 1);
         script.Release();
         Play(script);
-        const auto first = std::find_if(journal.begin(), journal.end(), [](const std::string& e) { return e.rfind("drag(", 0) == 0; });
+        const auto first =
+            std::find_if(journal.begin(), journal.end(), [](const std::string& e) { return e.rfind("drag(", 0) == 0; });
         ASSERT_NE(first, journal.end());
         EXPECT_EQ(*first, fmt::format("drag({},200 d1,0)", 200 + c.FirstCountingStep));
     }

@@ -82,7 +82,8 @@ protected:
 
 TEST_F(TutorialControllerTest, TapHintEndsOnAPressWithTheHandAtRestAndCompletesOnce) {
     int completed = 0;
-    controller->Play(TutorialType::Tap, [&] { ++completed; }, "TAP TO PLAY");
+    controller->Play(
+        TutorialType::Tap, [&] { ++completed; }, "TAP TO PLAY");
     EXPECT_TRUE(tap->GetGameObject().ActiveSelf());
     EXPECT_EQ(tap->Text->GetText(), "TAP TO PLAY");
     runtime.RunFrames(20, Dt);  // mid-pulse
@@ -137,7 +138,8 @@ TEST_F(TutorialControllerTest, DragHintSwingsBothWaysAtItsSpeedAndEndsWhenADragB
         Engine::UI::RectTransform& hand = *drag->HandImage;
         hand.SetAnchoredPosition({0.0f, 0.0f});
         int completed = 0;
-        controller->Play(TutorialType::Drag, [&] { ++completed; }, "", c.Speed);
+        controller->Play(
+            TutorialType::Drag, [&] { ++completed; }, "", c.Speed);
         // The frames at which the hand is farthest out on each side.
         int right = -1, left = -1;
         float lowest = 0.0f, highest = 0.0f;
