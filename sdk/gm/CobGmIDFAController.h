@@ -46,7 +46,7 @@ public:
     static inline Engine::Event<CobaltGM::IDFAAuthorizationStatus> AuthorizationStatusChanged;
     // (atStart, isInitial): raised instead of the request when the game runs its own screen first.
     static inline Engine::Event<bool, bool> IDFACustomUiAuthorizationInitiated;
-    // (atStart, isInitial, try count): raised before the system's own prompt on iOS.
+    // (atStart, isInitial, try count): for an iOS prompt flow; nothing here raises it.
     static inline Engine::Event<bool, bool, int> IDFANativeUiAuthorizationInitiated;
 
     // Creates the four remote variables; they take their values when settings are published.
