@@ -79,12 +79,13 @@ void GameController::LoadMiniGame() {
                 if (CrossfadeBehaviour* fade = CrossfadeBehaviour::Instance()) fade->EndTransition();
             });
     };
+    // Listening before the fade begins: without a fade the level starts within this call.
+    _gameStarted = InGameController::GameStarted.Subscribe([this] { OnGameStarted(); });
+    _gameEnded = InGameController::GameEnded.Subscribe([this](bool success) { OnGameEnded(success); });
     if (CrossfadeBehaviour* fade = CrossfadeBehaviour::Instance())
         fade->BeginTransition(cover);
     else
         cover();  // no fade in the scene: load at once
-    _gameStarted = InGameController::GameStarted.Subscribe([this] { OnGameStarted(); });
-    _gameEnded = InGameController::GameEnded.Subscribe([this](bool success) { OnGameEnded(success); });
 }
 
 void GameController::OnGameStarted() {
