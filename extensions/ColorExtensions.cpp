@@ -74,8 +74,9 @@ Engine::TweenHandle ColorExtensions::DOGradientColor(Engine::UI::Text& target, c
         }
         const float length = i + 1 == keys.size() ? duration - tweens->Duration(sequence)
                                                   : duration * (i == 0 ? key.time : key.time - keys[i - 1].time);
-        tweens->Append(sequence, Engine::UI::ColorTo(*tweens, target,
-                                                     {.To = key.color, .Duration = length, .Ease = Engine::Ease::Linear}));
+        tweens->Append(
+            sequence,
+            Engine::UI::ColorTo(*tweens, target, {.To = key.color, .Duration = length, .Ease = Engine::Ease::Linear}));
     }
     return sequence;
 }

@@ -157,7 +157,8 @@ int UiRenderer::Draw(Runtime& runtime, Vector2Int screenSize, TextRenderer& text
     bool bound = true;  // the interface's program is the one in use
     for (const UI::UiDrawItem& item : items) {
         if (item.Kind == UI::UiDrawItem::ItemKind::Text) {
-            if (text.DrawRun(s.List.TextOf(item), item.Position, item.PixelSize, item.Tint, item.Align, screenSize) > 0) {
+            if (text.DrawRun(s.List.TextOf(item), item.Position, item.PixelSize, item.Tint, item.Align, screenSize) >
+                0) {
                 ++calls;
                 bound = false;
             }

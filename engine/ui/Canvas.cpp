@@ -28,17 +28,15 @@ struct HierarchyKey {
 };
 
 HierarchyKey KeyOf(const Transform& t) {
-    std::array<const Transform*, HierarchyKey::Capacity> path{};
     size_t depth = 0;
-    for (const Transform* at = &t; at; at = at->Parent()) {
-        if (depth == path.size()) std::copy(path.begin() + 1, path.end(), path.begin()), --depth;
-        path[depth++] = at;
-    }
+    for (const Transform* at = &t; at; at = at->Parent()) ++depth;
+    // Past the key's capacity the deepest levels are left out (the walk up skips them).
+    const Transform* at = &t;
+    for (; depth > HierarchyKey::Capacity; --depth) at = at->Parent();
     HierarchyKey key;
     key.Depth = depth;
     const auto& roots = t.Owner().OwningScene().RootTransforms();
-    for (size_t i = 0; i < depth; ++i) {
-        const Transform* at = path[depth - 1 - i];
+    for (size_t i = depth; i-- > 0; at = at->Parent()) {
         if (at->Parent())
             key.Index[i] = at->SiblingIndex();
         else
@@ -66,9 +64,7 @@ void Canvas::Bind(FieldBinder<Canvas>& b) {
 
 Canvas::~Canvas() { Leave(); }
 
-void Canvas::SetReferenceResolution(Vector2 resolution) {
-    _referenceResolution = glm::max(resolution, Vector2(1.0f));
-}
+void Canvas::SetReferenceResolution(Vector2 resolution) { _referenceResolution = glm::max(resolution, Vector2(1.0f)); }
 
 bool Canvas::IsRootCanvas() const {
     const Transform* parent = GetTransform().Parent();

@@ -168,8 +168,7 @@ void EventSystem::Release(Vector2 position) {
     p.PointerEnter = hit;
     if (pressed && p.EligibleForClick && pressed == HandlerUp<IPointerClickHandler>(hit))
         Execute<IPointerClickHandler>(pressed, [&p](IPointerClickHandler& h) { h.OnPointerClick(p); });
-    if (p.Dragging)
-        Execute<IEndDragHandler>(p.PointerDrag.Get(), [&p](IEndDragHandler& h) { h.OnEndDrag(p); });
+    if (p.Dragging) Execute<IEndDragHandler>(p.PointerDrag.Get(), [&p](IEndDragHandler& h) { h.OnEndDrag(p); });
     p.Dragging = false;
     p.EligibleForClick = false;
     p.PointerPress = nullptr;

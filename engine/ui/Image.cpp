@@ -58,8 +58,8 @@ void Radial(UiDrawList& list, const Object* source, const Placement& at, float a
     std::array<float, 6> angles{};
     size_t count = 0;
     angles[count++] = 0.0f;
-    for (const Vector2 corner : {at.Area.Min, Vector2(at.Area.Min.x, at.Area.Max.y), at.Area.Max,
-                                 Vector2(at.Area.Max.x, at.Area.Min.y)}) {
+    for (const Vector2 corner :
+         {at.Area.Min, Vector2(at.Area.Min.x, at.Area.Max.y), at.Area.Max, Vector2(at.Area.Max.x, at.Area.Min.y)}) {
         const float a = angleOf(corner - centre);
         if (a > 0.0f && a < sweep) angles[count++] = a;
     }
@@ -78,21 +78,20 @@ void Radial(UiDrawList& list, const Object* source, const Placement& at, float a
 void Image::Bind(FieldBinder<Image>& b) {
     b.Type("Image");
     b.Inherit<Graphic>(&Graphic::BindCommon);
-    b.Field<std::string>("sprite",
-                         [](Image& image, std::string name, const FieldInput& in) {
-                             std::string problem;
-                             if (name.empty()) {
-                                 image._sprite.reset();
-                                 return;
-                             }
-                             auto sprite = Sprite::Load(name, &problem);
-                             if (!sprite)
-                                 in.Problem(problem);
-                             else
-                                 image._sprite = std::move(sprite);
-                         })
-        .Hint("a PNG asset name such as \"UI/Sprites/Coin\"");
-    b.Field("imageType", &Image::_type).Names<ImageType>({{"simple", ImageType::Simple}, {"filled", ImageType::Filled}});
+    b.Field<std::string>("sprite", [](Image& image, std::string name, const FieldInput& in) {
+         std::string problem;
+         if (name.empty()) {
+             image._sprite.reset();
+             return;
+         }
+         auto sprite = Sprite::Load(name, &problem);
+         if (!sprite)
+             in.Problem(problem);
+         else
+             image._sprite = std::move(sprite);
+     }).Hint("a PNG asset name such as \"UI/Sprites/Coin\"");
+    b.Field("imageType", &Image::_type)
+        .Names<ImageType>({{"simple", ImageType::Simple}, {"filled", ImageType::Filled}});
     b.Field("fillMethod", &Image::_fillMethod)
         .Names<UI::FillMethod>({{"horizontal", UI::FillMethod::Horizontal},
                                 {"vertical", UI::FillMethod::Vertical},

@@ -36,8 +36,10 @@ std::shared_ptr<const Sprite> Sprite::Load(std::string_view name, std::string* e
     std::string asset(name);
     if (!asset.ends_with(".png")) asset += ".png";
     auto fail = [&](std::string problem) -> std::shared_ptr<const Sprite> {
-        Log::Error(problem);
-        if (error) *error = std::move(problem);
+        if (error)
+            *error = std::move(problem);
+        else
+            Log::Error(problem);
         return nullptr;
     };
     const auto path = Resources::Find(asset, false);

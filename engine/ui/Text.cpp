@@ -40,7 +40,8 @@ Text::Layout Text::Place() {
     l.Align = column == 0 ? TextAlign::Left : (column == 1 ? TextAlign::Center : TextAlign::Right);
     l.Position.x = column == 0 ? area.Min.x : (column == 1 ? area.Center().x : area.Max.x);
     l.Position.y = row == 0 ? area.Max.y : (row == 1 ? area.Center().y + size.y * 0.5f : area.Min.y + size.y);
-    const float left = column == 0 ? l.Position.x : (column == 1 ? l.Position.x - size.x * 0.5f : l.Position.x - size.x);
+    const float left =
+        column == 0 ? l.Position.x : (column == 1 ? l.Position.x - size.x * 0.5f : l.Position.x - size.x);
     l.Box = {{left, l.Position.y - size.y}, {left + size.x, l.Position.y}};
     return l;
 }
@@ -56,7 +57,9 @@ void Text::Populate(UiDrawList& list) {
     auto faded = [&](Color c) { return Color{c.r, c.g, c.b, c.a * tint.a}; };
     if (_plateColor.a > 0.0f) {
         const float pad = _platePadding * unit;
-        const Vector2 corners[4] = {l.Box.Min - pad, {l.Box.Min.x - pad, l.Box.Max.y + pad}, l.Box.Max + pad,
+        const Vector2 corners[4] = {l.Box.Min - pad,
+                                    {l.Box.Min.x - pad, l.Box.Max.y + pad},
+                                    l.Box.Max + pad,
                                     {l.Box.Max.x + pad, l.Box.Min.y - pad}};
         const Vector2 uvs[4] = {Vector2(0.0f), Vector2(0.0f), Vector2(0.0f), Vector2(0.0f)};
         list.AddQuad(this, nullptr, corners, uvs, faded(_plateColor));
@@ -65,8 +68,14 @@ void Text::Populate(UiDrawList& list) {
     if (_outlineColor.a > 0.0f && width > 0.0f) {
         // Eight copies round the text: a cheap outline that reads on light and dark backgrounds.
         static constexpr float Diagonal = 0.70710678f;
-        static constexpr Vector2 Offsets[8] = {{1, 0},        {-1, 0},        {0, 1},         {0, -1},
-                                               {Diagonal, Diagonal}, {-Diagonal, Diagonal}, {Diagonal, -Diagonal}, {-Diagonal, -Diagonal}};
+        static constexpr Vector2 Offsets[8] = {{1, 0},
+                                               {-1, 0},
+                                               {0, 1},
+                                               {0, -1},
+                                               {Diagonal, Diagonal},
+                                               {-Diagonal, Diagonal},
+                                               {Diagonal, -Diagonal},
+                                               {-Diagonal, -Diagonal}};
         for (const Vector2& o : Offsets)
             list.AddText(this, _text, l.Position + o * width, l.PixelSize, faded(_outlineColor), l.Align);
     }

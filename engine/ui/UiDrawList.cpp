@@ -38,8 +38,8 @@ void UiDrawList::Clear() {
 
 void UiDrawList::AddTriangles(const Object* source, const Sprite* texture, const UiVertex* vertices, size_t count) {
     if (count == 0) return;
-    if (!_items.empty() && _items.back().Kind == UiDrawItem::ItemKind::Triangles &&
-        _items.back().Texture == texture && _items.back().Source == source) {
+    if (!_items.empty() && _items.back().Kind == UiDrawItem::ItemKind::Triangles && _items.back().Texture == texture &&
+        _items.back().Source == source) {
         _items.back().Count += static_cast<uint32_t>(count);
     } else {
         UiDrawItem item;

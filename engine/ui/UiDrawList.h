@@ -49,7 +49,8 @@ public:
     void Clear();
     // Three vertices a triangle; quads as two. Joins the previous item when it draws the same texture.
     void AddTriangles(const Object* source, const Sprite* texture, const UiVertex* vertices, size_t count);
-    void AddQuad(const Object* source, const Sprite* texture, const Vector2 corners[4], const Vector2 uvs[4], Color tint);
+    void AddQuad(const Object* source, const Sprite* texture, const Vector2 corners[4], const Vector2 uvs[4],
+                 Color tint);
     void AddText(const Object* source, std::string_view utf8, Vector2 position, float pixelSize, Color tint,
                  TextAlign align);
 

@@ -14,14 +14,20 @@ TweenHandle AnchorPosX(TweenSystem& tweens, RectTransform& rect, TweenDef<float>
     RectTransform* r = &rect;
     return tweens.To(
         r, [r] { return r->AnchoredPosition().x; },
-        [r](float x) { r->SetAnchoredPosition({x, r->AnchoredPosition().y}); }, std::move(def));
+        [r](float x) {
+            r->SetAnchoredPosition({x, r->AnchoredPosition().y});
+        },
+        std::move(def));
 }
 
 TweenHandle AnchorPosY(TweenSystem& tweens, RectTransform& rect, TweenDef<float> def) {
     RectTransform* r = &rect;
     return tweens.To(
         r, [r] { return r->AnchoredPosition().y; },
-        [r](float y) { r->SetAnchoredPosition({r->AnchoredPosition().x, y}); }, std::move(def));
+        [r](float y) {
+            r->SetAnchoredPosition({r->AnchoredPosition().x, y});
+        },
+        std::move(def));
 }
 
 TweenHandle SizeDelta(TweenSystem& tweens, RectTransform& rect, TweenDef<Vector2> def) {

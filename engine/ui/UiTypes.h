@@ -16,7 +16,9 @@ struct Rect {
     [[nodiscard]] float Width() const { return Max.x - Min.x; }
     [[nodiscard]] float Height() const { return Max.y - Min.y; }
     [[nodiscard]] Vector2 Center() const { return (Min + Max) * 0.5f; }
-    [[nodiscard]] bool Contains(Vector2 p) const { return p.x >= Min.x && p.x <= Max.x && p.y >= Min.y && p.y <= Max.y; }
+    [[nodiscard]] bool Contains(Vector2 p) const {
+        return p.x >= Min.x && p.x <= Max.x && p.y >= Min.y && p.y <= Max.y;
+    }
 };
 
 // The four corners of an element on the screen, in pixels: lower-left, upper-left, upper-right,
@@ -44,7 +46,7 @@ enum class ImageType {
 enum class FillMethod {
     Horizontal,  // from the left edge (FillOrigin 0) or the right edge (1)
     Vertical,  // from the bottom (0) or the top (1)
-    Radial360,  // a pie swept clockwise from the top (origin 0), right (1), bottom (2) or left (3)
+    Radial360,  // a pie swept from the bottom (origin 0), right (1), top (2) or left (3)
 };
 
 }  // namespace Engine::UI

@@ -36,14 +36,29 @@ TEST(GradientColor, WalksTheLabelThroughTheKeysOverTheDuration) {
     };
     const Case cases[] = {
         // A first key at 0 is set at once; 0 -> 0.5 is 1 s of red to green; the last takes the rest.
-        {"keys at 0, 0.5, 1", {{{Color::Red(), 0.0f}, {Color::Green(), 0.5f}, {Blue, 1.0f}}}, 2.0f, Color::Red(),
-         0.5f, {0.5f, 0.5f, 0.0f, 1.0f}, 2.0f},
+        {"keys at 0, 0.5, 1",
+         {{{Color::Red(), 0.0f}, {Color::Green(), 0.5f}, {Blue, 1.0f}}},
+         2.0f,
+         Color::Red(),
+         0.5f,
+         {0.5f, 0.5f, 0.0f, 1.0f},
+         2.0f},
         // A first key above 0 is a tween of its time x duration, from the label's colour.
-        {"first key at 0.25", {{{Color::Red(), 0.25f}, {Blue, 1.0f}}}, 4.0f, Color::White(), 0.5f,
-         {1.0f, 0.5f, 0.5f, 1.0f}, 4.0f},
+        {"first key at 0.25",
+         {{{Color::Red(), 0.25f}, {Blue, 1.0f}}},
+         4.0f,
+         Color::White(),
+         0.5f,
+         {1.0f, 0.5f, 0.5f, 1.0f},
+         4.0f},
         // The last key lasts whatever is left of the duration, even when its time says less.
-        {"last key short of 1", {{{Color::Red(), 0.0f}, {Color::Green(), 0.25f}, {Blue, 0.5f}}}, 2.0f, Color::Red(),
-         1.25f, {0.0f, 0.5f, 0.5f, 1.0f}, 2.0f},
+        {"last key short of 1",
+         {{{Color::Red(), 0.0f}, {Color::Green(), 0.25f}, {Blue, 0.5f}}},
+         2.0f,
+         Color::Red(),
+         1.25f,
+         {0.0f, 0.5f, 0.5f, 1.0f},
+         2.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,7 +27,8 @@ struct Layout {
     Canvas& canvas = CreateCanvas("Canvas");
     RectTransform& topBar = CreateElement("TopBar", canvas.GetTransform(), {0, 1}, {1, 1}, {0, 0}, {0, 160});
     RectTransform& button = CreateElement("Button", canvas.GetTransform(), {0.5f, 0}, {0.5f, 0}, {0, 140}, {480, 160});
-    RectTransform& frame = CreateElement("Frame", canvas.GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+    RectTransform& frame =
+        CreateElement("Frame", canvas.GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
     Layout() {
         topBar.SetPivot({0.5f, 1.0f});
         button.SetPivot({0.5f, 0.0f});
@@ -44,9 +45,9 @@ struct ScreenCase {
 // Phones from 9:16 to 9:21, a portrait desktop window and a landscape one all show the whole
 // reference layout, with edge-anchored elements on the real edges.
 TEST(RectTransform, EveryScreenShapeShowsTheWholeLayout) {
-    const ScreenCase cases[] = {{"phone 9:16", 1080, 1920}, {"phone 9:18", 1080, 2160}, {"phone 9:21", 1080, 2520},
-                                {"small phone 9:19.5", 720, 1560}, {"desktop portrait", 540, 960},
-                                {"desktop landscape", 1920, 1080}};
+    const ScreenCase cases[] = {{"phone 9:16", 1080, 1920},     {"phone 9:18", 1080, 2160},
+                                {"phone 9:21", 1080, 2520},     {"small phone 9:19.5", 720, 1560},
+                                {"desktop portrait", 540, 960}, {"desktop landscape", 1920, 1080}};
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(c.name);
         Runtime runtime;
@@ -101,7 +102,8 @@ TEST(RectTransform, MovesOfItsTransformMoveTheElement) {
 TEST(RectTransform, ScaleAndRotationOfTheObjectApplyAboutThePivot) {
     Runtime runtime;
     Layout ui;
-    RectTransform& panel = CreateElement("Panel", ui.canvas.GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 200});
+    RectTransform& panel =
+        CreateElement("Panel", ui.canvas.GetTransform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 200});
     RectTransform& child = CreateElement("Child", panel.GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
     panel.GetTransform().SetLocalScale(Vector3(0.5f));
     ExpectRect(child.ScreenRect(), {440, 910}, {640, 1010});  // half size round the screen centre

@@ -6,7 +6,9 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -42,7 +44,8 @@ float TriangleArea(const UiDrawList& list, const UiDrawItem& item, Vector2* lowe
 TEST(UiDrawList, FilledImagesCoverTheirShare) {
     Runtime runtime;
     Canvas& canvas = CreateCanvas("Canvas");
-    RectTransform& rect = CreateElement("Fill", canvas.GetTransform(), Vector2(0.5f), Vector2(0.5f), {0, 0}, {200, 200});
+    RectTransform& rect =
+        CreateElement("Fill", canvas.GetTransform(), Vector2(0.5f), Vector2(0.5f), {0, 0}, {200, 200});
     Image& image = rect.GetGameObject().AddComponent<Image>();
     image.SetType(ImageType::Filled);
     struct Case {
@@ -57,8 +60,13 @@ TEST(UiDrawList, FilledImagesCoverTheirShare) {
         {"left half", FillMethod::Horizontal, 0, 0.5f, 0.5f, {440, 860}, {540, 1060}},
         {"right quarter", FillMethod::Horizontal, 1, 0.25f, 0.25f, {590, 860}, {640, 1060}},
         {"bottom fifth", FillMethod::Vertical, 0, 0.2f, 0.2f, {440, 860}, {640, 900}},
-        {"radial quarter from the bottom, clockwise: the lower left", FillMethod::Radial360, 0, 0.25f, 0.25f,
-         {440, 860}, {540, 960}},
+        {"radial quarter from the bottom, clockwise: the lower left",
+         FillMethod::Radial360,
+         0,
+         0.25f,
+         0.25f,
+         {440, 860},
+         {540, 960}},
         {"radial eighth from the top", FillMethod::Radial360, 2, 0.125f, 0.125f, {540, 960}, {640, 1060}},
         {"radial half from the right", FillMethod::Radial360, 1, 0.5f, 0.5f, {440, 860}, {640, 960}},
         {"radial whole", FillMethod::Radial360, 0, 1.0f, 1.0f, {440, 860}, {640, 1060}},
@@ -127,6 +135,9 @@ TEST(UiDrawList, AWarmInterfaceLaysOutAndDrawsWithoutAllocating) {
 #if PARRY_COUNTS_ALLOCATIONS
     ASSERT_TRUE(TestHelpers::CanCountAllocations());
     Runtime runtime;
+    InputSystem input;
+    runtime.AddSystem(input);
+    EventSystem events(runtime);
     Canvas& canvas = CreateCanvas("Canvas");
     for (int i = 0; i < 4; ++i) {
         RectTransform& rect = CreateElement("Row", canvas.GetTransform(), {0, 0}, {1, 0}, {0, 200.0f * i}, {0, 150});
@@ -135,13 +146,21 @@ TEST(UiDrawList, AWarmInterfaceLaysOutAndDrawsWithoutAllocating) {
         labelRect.GetGameObject().AddComponent<Text>().SetText("SCORE 1.250");
     }
     UiDrawList list;
-    BuildDrawList(runtime, list);  // warms the lists and the font
-    runtime.Frame(1.0f / 60.0f);
-    EXPECT_EQ(TestHelpers::AllocationsIn([&] {
-                  BuildDrawList(runtime, list);
-                  (void)canvas.Rect().ScreenRect();
-              }),
-              0);
+    // A drag across the rows: presses, drags and releases warm the pointer's path too.
+    auto drag = [&] {
+        Input::QueuePointerDown({100, 100});
+        runtime.Frame(1.0f / 60.0f);
+        for (int i = 1; i <= 3; ++i) {
+            Input::QueuePointerMove({100, 100.0f + 150.0f * static_cast<float>(i)});
+            runtime.Frame(1.0f / 60.0f);
+        }
+        Input::QueuePointerUp({100, 550});
+        runtime.Frame(1.0f / 60.0f);
+        BuildDrawList(runtime, list);
+        return events.Raycast({540, 200}) != nullptr && Input::IsOverUi({540, 200});
+    };
+    ASSERT_TRUE(drag());  // warms the lists, the font and the queues
+    EXPECT_EQ(TestHelpers::AllocationsIn([&] { EXPECT_TRUE(drag()); }), 0);
 #else
     GTEST_SKIP() << "allocations are counted in the sanitizer build";
 #endif

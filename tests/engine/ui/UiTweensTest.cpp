@@ -18,7 +18,8 @@ TEST(UiTweens, MoveAndColourElementsAndDieWithTheirTarget) {
     Text& label = CreateElement("Label", canvas.GetTransform()).GetGameObject().AddComponent<Text>();
 
     // Out to x = 120 and back in 2 x 0.5 s, like a swinging hint.
-    AnchorPosX(tweens, hand, {.To = 120.0f, .Duration = 0.5f, .Ease = Ease::Linear, .Loops = 2, .LoopType = LoopType::Yoyo});
+    AnchorPosX(tweens, hand,
+               {.To = 120.0f, .Duration = 0.5f, .Ease = Ease::Linear, .Loops = 2, .LoopType = LoopType::Yoyo});
     ColorTo(tweens, label, {.To = Color::Red(), .Duration = 0.5f, .Ease = Ease::Linear});
     Fade(tweens, image, {.To = 0.0f, .Duration = 1.0f, .Ease = Ease::Linear});
     runtime.Frame(0.0f);  // starts them
