@@ -7,7 +7,12 @@ using Base = CombatUIElementController;
 
 void CombatUIElementController::Initialize(Behaviours::CombatController* controller) {
     _combatController = Engine::Ref<Behaviours::CombatController>(controller);
-    if (controller) _newCombatStarted = controller->NewCombatStarted.Subscribe(this, &Base::OnNewCombatStarted);
+    if (!controller) return;
+    _newCombatStarted = controller->NewCombatStarted.Subscribe(this, &Base::OnNewCombatStarted);
+    // The controller's CombatEnd is first listened to in its first duel, and an event's first
+    // subscription makes its handler list: made now, as the panel opens, so that no played frame
+    // allocates. The list outlives the subscription.
+    Engine::Subscription warmUp = controller->CombatEnd.Subscribe(this, &Base::OnCombatEnd);
 }
 
 void CombatUIElementController::OnNewCombatStarted(std::shared_ptr<Combat> activatedCombat) {
