@@ -2,6 +2,7 @@
 
 #include "engine/assets/TemplateContext.h"
 #include "engine/core/GameObject.h"
+#include "sdk/navigation/NavigationLog.h"
 #include "sdk/routines/CoroutineController.h"
 
 namespace CobaltNavigation {
@@ -11,9 +12,25 @@ using Models::ContentParams;
 
 namespace {
 constexpr const char* DefaultVariation = "Default";
+
+std::unordered_map<uint64_t, ContentManagerBase*>& LiveManagers() {
+    static std::unordered_map<uint64_t, ContentManagerBase*> managers;
+    return managers;
+}
+uint64_t g_nextLiveId = 0;
+}  // namespace
+
+ContentManagerBase::ContentManagerBase() : _liveId(++g_nextLiveId) {
+    Variations.Add(DefaultVariation, ContentDefinitionDictionary{});
+    LiveManagers().emplace(_liveId, this);
 }
 
-ContentManagerBase::ContentManagerBase() { Variations.Add(DefaultVariation, ContentDefinitionDictionary{}); }
+ContentManagerBase::~ContentManagerBase() { LiveManagers().erase(_liveId); }
+
+ContentManagerBase* ContentManagerBase::FindLive(uint64_t id) {
+    const auto found = LiveManagers().find(id);
+    return found != LiveManagers().end() ? found->second : nullptr;
+}
 
 ContentManagerBase::ContentDefinitionDictionary& ContentManagerBase::Definitions() {
     const std::string selected = DefaultVariation;
@@ -55,6 +72,8 @@ void ContentManagerBase::OnDestroy() {
             }
     while (Closed.Unsubscribe(this, &ContentManagerBase::OnPreviousContentClosed)) {}
     _doAfterCloseAction = nullptr;
+    // Gone for the delayed steps from now on: its memory lives until the end of the frame.
+    LiveManagers().erase(_liveId);
 }
 
 ContentBase* ContentManagerBase::Initialize(std::shared_ptr<ContentParams> p) {
@@ -69,9 +88,10 @@ ContentBase* ContentManagerBase::Initialize(std::shared_ptr<ContentParams> p) {
         Log.Error("Content Definition could NOT be found!");
         return nullptr;
     }
-    const std::string contentType = p->ContentType;
+    // `p` keeps the parameters (and the raised content type) alive through the raises.
+    const std::string& contentType = p->ContentType;
     Opening.Raise(contentType);
-    _activeParams = std::move(p);
+    _activeParams = p;
     _activeView = view;
     ActiveViewChanged.Raise(contentType);
     ListenTo(*view);
@@ -79,6 +99,10 @@ ContentBase* ContentManagerBase::Initialize(std::shared_ptr<ContentParams> p) {
 }
 
 void ContentManagerBase::ListenTo(ContentBase& view) {
+    // Once per view: a panel that never reports opened (the game's do not) is opened again and
+    // again, and must not gather a handler per open (each would raise Opened once more).
+    StopListeningOpened(view);
+    StopListeningClosed(view);
     view.Opened.Subscribe(this, &ContentManagerBase::ContentOpened).Release();
     view.Closed.Subscribe(this, &ContentManagerBase::ContentClosed).Release();
 }
@@ -98,9 +122,9 @@ void ContentManagerBase::ContentOpened() {
         return;
     }
     StopListeningOpened(*view);
-    const std::string contentType = _activeParams->ContentType;
-    Opened.Raise(contentType);
-    Log.Info("Content Opened: " + contentType);
+    const std::shared_ptr<ContentParams> params = _activeParams;  // held through the raise
+    Opened.Raise(params->ContentType);
+    InfoLine(Log, [&] { return "Content Opened: " + params->ContentType; });
 }
 
 void ContentManagerBase::ContentClosed(bool /*isSuccess*/) {
@@ -109,19 +133,16 @@ void ContentManagerBase::ContentClosed(bool /*isSuccess*/) {
         Log.Error("ActiveView is NULL!");
         return;
     }
-    const std::string contentType = _activeParams->ContentType;
+    const std::shared_ptr<ContentParams> params = std::move(_activeParams);  // held through the raise
     StopListeningClosed(*view);
     _activeParams.reset();
     _activeView.Reset();
-    Closed.Raise(contentType);
+    Closed.Raise(params->ContentType);
 }
 
 void ContentManagerBase::Close() {
     if (Closing.HasHandlers())
-        if (ContentBase* view = _activeView.Get()) {
-            const std::string contentType = view->ContentType;
-            Closing.Raise(contentType);
-        }
+        if (ContentBase* view = _activeView.Get()) Closing.Raise(view->ContentType);
 }
 
 void ContentManagerBase::CloseAndDo(std::function<void()> onClosed) {
@@ -137,14 +158,17 @@ void ContentManagerBase::CloseAndDo(std::function<void()> onClosed) {
 void ContentManagerBase::OnPreviousContentClosed(const std::string& /*closedContentType*/) {
     Closed.Unsubscribe(this, &ContentManagerBase::OnPreviousContentClosed);
     // Runs on the shared worker, which outlives scenes: a manager gone by then is skipped.
-    CobaltCoroutine::CoroutineController::DoAfterFixedStep([self = Engine::Ref<ContentManagerBase>(this)] {
-        ContentManagerBase* manager = self.Get();
-        if (!manager || !manager->_doAfterCloseAction) return;
-        // Taken out first: the action may close and store a new one.
-        std::function<void()> action = std::move(manager->_doAfterCloseAction);
-        manager->_doAfterCloseAction = nullptr;
-        action();
+    CobaltCoroutine::CoroutineController::DoAfterFixedStep([id = _liveId] {
+        if (ContentManagerBase* manager = FindLive(id)) manager->RunAfterCloseAction();
     });
+}
+
+void ContentManagerBase::RunAfterCloseAction() {
+    if (!_doAfterCloseAction) return;
+    // Taken out first: the action may close again and store a new one.
+    std::function<void()> action = std::move(_doAfterCloseAction);
+    _doAfterCloseAction = nullptr;
+    action();
 }
 
 bool ContentManagerBase::CompareActiveContentType(const std::string& contentType) const {

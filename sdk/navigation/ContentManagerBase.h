@@ -7,6 +7,7 @@
 // Managers and views belong to the scene; the manager holds plain references to both views
 // and parameters. Failures are logged on the manager's logger, and the state stays as it was.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -37,7 +38,7 @@ public:
         : public CobaltUtils::SerializableDictionary<std::string, ContentDefinitionDictionary> {};
 
     ContentManagerBase();
-    ~ContentManagerBase() override = default;
+    ~ContentManagerBase() override;
 
     UiVariationsDictionary Variations;
 
@@ -111,6 +112,12 @@ protected:
     // A view of another kind than the manager's is a programming error of the layout.
     [[noreturn]] static void ThrowWrongKind(const Models::ContentBase& view, const char* expected);
 
+    // A manager by the id it was made with; none once it is gone. Delayed steps carry the id:
+    // they run on the shared worker, which outlives scenes, and a captured id keeps them small
+    // enough to be stored without an allocation.
+    [[nodiscard]] static ContentManagerBase* FindLive(uint64_t id);
+    [[nodiscard]] uint64_t LiveId() const { return _liveId; }
+
     std::shared_ptr<Models::ContentParams> _activeParams;
     Engine::Ref<Models::ContentBase> _activeView;
 
@@ -118,8 +125,11 @@ private:
     static void ReadDefinitions(ContentManagerBase& manager, const nlohmann::json& value, const Engine::FieldInput& in);
     void OnPreviousContentClosed(const std::string& closedContentType);
 
+    void RunAfterCloseAction();
+
     std::unordered_map<std::type_index, std::string> _typeDictionary;
     std::function<void()> _doAfterCloseAction;
+    uint64_t _liveId = 0;
 };
 
 }  // namespace CobaltNavigation

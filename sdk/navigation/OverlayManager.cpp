@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "sdk/navigation/NavigationLog.h"
+
 namespace CobaltNavigation {
 
 using Models::ContentBase;
@@ -26,7 +28,7 @@ ContentBase* OverlayManager::Open(const std::string& contentType) {
 }
 
 ContentBase* OverlayManager::Open(std::shared_ptr<OverlayParams> overlayParams) {
-    Log.Debug("Opening Overlay: " + (overlayParams ? overlayParams->ContentType : std::string()));
+    DebugLine(Log, [&] { return "Opening Overlay: " + (overlayParams ? overlayParams->ContentType : std::string()); });
     if (!Initialize(overlayParams)) return nullptr;
     OverlayView* overlay = ActiveOverlayView();
     overlay->OpenOverlay(std::move(overlayParams));
@@ -36,7 +38,7 @@ ContentBase* OverlayManager::Open(std::shared_ptr<OverlayParams> overlayParams) 
 void OverlayManager::Close() {
     ContentManagerBase::Close();
     if (OverlayView* overlay = ActiveOverlayView()) {
-        Log.Debug("Closing Overlay: " + overlay->ContentType);
+        DebugLine(Log, [&] { return "Closing Overlay: " + overlay->ContentType; });
         overlay->Close();
     }
 }
@@ -44,7 +46,7 @@ void OverlayManager::Close() {
 void OverlayManager::ContentClosed(bool isSuccess) {
     if (OverlayView* overlay = ActiveOverlayView()) {
         PreviousOverlayView = overlay;
-        Log.Debug("Overlay Closed: " + overlay->ContentType);
+        DebugLine(Log, [&] { return "Overlay Closed: " + overlay->ContentType; });
     }
     ContentManagerBase::ContentClosed(isSuccess);
 }

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "sdk/navigation/NavigationLog.h"
+
 namespace CobaltNavigation {
 
 using Models::PanelParams;
@@ -17,9 +19,20 @@ PanelView* PanelManager::ActivePanelView() const {
     return panel;
 }
 
-PanelView* PanelManager::Open(const std::string& contentType) {
-    return Open(std::make_shared<PanelParams>(contentType));
+std::shared_ptr<PanelParams> PanelManager::ParamsFor(const std::string& contentType) {
+    for (const auto& params : _freeParams)
+        if (params.use_count() == 1) {
+            params->ContentType = contentType;
+            params->CloseCallback = nullptr;
+            params->OpenCallback = nullptr;
+            params->TransitionImage.Reset();
+            return params;
+        }
+    _freeParams.push_back(std::make_shared<PanelParams>(contentType));
+    return _freeParams.back();
 }
+
+PanelView* PanelManager::Open(const std::string& contentType) { return Open(ParamsFor(contentType)); }
 
 PanelView* PanelManager::Open(std::shared_ptr<PanelParams> p) {
     if (Models::ContentBase* active = ActiveView()) {
@@ -27,7 +40,7 @@ PanelView* PanelManager::Open(std::shared_ptr<PanelParams> p) {
         Log.Error(active->ContentType + " is ALREADY opened. Close it or use ChangePanel");
         return nullptr;
     }
-    Log.Debug("Opening Panel: " + (p ? p->ContentType : std::string()));
+    DebugLine(Log, [&] { return "Opening Panel: " + (p ? p->ContentType : std::string()); });
     if (!Initialize(p)) return nullptr;
     PanelView* panel = ActivePanelView();
     panel->_panelParams = p;
@@ -36,7 +49,8 @@ PanelView* PanelManager::Open(std::shared_ptr<PanelParams> p) {
 }
 
 void PanelManager::ChangePanel(const std::string& contentType) {
-    ChangePanel(std::make_shared<PanelParams>(contentType));
+    if (PanelView* active = ActivePanelView(); active && active->ContentType == contentType) return;
+    ChangePanel(ParamsFor(contentType));
 }
 
 void PanelManager::ChangePanel(std::shared_ptr<PanelParams> p) {
@@ -45,8 +59,21 @@ void PanelManager::ChangePanel(std::shared_ptr<PanelParams> p) {
         return;
     }
     if (PanelView* active = ActivePanelView(); active && active->ContentType == p->ContentType) return;
-    Log.Debug("Changing Panel To: " + p->ContentType);
-    CloseAndDo([this, p = std::move(p)] { Open(p); });
+    DebugLine(Log, [&] { return "Changing Panel To: " + p->ContentType; });
+    if (!ActiveView()) {
+        Open(std::move(p));
+        return;
+    }
+    // The action captures only this manager (stored without an allocation); the parameters wait
+    // beside it, replaced by a later change like the action itself.
+    _pendingOpen = std::move(p);
+    CloseAndDo([this] { OpenPending(); });
+}
+
+void PanelManager::OpenPending() {
+    std::shared_ptr<PanelParams> p = std::move(_pendingOpen);
+    _pendingOpen = nullptr;
+    if (p) Open(std::move(p));
 }
 
 PanelView* PanelManager::GetPanelView(const std::string& contentType) {
@@ -59,7 +86,7 @@ PanelView* PanelManager::GetPanelView(const std::string& contentType) {
 void PanelManager::Close() {
     ContentManagerBase::Close();
     if (PanelView* panel = ActivePanelView()) {
-        Log.Debug("Closing Panel: " + panel->ContentType);
+        DebugLine(Log, [&] { return "Closing Panel: " + panel->ContentType; });
         panel->Close();
         panel->OnClosed();
     }
@@ -68,7 +95,7 @@ void PanelManager::Close() {
 void PanelManager::ContentClosed(bool isSuccess) {
     if (PanelView* panel = ActivePanelView()) {
         PreviousPanelView = panel;
-        Log.Debug("Panel Closed: " + panel->ContentType);
+        DebugLine(Log, [&] { return "Panel Closed: " + panel->ContentType; });
     }
     ContentManagerBase::ContentClosed(isSuccess);
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sdk/navigation/ContentManagerBase.h"
 #include "sdk/navigation/Models/PanelView.h"
@@ -40,6 +41,15 @@ public:
     void ContentClosed(bool isSuccess) override;
 
     static void Bind(Engine::FieldBinder<PanelManager>& b);
+
+private:
+    // Parameters for the content-type forms of Open and ChangePanel. One is reused once nothing
+    // but this list holds it any more, so that changing panels in a warm game allocates nothing.
+    std::shared_ptr<Models::PanelParams> ParamsFor(const std::string& contentType);
+    void OpenPending();
+
+    std::vector<std::shared_ptr<Models::PanelParams>> _freeParams;
+    std::shared_ptr<Models::PanelParams> _pendingOpen;  // opened one fixed step after the close
 };
 
 }  // namespace CobaltNavigation

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
 #include "sdk/navigation/Nav.h"
+#include "sdk/navigation/NavigationLog.h"
 #include "sdk/navigation/PanelManager.h"
 #include "sdk/routines/CoroutineController.h"
 
@@ -163,7 +164,7 @@ void PopupManager::Register(std::shared_ptr<PopupParams> popupToBeOpened) {
         Initialize(nullptr);  // logs the missing parameters
         return;
     }
-    Log.Debug("REGISTER POPUP: " + popupToBeOpened->ToString());
+    DebugLine(Log, [&] { return "REGISTER POPUP: " + popupToBeOpened->ToString(); });
     ViewInfo entry = ViewInfo::CreateOpenInfo(popupToBeOpened);
     const std::string& contentType = popupToBeOpened->ContentType;
     if (Contains(_noDuplicateList.List, contentType)) {
@@ -189,7 +190,7 @@ bool PopupManager::Restore(const std::string& contentType, std::any restoreArgs)
         Log.Error("ATTEMPTED TO RESTORE A POPUP NEVER OPENED BEFORE! THIS IS NOT ALLOWED!");
         return false;
     }
-    Log.Debug("REGISTER POPUP FOR RESTORE: " + entry.Params->ToString());
+    DebugLine(Log, [&] { return "REGISTER POPUP FOR RESTORE: " + entry.Params->ToString(); });
     IncomingPopupScreen.Raise();
     _waitStackQueue.Push(std::move(entry));
     StartOpenFromQueue(false);
@@ -274,8 +275,8 @@ bool PopupManager::ExistsInQueue(const std::string& contentType) const {
 void PopupManager::ContentClosed(bool isSuccess) {
     ContentManagerBase::ContentClosed(isSuccess);
     // The next request is served one fixed step later; a manager gone by then is skipped.
-    CoroutineController::DoAfterFixedStep([self = Engine::Ref<PopupManager>(this)] {
-        if (PopupManager* manager = self.Get()) manager->StartOpenFromQueue(false);
+    CoroutineController::DoAfterFixedStep([id = LiveId()] {
+        if (auto* manager = static_cast<PopupManager*>(FindLive(id))) manager->StartOpenFromQueue(false);
     });
 }
 

@@ -45,3 +45,24 @@ TEST_F(NavigationAllocationTest, WarmFramesWithPanelPopupOverlayAndWaitingReques
     GTEST_SKIP() << "allocations are counted in the sanitizer build";
 #endif
 }
+
+TEST_F(NavigationAllocationTest, WarmPanelChangesAllocateNothing) {
+#if PARRY_COUNTS_ALLOCATIONS
+    ASSERT_TRUE(TestHelpers::CanCountAllocations());
+    // The game's loop: loading, in-level, result, loading again.
+    for (const char* type : {"LoadingPanel", "InGamePanel", "GameOverPanel"}) AddView<Samples::MyPanel>(panels, type);
+    const auto cycle = [&] {
+        for (const char* type : {"InGamePanel", "GameOverPanel", "LoadingPanel"}) {
+            panels.ChangePanel(type);
+            Frames(2);
+        }
+    };
+    panels.ChangePanel("LoadingPanel");
+    for (int i = 0; i < 3; ++i) cycle();  // warm: parameters, routine frames, handler lists
+    ASSERT_TRUE(panels.CompareActiveContentType("LoadingPanel"));
+    EXPECT_EQ(TestHelpers::AllocationsIn(cycle), 0);
+    EXPECT_TRUE(panels.CompareActiveContentType("LoadingPanel"));
+#else
+    GTEST_SKIP() << "allocations are counted in the sanitizer build";
+#endif
+}

@@ -130,6 +130,11 @@ TEST_F(PanelManagerTest, OpenedReachesTheManagerOnlyWhenThePanelReportsIt) {
     std::vector<std::string> opened;
     auto sub = panels.Opened.Subscribe([&](const std::string& type) { opened.push_back(type); });
     bool openCallback = false;
+    // Opened and closed a few times without reporting opened, as the game's panels are.
+    for (int i = 0; i < 3; ++i) {
+        panels.Open("InGamePanel");
+        panels.Close();
+    }
     auto p = std::make_shared<PanelParams>("InGamePanel");
     p->OpenCallback = [&] { openCallback = true; };
     panels.Open(p);

@@ -280,3 +280,18 @@ TEST_F(PopupManagerTest, EscapeClosesAPopupWithACloseButtonAndStillGoesToTheMain
     EXPECT_TRUE(RunUntil([&] { return Active().empty(); }, 1.0f)) << "closed with its animation";
     EXPECT_TRUE(panels.CompareActiveContentType("MainMenuPanel"));
 }
+
+TEST_F(PopupManagerTest, ManagersDestroyedBeforeTheirDelayedStepsAreLeftAlone) {
+    AddView<PanelView>(panels, "InGamePanel");
+    AddView<PanelView>(panels, "ShopPanel");
+    panels.ChangePanel("InGamePanel");
+    panels.ChangePanel("ShopPanel");  // opens one fixed step later
+    popups.Open("A");
+    popups.CloseNow();  // the next serve comes one fixed step later
+    popups.Register("B");
+    Engine::GameObject::DestroyImmediate(&panels);
+    Engine::GameObject::DestroyImmediate(&popups);
+    Frames(5);  // the delayed steps find no manager (a use after free fails this test's build)
+    EXPECT_EQ(Nav::Panel(), nullptr);
+    EXPECT_EQ(Nav::Popup(), nullptr);
+}
