@@ -9,7 +9,7 @@
 #include "engine/device/Application.h"
 #include "app/Sdk.h"
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 #include "sdk/log/CobLog.h"
 
 namespace App {

@@ -6,7 +6,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmController.h"
 

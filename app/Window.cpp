@@ -13,8 +13,7 @@
 #include "engine/render/Window.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/flow/CameraRig.h"
-#include "game/flow/GameSession.h"
-#include "game/ui/DuelHints.h"
+#include "game/loop/GameSession.h"
 
 namespace App {
 
@@ -78,7 +77,6 @@ int RunWindow(const Options& options) {
     view.KeepAcrossSceneChanges();
     view.AddComponent<Engine::Camera>();
     view.AddComponent<Game::Scripts::Controllers::CameraRig>(session);
-    view.AddComponent<Game::Scripts::Views::DuelHints>(session);
 
     int frames = 0;
     int status = 0;

@@ -6,6 +6,8 @@
 
 #include "app/CommandLine.h"
 #include "app/Headless.h"
+#include "game/hud/HudComponents.h"
+#include "game/loop/GameSession.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
         std::fputs(App::HelpText().c_str(), stdout);
         return 0;
     }
+    // The in-level panel and the coin counter of the game's scene.
+    Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
     if (options.Headless) return App::RunHeadless(options);
     return App::RunWindow(options);
 }

@@ -5,9 +5,14 @@
 #include "engine/graphics/ScreenInfo.h"
 #include "game/combat/CombatController.h"
 #include "game/combat/PlayerBehaviour.h"
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/StageController.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "game/ui/GameOverPanel.h"
+#include "sdk/navigation/Nav.h"
+#include "sdk/navigation/PanelManager.h"
 
 namespace Game::Scripts::Helpers {
 
@@ -104,6 +109,8 @@ void AutoplayPlayer::OnUpdate() {
         return;
     }
 
+    if (PressResultButton(now)) return;
+
     Controllers::BladeLevelBehaviour* level = _level.Get();
     Controllers::StageController* stage = level ? level->ActiveStage() : nullptr;
     if (stage && stage->IsWaitingForTap()) {
@@ -114,6 +121,31 @@ void AutoplayPlayer::OnUpdate() {
             ++_taps;
         }
     }
+}
+
+bool AutoplayPlayer::PressResultButton(double now) {
+    auto* panels = _session ? CobaltNavigation::Nav::Panel() : nullptr;
+    auto* result = panels ? dynamic_cast<Views::GameOverPanel*>(panels->ActivePanelView()) : nullptr;
+    if (!result || !result->GetGameObject().ActiveInHierarchy()) {
+        _pressAt = -1.0;
+        return false;
+    }
+    // The button the shown layout holds; a hidden one cannot be pressed.
+    Engine::UI::Button* button = nullptr;
+    for (Engine::UI::Button* candidate : {result->ClaimButton(), result->RetryButton()})
+        if (candidate && candidate->Interactable() && candidate->GetGameObject().ActiveInHierarchy()) button = candidate;
+    auto* rect = button ? button->GetGameObject().GetComponent<Engine::UI::RectTransform>() : nullptr;
+    if (!rect) {
+        _pressAt = -1.0;
+        return false;
+    }
+    if (_pressAt < 0.0) _pressAt = now + _random.Range(MinResultLook, MaxResultLook);
+    if (now >= _pressAt) {
+        _pressAt = -1.0;
+        StartScript().Press(rect->ScreenRect().Center()).Hold(2).Release();
+        ++_presses;
+    }
+    return true;
 }
 
 }  // namespace Game::Scripts::Helpers

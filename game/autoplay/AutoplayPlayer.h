@@ -1,7 +1,9 @@
 #pragma once
 // Plays the game as a person would, through the input layer only: it watches the duels (the
 // attack direction the HUD shows), waits a human-like moment, then swipes; it taps to start the
-// first stage. `accuracy` is the chance of swiping the right way (0: always a wrong way).
+// first stage, and presses the result panel's button where it shows on the screen (the press
+// reaches the button through the interface's event system). `accuracy` is the chance of
+// swiping the right way (0: always a wrong way).
 //
 //   GameSession session(settings);
 //   AutoplayPlayer::PlayIn(session, accuracy);  // before Start
@@ -40,6 +42,9 @@ public:
     // Reaction time range, seconds of real time from the moment the attack is shown.
     float MinReaction = 0.35f;
     float MaxReaction = 0.8f;
+    // Seconds of real time the player looks at the result panel before pressing its button.
+    float MinResultLook = 0.8f;
+    float MaxResultLook = 1.6f;
     // Swipe length in pixels and duration in frames.
     float SwipeLength = 220.0f;
     int SwipeFrames = 6;
@@ -47,6 +52,7 @@ public:
     void Watch(Controllers::BladeLevelBehaviour* level);
     [[nodiscard]] int SwipesSent() const { return _swipes; }
     [[nodiscard]] int TapsSent() const { return _taps; }
+    [[nodiscard]] int ButtonPresses() const { return _presses; }
 
 protected:
     void OnCreate() override;
@@ -59,6 +65,8 @@ private:
     void OnNewCombatStarted(std::shared_ptr<Behaviours::Combat> combat);
     [[nodiscard]] Behaviours::CombatDirection Choose(Behaviours::CombatDirection attack);
     [[nodiscard]] Engine::Vector2 ScreenCentre() const;
+    // Presses the open result panel's button after a look; false when no button waits.
+    bool PressResultButton(double now);
 
     float _accuracy;
     Engine::Random _random;
@@ -69,12 +77,14 @@ private:
     bool _answered = false;
     double _reactAt = -1.0;
     double _tapAt = -1.0;
+    double _pressAt = -1.0;
     Engine::ScriptedPointer& StartScript();
 
     Engine::ScriptedPointer _script;
     bool _scripting = false;
     int _swipes = 0;
     int _taps = 0;
+    int _presses = 0;
     Engine::Subscription _newCombatStarted;  // also removed by identity when it watches another level
     Engine::Subscription _levelStarted;  // the session's levels (with a session only)
 };

@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "game/combat/PlayerBehaviour.h"
-#include "game/flow/GameSession.h"
+#include "game/flow/LevelSource.h"
 #include "game/flow/LevelBehaviour.h"
 
 namespace Game::Scripts::Controllers {
@@ -19,10 +19,11 @@ void CameraRig::OnUpdate() {
     const Engine::Vector3 anchor = player->GetTransform().Position();
     const Engine::Vector3 wanted = anchor + Offset;
     Engine::Transform& transform = GetTransform();
-    const float t = _placed ? std::min(1.0f, Follow * Engine::Time::UnscaledDeltaTime()) : 1.0f;
+    const bool following = _placedFor == player;
+    const float t = following ? std::min(1.0f, Follow * Engine::Time::UnscaledDeltaTime()) : 1.0f;
     transform.SetPosition(glm::mix(transform.Position(), wanted, t));
     transform.LookAt(anchor + LookAhead);
-    _placed = true;
+    _placedFor = player;
 }
 
 }  // namespace Game::Scripts::Controllers

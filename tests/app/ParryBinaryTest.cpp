@@ -187,7 +187,16 @@ TEST_F(ParryBinaryTest, HelpListsTheOptionsAndExitsWith0) {
 TEST_F(ParryBinaryTest, AHeadlessRunEndsWithTheSummaryAndTheNextRunGoesOnFromIt) {
     const Result first = Run({"--headless", "--autoplay", "--levels", "2", "--seed", "3", "--data-dir", DataDir()});
     EXPECT_EQ(first.Code, 0) << first.Err;
-    EXPECT_EQ(LastLine(first.Out), "summary levels=2 won=2 lost=0 coins=0 player_level=3") << first.Out;
+    // The coins are the scores the two result panels showed.
+    int scores = 0, panels = 0;
+    const std::regex scoreLine(R"(: result panel score (\d+), coins)");
+    for (auto it = std::sregex_iterator(first.Out.begin(), first.Out.end(), scoreLine); it != std::sregex_iterator();
+         ++it, ++panels)
+        scores += std::stoi((*it)[1]);
+    EXPECT_EQ(panels, 2) << first.Out;
+    EXPECT_EQ(LastLine(first.Out),
+              "summary levels=2 won=2 lost=0 coins=" + std::to_string(scores) + " player_level=3")
+        << first.Out;
 
     const Result second =
         Run({"--headless", "--autoplay", "--levels", "1", "--seed", "4", "--fps", "30", "--data-dir", DataDir()});
@@ -215,7 +224,8 @@ TEST_F(ParryBinaryTest, TermAndIntEndAHeadlessRunWithProgressSavedAndTheSummary)
         int kept = -1;
         {
             Child child(_dir, {"--headless", "--autoplay", "--seed", "2", "--data-dir", DataDir()}, {});
-            ASSERT_TRUE(child.WaitForOutput(": won in", 60)) << child.Out() << child.Err();
+            // A level's result is kept once its result panel has paid out.
+            ASSERT_TRUE(child.WaitForOutput(": result panel score", 60)) << child.Out() << child.Err();
             kill(child.Pid(), signal);
             EXPECT_EQ(child.Wait(), 0) << child.Err();
             const std::string out = child.Out();

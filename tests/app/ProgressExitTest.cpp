@@ -136,7 +136,9 @@ TEST_F(ProgressExitTest, ASecondCopyOnTheSameDataFolderIsRefusedAndTheFirstKeeps
     }
     // Without --autoplay nobody plays: the first copy waits in its level until it is killed.
     TestHelpers::Child first({GameProgram(), "--headless", "--levels", "1", "--data-dir", data});
-    ASSERT_EQ(first.ReadLine().rfind("level 304 ", 0), 0u) << "the first copy loaded the stored level";
+    std::string line = first.ReadLine();
+    if (line.rfind("Headless without --autoplay", 0) == 0) line = first.ReadLine();  // the note comes first
+    ASSERT_EQ(line.rfind("level 304 ", 0), 0u) << "the first copy loaded the stored level";
 
     TestHelpers::Child second(PlayOneLevel(data));
     EXPECT_EQ(second.Wait(), 1) << second.Out();

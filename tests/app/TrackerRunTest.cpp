@@ -43,8 +43,15 @@ TEST(TrackerRun, AHeadlessRunSendsInitializeWithItsFieldsInOrder) {
         EXPECT_EQ(code, 0) << game.Err();
         EXPECT_NE(game.Out().find("summary levels=1 "), std::string::npos) << game.Out();
     };
+    // The played level's progress follows; only the introductions matter here.
+    const auto initializeRequests = [&] {
+        std::vector<TestHelpers::StoredRequest> found;
+        for (const auto& request : tracker.Requests())
+            if (request.Path == "initialize") found.push_back(request);
+        return found;
+    };
     run();
-    std::vector<TestHelpers::StoredRequest> requests = tracker.Requests();
+    std::vector<TestHelpers::StoredRequest> requests = initializeRequests();
     ASSERT_EQ(requests.size(), 1u);
     const TestHelpers::StoredRequest first = requests[0];
     EXPECT_EQ(first.Path, "initialize");
@@ -67,7 +74,7 @@ TEST(TrackerRun, AHeadlessRunSendsInitializeWithItsFieldsInOrder) {
     EXPECT_FALSE(first.Field("deviceId")->empty());
 
     run();
-    requests = tracker.Requests();
+    requests = initializeRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].Field("deviceId"), first.Field("deviceId")) << "the install keeps its id";
     std::error_code ec;

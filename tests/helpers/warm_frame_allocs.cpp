@@ -5,8 +5,10 @@
 //
 // The game is warm once it has played every level of the list once (four levels). Prints
 // "frames=F allocating_frames=A allocations=N" for the frames of the next two levels that are
-// neither a level load nor the frame after it, then "worst frame=K allocations=N" when any
-// frame allocated. Only C++ allocations (operator new) are counted: Bullet allocates through
+// played: from the frame after a level has started and the fade has uncovered it, to the
+// level's end. What lies between two levels (the result panel, its reward, the fade, the panel
+// changes and the load) is not counted. Then
+// "worst frame=K allocations=N" when any frame allocated. Only C++ allocations (operator new) are counted: Bullet allocates through
 // malloc when bodies meet in new pairs.
 
 #include <atomic>
@@ -16,7 +18,11 @@
 #include <string>
 
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/flow/GameSession.h"
+#include "game/hud/HudComponents.h"
+#include "game/flow/LevelBehaviour.h"
+#include "game/loop/CrossfadeBehaviour.h"
+#include "game/loop/GameSession.h"
+#include "game/loop/InGameController.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -60,6 +66,7 @@ int main(int argc, char** argv) {
     const int fps = argc > 2 ? std::atoi(argv[2]) : 60;
     using Game::Scripts::Controllers::GameSession;
     constexpr int WarmAfterLevels = 4;
+    GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
     GameSession session({argv[1], 7, WarmAfterLevels + 2});
     Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
     std::string error;
@@ -72,15 +79,25 @@ int main(int argc, char** argv) {
     int levelsSeen = 0;
     int sinceLoad = 0;
     std::string levelName = session.CurrentLevelName();
+    // Between a level's end and the next level's start.
+    bool between = true;
+    using Game::Scripts::Controllers::InGameController;
+    using Game::Scripts::Controllers::LevelBehaviour;
+    Engine::Subscription started = InGameController::GameStarted.Subscribe([&] { between = false; });
+    Engine::Subscription completed = LevelBehaviour::Completed.Subscribe([&](bool) { between = true; });
     for (long frame = 0; frame < 1200L * fps && !session.Done(); ++frame) {
-        const bool warm = levelsSeen >= WarmAfterLevels && sinceLoad > 1;
+        using Game::Scripts::Behaviours::CrossfadeBehaviour;
+        const CrossfadeBehaviour* fade = CrossfadeBehaviour::Instance();
+        const bool fading = fade && fade->GetGameObject().ActiveSelf();
+        const bool warm = levelsSeen >= WarmAfterLevels && sinceLoad > 1 && !between && !fading;
         g_allocations = 0;
         g_counting = warm;
         session.Frame(dt);
         g_counting = false;
         const long n = g_allocations;
         // A frame that loaded the next level is a level load, not a warm frame.
-        const bool loaded = session.CurrentLevelName() != levelName || session.Results().Levels != levelsSeen;
+        const bool loaded = between || fading || session.CurrentLevelName() != levelName ||
+                            session.Results().Levels != levelsSeen;
         if (loaded) {
             levelName = session.CurrentLevelName();
             levelsSeen = session.Results().Levels;

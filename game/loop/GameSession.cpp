@@ -1,4 +1,4 @@
-#include "game/flow/GameSession.h"
+#include "game/loop/GameSession.h"
 
 #include <fmt/format.h>
 
@@ -17,6 +17,11 @@
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/PlayerData.h"
 #include "game/input/InputController.h"
+#include "game/loop/InGameController.h"
+#include "game/loop/LoopComponents.h"
+#include "game/ui/GameOverPanel.h"
+#include "sdk/navigation/Nav.h"
+#include "sdk/navigation/PanelManager.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/stats/PlayerStats.h"
 
@@ -29,28 +34,23 @@ GameSession::GameSession(SessionSettings settings) : _settings(std::move(setting
     _physics = std::make_unique<Engine::PhysicsSystem>(_runtime);
     _runtime.AddSystem(_animation);
     _runtime.AddSystem(_particles);
+    _tweens = std::make_unique<Engine::TweenSystem>(_runtime);
+    _events = std::make_unique<Engine::UI::EventSystem>(_runtime);
 }
 
 GameSession::~GameSession() {
-    _completedSubscription.Reset();
+    _started.Reset();
+    _completed.Reset();
+    _ended.Reset();
+    _loadFailed.Reset();
     if (Engine::Preferences::IsOpen()) {
-        Plugins::SolStats::PlayerStats::OnAppQuit();
+        if (Plugins::SolStats::PlayerStats::Table()) Plugins::SolStats::PlayerStats::OnAppQuit();
         Engine::Preferences::Close();
     }
 }
 
 void GameSession::Report(const std::string& line) const {
     if (OnProgress) OnProgress(line);
-}
-
-size_t GameSession::LevelIndex(int64_t playerLevel, size_t levelCount) {
-    // (playerLevel - 1) modulo count, reduced before the subtraction so that no value
-    // overflows, and made non-negative, so that levels below 1 (a store edited or written by
-    // another build) still pick an entry.
-    const auto count = static_cast<int64_t>(levelCount);
-    int64_t index = (playerLevel % count - 1) % count;
-    if (index < 0) index += count;
-    return static_cast<size_t>(index);
 }
 
 bool GameSession::LoadLevelList(std::string& error) {
@@ -121,6 +121,8 @@ void GameSession::Fail(std::string error) {
 bool GameSession::Start(std::string& error) {
     Engine::Random::Seed(_settings.Seed);
     PrepareGameTypes();
+    RegisterLoopComponents();
+    for (void (*registration)() : ComponentPackages()) registration();
 
     if (!LoadLevelList(error) || !CheckLevels(error)) {
         error += "; fix the file or reinstall the assets folder";
@@ -141,8 +143,10 @@ bool GameSession::Start(std::string& error) {
         Report("warning: the preference store at " + StorePath().string() +
                " cannot be written; progress of this run will not be kept (choose another --data-dir)");
     _results.ProgressKept = prefs.IsPersistent();
+    // Fresh declarations for this run; the bootstrap hands them to the stats store when the
+    // scene is built. Until then no table: an earlier run's must not be saved into this store.
     PlayerData::ResetDeclarations();
-    Plugins::SolStats::PlayerStats::Initialize(PlayerData::Stats());
+    Plugins::SolStats::PlayerStats::Reset();
 
     Engine::GameObject& game = Engine::GameObject::Create("Game");
     game.KeepAcrossSceneChanges();
@@ -150,8 +154,11 @@ bool GameSession::Start(std::string& error) {
     _gameObject = Engine::Ref<Engine::GameObject>(&game);
     if (OnGameCreated) OnGameCreated(game);
 
-    _completedSubscription = LevelBehaviour::Completed.Subscribe([this](bool success) { OnLevelCompleted(success); });
-    LoadLevel();
+    _started = InGameController::GameStarted.Subscribe([this] { OnGameStarted(); });
+    _completed = LevelBehaviour::Completed.Subscribe([this](bool success) { OnLevelCompleted(success); });
+    _ended = InGameController::GameEnded.Subscribe([this](bool success) { OnGameEnded(success); });
+    _loadFailed = InGameController::LevelLoadFailed.Subscribe([this](const std::string& problem) { Fail(problem); });
+    if (!BuildScene(error)) return false;
     if (!_error.empty()) {
         error = _error;
         return false;
@@ -159,67 +166,86 @@ bool GameSession::Start(std::string& error) {
     return true;
 }
 
+bool GameSession::BuildScene(std::string& error) {
+    constexpr const char* SceneAsset = "UI/GameScene";
+    std::string problem;
+    Engine::GameObject* scene = Engine::Instantiate(SceneAsset, nullptr, &problem);
+    if (!scene) {
+        error = "the game's scene " + Engine::Resources::DescribeFile(SceneAsset) + " cannot be built: " + problem +
+                "; fix the file or reinstall the assets folder";
+        return false;
+    }
+    _sceneObject = Engine::Ref<Engine::GameObject>(scene);
+    scene->KeepAcrossSceneChanges();
+    // Searched in the inactive tree: nothing in it has run yet.
+    InGameController* inGame = nullptr;
+    for (InGameController* found : _runtime.GetScene().FindAll<InGameController>(true)) inGame = found;
+    if (!inGame) {
+        error = "the game's scene " + Engine::Resources::DescribeFile(SceneAsset) +
+                " has no InGameController; add one to its Controllers object";
+        return false;
+    }
+    inGame->SetLevels(_levelNames);
+    _inGame = Engine::Ref<Engine::Component>(inGame);
+    // Its bootstrap starts the level loop from here (at once, or once the SDK is ready).
+    scene->SetActive(true);
+    return true;
+}
+
 BladeLevelBehaviour* GameSession::CurrentLevel() const {
-    Engine::GameObject* level = _levelObject.Get();
-    return level ? level->GetComponent<BladeLevelBehaviour>() : nullptr;
+    auto* inGame = static_cast<InGameController*>(_inGame.Get());
+    return inGame ? inGame->CurrentBladeLevel() : nullptr;
 }
 
 std::string GameSession::CurrentLevelName() const { return _levelName; }
 
-void GameSession::LoadLevel() {
-    const int playerLevel = PlayerData::Instance().PlayerLevel();
-    _levelName = _levelNames[LevelIndex(playerLevel, _levelNames.size())];
-    std::string problem;
-    Engine::GameObject* level = Engine::Instantiate("Levels/Level_" + _levelName, nullptr, &problem);
-    _levelObject = Engine::Ref<Engine::GameObject>(level);
+void GameSession::OnGameStarted() {
     BladeLevelBehaviour* blade = CurrentLevel();
-    if (!blade) {
-        if (level) Engine::GameObject::DestroyImmediate(level);
-        _levelObject.Reset();
-        Fail(level ? "level \"" + _levelName + "\" has no BladeLevelBehaviour on its root"
-                   : "level \"" + _levelName + "\": " + problem);
-        return;
-    }
-    _levelRunning = true;
-    _levelStartedAt = Engine::Time::RealTime();
-    blade->Initialize();
+    if (!blade) return;
     if (!blade->Player()) {
         // A level without its player would never end.
-        _levelRunning = false;
-        Fail("level \"" + _levelName + "\" cannot be played: its player fighter could not be created (see above)");
+        Fail("level \"" + static_cast<InGameController*>(_inGame.Get())->CurrentLevelName() +
+             "\" cannot be played: its player fighter could not be created (see above)");
         return;
     }
-    Report(
-        fmt::format("level {} ({}) started: {} stage(s)", playerLevel, _levelName, blade->StageControllers().size()));
+    _levelName = static_cast<InGameController*>(_inGame.Get())->CurrentLevelName();
+    _levelNumber = PlayerData::Instance().PlayerLevel();
+    _levelRunning = true;
+    _levelStartedAt = Engine::Time::RealTime();
+    Report(fmt::format("level {} ({}) started: {} stage(s)", _levelNumber, _levelName,
+                       blade->StageControllers().size()));
 }
 
 void GameSession::OnLevelCompleted(bool success) {
     if (!_levelRunning) return;
     _levelRunning = false;
-    ++_results.Levels;
-    PlayerData& data = PlayerData::Instance();
-    const int playerLevel = data.PlayerLevel();
-    // The first level that ends, won or lost, is the first completed one.
-    if (!data.FirstLevelCompleted()) data.SetFirstLevelCompleted(true);
-    if (success) {
-        ++_results.Won;
-        // Saturates at the stat's maximum: a stored level at the top of its range stays there.
-        const int32_t max = Plugins::SolStats::PlayerStats::GetMax<int32_t>(Models::StatKeys::PlayerLevel);
-        data.SetPlayerLevel(playerLevel < max ? playerLevel + 1 : max);
-    } else {
-        ++_results.Lost;
-    }
-    Save();
-    Report(fmt::format("level {} ({}): {} in {:.1f} s", playerLevel, _levelName, success ? "won" : "lost",
+    Report(fmt::format("level {} ({}): {} in {:.1f} s", _levelNumber, _levelName, success ? "won" : "lost",
                        Engine::Time::RealTime() - _levelStartedAt));
-    if (_settings.Levels && _results.Levels >= *_settings.Levels) {
-        _done = true;
-        return;
-    }
-    _nextLoadAt = Engine::Time::RealTime() + _settings.PauseAfterLevel;
+}
+
+void GameSession::OnGameEnded(bool success) {
+    // Raised by the result panel once its reward is paid; the bootstrap's own handler (which
+    // raises the level number and loads the next level) runs after this one, so the count,
+    // the save and the stop are done after the frame.
+    ++_results.Levels;
+    ++(success ? _results.Won : _results.Lost);
+    _lastScore = 0;
+    if (auto* panels = CobaltNavigation::Nav::Panel())
+        if (auto* result = dynamic_cast<Views::GameOverPanel*>(panels->ActivePanelView()))
+            if (result->CurrentParams()) _lastScore = result->CurrentParams()->Score;
+    Report(fmt::format("level {} ({}): result panel score {}, coins {}", _levelNumber, _levelName, _lastScore,
+                       PlayerData::Instance().CurrencyAmount()));
+    _endedThisFrame = true;
+    // The slow motion of the last duel must not reach the next level.
+    Engine::Clock::RootClock().SetLocalTimeScale(1.0f);
 }
 
 void GameSession::Save() {
+    if (!Plugins::SolStats::PlayerStats::Table()) {
+        // The scene (whose bootstrap opens the stats) was never built: nothing was played.
+        _results.ProgressKept = false;
+        return;
+    }
     Plugins::SolStats::PlayerStats::SaveDirtyStats();
     _results.Coins = PlayerData::Instance().CurrencyAmount();
     _results.PlayerLevel = PlayerData::Instance().PlayerLevel();
@@ -243,14 +269,10 @@ std::string GameSession::ProgressNotKeptMessage() const {
 
 void GameSession::Frame(float deltaSeconds) {
     _runtime.Frame(deltaSeconds);
-    if (_nextLoadAt >= 0.0 && Engine::Time::RealTime() >= _nextLoadAt && !_done) {
-        _nextLoadAt = -1.0;
-        if (BladeLevelBehaviour* level = CurrentLevel()) level->Dispose();
-        // Outside the frame, so the old level can go at once, before the next one is built.
-        if (Engine::GameObject* old = _levelObject.Get()) Engine::GameObject::DestroyImmediate(old);
-        _levelObject.Reset();
-        Engine::Clock::RootClock().SetLocalTimeScale(1.0f);
-        LoadLevel();
+    if (_endedThisFrame) {
+        _endedThisFrame = false;
+        Save();
+        if (_settings.Levels && _results.Levels >= *_settings.Levels) _done = true;
     }
 }
 

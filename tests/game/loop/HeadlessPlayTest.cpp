@@ -14,7 +14,8 @@
 #include "game/combat/PlayerBehaviour.h"
 #include "game/combat/WeaponBehaviour.h"
 #include "game/flow/ConfettiBehaviour.h"
-#include "game/flow/GameSession.h"
+#include "game/hud/HudComponents.h"
+#include "game/loop/GameSession.h"
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/StageController.h"
 #include "engine/core/Time.h"
@@ -71,6 +72,7 @@ struct Observer {
 class HeadlessPlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
         _dir =
             std::filesystem::temp_directory_path() / ("parry-play-" + std::to_string(::getpid()) + "-" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -145,6 +147,8 @@ TEST_F(HeadlessPlayTest, WithoutASwipeTheAttackerWinsWhenTheWindowExpires) {
     GameSession session({_dir, 9, 1});
     std::string error;
     ASSERT_TRUE(session.Start(error)) << error;
+    // The level is built once the screen is covered.
+    for (int frame = 0; frame < 120 && !session.CurrentLevel(); ++frame) session.Frame(Dt);
     BladeLevelBehaviour* level = session.CurrentLevel();
     ASSERT_NE(level, nullptr);
     observer.Watch(*level->GetCombatController());
@@ -157,14 +161,14 @@ TEST_F(HeadlessPlayTest, WithoutASwipeTheAttackerWinsWhenTheWindowExpires) {
     auto ended = level->GetCombatController()->CombatEnd.Subscribe(
         [&](std::shared_ptr<Combat>) { endAt = Engine::Time::GameTime(); });
     // Nobody plays: tap the first stage open through the input layer, then never swipe.
-    for (int frame = 0; frame < 60 * 30 && !session.Done(); ++frame) {
+    for (int frame = 0; frame < 60 * 30 && endAt < 0.0; ++frame) {
         if (StageController* stage = level->ActiveStage(); stage && stage->IsWaitingForTap()) {
             Engine::Input::QueuePointerDown({500, 500});
             Engine::Input::QueuePointerUp({500, 500});
         }
         session.Frame(Dt);
     }
-    ASSERT_TRUE(session.Done());
+    ASSERT_GE(endAt, 0.0);
     for (int frame = 0; frame < 90; ++frame) session.Frame(Dt);
     EXPECT_EQ(observer.DuelsWonByEnemy, 1);
     ASSERT_GE(attackAt, 0.0);

@@ -11,11 +11,14 @@
 
 #include "engine/prefs/Preferences.h"
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/flow/GameSession.h"
+#include "game/hud/HudComponents.h"
+#include "game/loop/GameSession.h"
+#include "game/loop/InGameController.h"
 #include "game/flow/PlayerData.h"
 #include "sdk/stats/TamperGuard.h"
 
 using Game::Scripts::Controllers::GameSession;
+using Game::Scripts::Controllers::InGameController;
 using Game::Scripts::Controllers::SessionSettings;
 using Game::Scripts::Models::PlayerData;
 namespace TamperGuard = Plugins::SolStats::TamperGuard;
@@ -27,6 +30,7 @@ constexpr int32_t IntMin = std::numeric_limits<int32_t>::min();
 class GameSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
         _dir =
             std::filesystem::temp_directory_path() / ("parry-session-" + std::to_string(::getpid()) + "-" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -66,7 +70,7 @@ TEST_F(GameSessionTest, LevelIndexRepeatsTheListForAnyNumber) {
         {7, 3, 0},      {std::numeric_limits<int64_t>::min(), 4, 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GameSession::LevelIndex(c.PlayerLevel, c.Count), c.Index) << c.PlayerLevel << " of " << c.Count;
+        EXPECT_EQ(InGameController::LevelIndex(c.PlayerLevel, c.Count), c.Index) << c.PlayerLevel << " of " << c.Count;
 }
 
 TEST_F(GameSessionTest, StoredPlayerLevelsOutsideTheRangeStillLoadALevel) {
@@ -83,6 +87,8 @@ TEST_F(GameSessionTest, StoredPlayerLevelsOutsideTheRangeStillLoadALevel) {
         GameSession session({_dir, 1, 1});
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
+        // The level is built once the screen is covered.
+        for (int frame = 0; frame < 120 && !session.CurrentLevel(); ++frame) session.Frame(1.0f / 60.0f);
         ASSERT_NE(session.CurrentLevel(), nullptr);
         // Beyond 32 bits the value the store hands over is the store's business; any is fine.
         if (c.Level) {
