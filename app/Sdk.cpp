@@ -1,5 +1,7 @@
 #include "app/Sdk.h"
 
+#include "engine/device/AnalyticsSdk.h"
+
 #include <limits>
 #include <string_view>
 
@@ -92,6 +94,9 @@ SdkWiring::SdkWiring(Game::Scripts::Controllers::GameSession& session, const Sdk
     if (IsLoopbackUrl(CobaltGM::CobGm::CobGmTrackerUrl) &&
         Engine::Application::InternetReachability() == Engine::NetworkReachability::NotReachable)
         Engine::Application::SetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+
+    // The analytics stand-in's app events, where a person can read them.
+    Engine::AnalyticsSdk::SetEventLogFolder(session.Settings().DataDir);
 
     Engine::Runtime& runtime = session.GetRuntime();
     runtime.AddSystem(Engine::HttpClient::Default());

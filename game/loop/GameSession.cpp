@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/StartupHooks.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Resources.h"
 #include "engine/clock/GlobalClock.h"
@@ -189,6 +190,7 @@ bool GameSession::BuildScene(std::string& error) {
     _inGame = Engine::Ref<Engine::Component>(inGame);
     // Its bootstrap starts the level loop from here (at once, or once the SDK is ready).
     scene->SetActive(true);
+    Engine::StartupHooks::SceneLoaded();
     return true;
 }
 

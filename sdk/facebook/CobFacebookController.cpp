@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/StartupHooks.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -20,6 +21,9 @@ const CobaltLog::CobLog& CobFacebookController::Log() {
     static const CobaltLog::CobLog log("CobFacebookController", CobaltLog::DebugLevels::Debug);
     return log;
 }
+
+// Nothing in the game starts the wrapper: the engine does, once the first scene has loaded.
+ENGINE_RUN_AFTER_FIRST_SCENE_LOAD(CobFacebookController::Initialize);
 
 void CobFacebookController::Initialize() {
     Engine::Preferences& prefs = Engine::Preferences::Instance();
