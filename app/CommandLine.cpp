@@ -34,6 +34,7 @@ std::string HelpText() {
            "  --fps N               frames of 1/N s in --headless runs and screenshots, " +
            std::to_string(MinFps) + " to " + std::to_string(MaxFps) +
            " (default 60)\n"
+           "  --sdk-log             print the SDK's log lines (tracker requests, settings, progress)\n"
            "  --help                this list\n"
            "Exit codes: 0 done and saved, 1 content or start-up error, 2 bad command line, others: see\n"
            "README.md. PARRY_ASSETS=DIR in the environment plays the content of another assets folder.\n";
@@ -125,6 +126,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 result.Error = "--frames must be a whole number of at least 1, not \"" + *v + "\"";
                 return result;
             }
+        } else if (arg == "--sdk-log") {
+            o.SdkLog = true;
         } else if (arg == "--fps") {
             const std::string* v = value("a frame rate");
             if (!v) return result;

@@ -25,6 +25,7 @@ struct Options {
     std::string ScreenshotFile;
     int Frames = 0;
     int Fps = 60;  // fixed-step frames of 1/Fps s (headless runs and screenshots)
+    bool SdkLog = false;  // the SDK's tagged log lines on stderr
     bool Help = false;
 };
 

@@ -8,6 +8,7 @@
 #include "app/Headless.h"
 #include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
+#include "sdk/log/CobLog.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         std::fputs(App::HelpText().c_str(), stdout);
         return 0;
     }
+    CobaltLog::CobLog::IsDebugModeOn = options.SdkLog;
     // The in-level panel and the coin counter of the game's scene.
     Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
     if (options.Headless) return App::RunHeadless(options);

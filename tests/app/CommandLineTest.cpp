@@ -13,9 +13,10 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(defaults.Values.Fps, 60);
     EXPECT_EQ(defaults.Values.Accuracy, 1.0f);
     EXPECT_FALSE(defaults.Values.Levels.has_value());
+    EXPECT_FALSE(defaults.Values.SdkLog) << "the SDK is silent unless asked";
 
     const auto headless = ParseCommandLine({"--headless", "--autoplay", "--accuracy", "0.25", "--levels", "3", "--seed",
-                                            "7", "--fps", "30", "--data-dir", "./--odd"});
+                                            "7", "--fps", "30", "--data-dir", "./--odd", "--sdk-log"});
     ASSERT_EQ(headless.Error, "");
     EXPECT_TRUE(headless.Values.Headless);
     EXPECT_TRUE(headless.Values.Autoplay);
@@ -23,6 +24,7 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(headless.Values.Levels, 3);
     EXPECT_EQ(headless.Values.Seed, 7u);
     EXPECT_EQ(headless.Values.Fps, 30);
+    EXPECT_TRUE(headless.Values.SdkLog);
     EXPECT_EQ(headless.Values.DataDir, "./--odd") << "a folder starting with -- can still be named";
 
     const auto screenshot = ParseCommandLine({"--screenshot", "shot.png", "--fps", std::to_string(App::MinFps)});

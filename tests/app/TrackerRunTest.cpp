@@ -81,4 +81,35 @@ TEST(TrackerRun, AHeadlessRunSendsInitializeWithItsFieldsInOrder) {
     fs::remove_all(data, ec);
 }
 
+// A whole run with every SDK log line printed: the game introduces itself, uploads the start
+// step and the first level's result, and the secret key is in none of what it wrote.
+TEST(TrackerRun, AFullRunUploadsItsProgressAndNeverLogsTheSecretKey) {
+    TestHelpers::TrackerProcess tracker;
+    ASSERT_TRUE(tracker.Started()) << tracker.StartError();
+    const fs::path data = TestHelpers::MakeTempFolder("parry-run-secret");
+    const nlohmann::json config = SdkConfig();
+    ASSERT_TRUE(config.is_object());
+    const std::string secret = config.at("secretKey").get<std::string>();
+    ASSERT_FALSE(secret.empty());
+
+    TestHelpers::Child game({std::string(PARRY_TEST_HELPERS_DIR) + "/parry", "--headless", "--autoplay", "--levels", "2",
+                             "--seed", "5", "--sdk-log", "--tracker", tracker.BaseUrl(), "--data-dir", data.string()});
+    ASSERT_EQ(game.Wait(), 0) << game.Err();
+    const std::string everything = game.Out() + game.Err();
+    // The SDK really logged (so the check below can fail): its requests and its identity.
+    EXPECT_NE(everything.find("[CobGm] : Sending INITIALIZATION request"), std::string::npos) << everything;
+    EXPECT_NE(everything.find("GameId: " + std::to_string(config.at("gameId").get<int>())), std::string::npos);
+    EXPECT_NE(everything.find("Sending UpdatePlayerProgress request"), std::string::npos);
+    EXPECT_EQ(everything.find(secret), std::string::npos) << "the secret key was written to the log";
+
+    std::string progress;
+    for (const auto& request : tracker.Requests())
+        if (request.Path == "updatePlayerProgress" && request.Status == 200) progress += request.Field("progress").value_or("");
+    EXPECT_NE(progress.find(R"("stepName":"GameStart")"), std::string::npos) << progress;
+    EXPECT_NE(progress.find(R"("stepName":"L001","stepCount":1)"), std::string::npos) << progress;
+    EXPECT_NE(progress.find(R"("status":1)"), std::string::npos) << progress;
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
+
 }  // namespace

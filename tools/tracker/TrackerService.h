@@ -52,7 +52,8 @@ struct TrackerConfig {
     std::string GameSettings =
         R"({"trackProgress":true,"pushEnabled":false,"liveTuneEnabled":true,"subscriptionEnabled":false,)"
         R"("leaderboardEnabled":false,"legacyMarketingEnabled":true})";
-    std::string Settings = "{}";
+    // The game's remote switches, so a development run logs no missing key.
+    std::string Settings = R"({"idfaAuthenticationOnInitialize":true})";
     // "qualitySetting" member: a number when the text is an integer, else the text itself.
     std::optional<std::string> QualitySetting;
     std::optional<std::pair<int32_t, int32_t>> AbTest;  // "abTestId", "abTestGroup"
