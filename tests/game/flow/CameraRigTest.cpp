@@ -34,14 +34,15 @@ TEST(CameraRig, PlacedAtOnceBehindEveryNewPlayer) {
         view.KeepAcrossSceneChanges();
         CameraRig& rig = view.AddComponent<CameraRig>(session);
 
-        const Game::Scripts::Behaviours::PlayerBehaviour* last = nullptr;
+        // A reference, not an address: the next level's player may take the old one's memory.
+        Engine::Ref<Engine::Component> last;
         int placements = 0;
         for (int frame = 0; frame < 60 * 300 && !session.Done(); ++frame) {
             session.Frame(1.0f / 60.0f);
             auto* level = session.CurrentLevel();
             auto* player = level ? level->Player() : nullptr;
-            if (!player || player == last) continue;
-            last = player;
+            if (!player || player == last.Get()) continue;
+            last = Engine::Ref<Engine::Component>(player);
             ++placements;
             // The rig runs in the next frame at the latest (the level may be built after it in
             // this one); from then on it is behind the player, give or take a frame's walk.

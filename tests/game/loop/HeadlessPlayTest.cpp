@@ -84,10 +84,12 @@ protected:
     void Play(GameSession& session, Observer& observer, int maxFrames, float dt = Dt) {
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
-        Engine::Component* watched = nullptr;
+        // A reference, not an address: the next level's controller may take the old one's memory.
+        Engine::Ref<Engine::Component> watched;
         for (int frame = 0; frame < maxFrames && !session.Done(); ++frame) {
-            if (BladeLevelBehaviour* level = session.CurrentLevel(); level && level->GetCombatController() != watched) {
-                watched = level->GetCombatController();
+            if (BladeLevelBehaviour* level = session.CurrentLevel();
+                level && level->GetCombatController() != watched.Get()) {
+                watched = Engine::Ref<Engine::Component>(level->GetCombatController());
                 observer.Watch(*level->GetCombatController());
             }
             session.Frame(dt);
