@@ -111,6 +111,14 @@ protected:
     void StopListeningClosed(Models::ContentBase& view);
     // A view of another kind than the manager's is a programming error of the layout.
     [[noreturn]] static void ThrowWrongKind(const Models::ContentBase& view, const char* expected);
+    // `view` as the manager's kind T, named `expected` in the error; none for none.
+    template <class T>
+    [[nodiscard]] static T* AsKind(Models::ContentBase* view, const char* expected) {
+        if (!view) return nullptr;
+        T* typed = dynamic_cast<T*>(view);
+        if (!typed) ThrowWrongKind(*view, expected);
+        return typed;
+    }
 
     // A manager by the id it was made with; none once it is gone. Delayed steps carry the id:
     // they run on the shared worker, which outlives scenes, and a captured id keeps them small

@@ -10,13 +10,7 @@ using Models::ContentBase;
 using Models::OverlayParams;
 using Models::OverlayView;
 
-OverlayView* OverlayManager::ActiveOverlayView() const {
-    ContentBase* view = ActiveView();
-    if (!view) return nullptr;
-    auto* overlay = dynamic_cast<OverlayView*>(view);
-    if (!overlay) ThrowWrongKind(*view, "OverlayView");
-    return overlay;
-}
+OverlayView* OverlayManager::ActiveOverlayView() const { return AsKind<OverlayView>(ActiveView(), "OverlayView"); }
 
 ContentBase* OverlayManager::Open(const std::string& contentType) {
     if (ContentBase* active = ActiveView()) {
@@ -61,11 +55,7 @@ void OverlayManager::CloseButtonClicked() {
 }
 
 OverlayView* OverlayManager::GetOverlayView(const std::string& contentType) {
-    ContentBase* view = Definitions().Get(contentType).Get();
-    if (!view) return nullptr;
-    auto* overlay = dynamic_cast<OverlayView*>(view);
-    if (!overlay) ThrowWrongKind(*view, "OverlayView");
-    return overlay;
+    return AsKind<OverlayView>(Definitions().Get(contentType).Get(), "OverlayView");
 }
 
 void OverlayManager::Bind(Engine::FieldBinder<OverlayManager>& b) {

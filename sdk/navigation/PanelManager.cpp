@@ -11,13 +11,7 @@ namespace CobaltNavigation {
 using Models::PanelParams;
 using Models::PanelView;
 
-PanelView* PanelManager::ActivePanelView() const {
-    Models::ContentBase* view = ActiveView();
-    if (!view) return nullptr;
-    auto* panel = dynamic_cast<PanelView*>(view);
-    if (!panel) ThrowWrongKind(*view, "PanelView");
-    return panel;
-}
+PanelView* PanelManager::ActivePanelView() const { return AsKind<PanelView>(ActiveView(), "PanelView"); }
 
 std::shared_ptr<PanelParams> PanelManager::ParamsFor(const std::string& contentType) {
     for (const auto& params : _freeParams)

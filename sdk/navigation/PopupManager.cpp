@@ -49,13 +49,7 @@ void PopupManager::OnDestroy() {
     ContentManagerBase::OnDestroy();
 }
 
-PopupView* PopupManager::ActivePopupView() const {
-    ContentBase* view = ActiveView();
-    if (!view) return nullptr;
-    auto* popup = dynamic_cast<PopupView*>(view);
-    if (!popup) ThrowWrongKind(*view, "PopupView");
-    return popup;
-}
+PopupView* PopupManager::ActivePopupView() const { return AsKind<PopupView>(ActiveView(), "PopupView"); }
 
 bool PopupManager::IsBlacklisted(const PopupParams* popupParams) const {
     return popupParams && IsBlacklisted(popupParams->ContentType);
@@ -259,11 +253,7 @@ void PopupManager::CloseButtonClicked() {
 }
 
 PopupView* PopupManager::GetPopupView(const std::string& contentType) {
-    ContentBase* view = Definitions().Get(contentType).Get();
-    if (!view) return nullptr;
-    auto* popup = dynamic_cast<PopupView*>(view);
-    if (!popup) ThrowWrongKind(*view, "PopupView");
-    return popup;
+    return AsKind<PopupView>(Definitions().Get(contentType).Get(), "PopupView");
 }
 
 bool PopupManager::ExistsInQueue(const std::string& contentType) const {

@@ -3,8 +3,10 @@
 // Shown, the button calls the view back when clicked; hidden, it does not.
 
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/events/Subscription.h"
@@ -22,6 +24,19 @@ public:
     // Shows or hides the button and its elements; shown, a click calls `onClick` (once per
     // click however often it is shown), hidden, it calls nothing.
     void SetVisible(bool visible, std::function<void()> onClick);
+
+    // Binds the "closeButton" and "closeButtonElements" fields of a view of type T to its
+    // `CloseButton`.
+    template <class T>
+    static void Bind(Engine::FieldBinder<T>& b) {
+        b.template Field<Engine::Ref<CloseButtonElement>>(
+            "closeButton",
+            [](T& view, Engine::Ref<CloseButtonElement> button) { view.CloseButton.Button = std::move(button); });
+        b.template Field<std::vector<Engine::Ref<Engine::GameObject>>>(
+            "closeButtonElements", [](T& view, std::vector<Engine::Ref<Engine::GameObject>> elements) {
+                view.CloseButton.Elements = std::move(elements);
+            });
+    }
 
     Engine::Ref<CloseButtonElement> Button;
     std::vector<Engine::Ref<Engine::GameObject>> Elements;

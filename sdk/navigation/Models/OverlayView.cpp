@@ -6,12 +6,6 @@
 
 namespace CobaltNavigation::Models {
 
-namespace {
-constexpr float StartScale = 0.3f;
-constexpr float OpenSeconds = 0.3f;
-constexpr float CloseSeconds = 0.2f;
-}  // namespace
-
 void OverlayView::Open(std::shared_ptr<Models::OverlayParams> p) {
     Initialize(std::move(p));
     InternalActivateContent();
@@ -28,8 +22,7 @@ void OverlayView::OpenOverlay(std::shared_ptr<Models::OverlayParams> p) {
         FinishOpening();
         return;
     }
-    transform.SetLocalScale(Engine::Vector3(StartScale));
-    _animation.Scale(*this, 1.0f, OpenSeconds, Engine::Ease::OutBack, [this] { FinishOpening(); });
+    _animation.ScaleIn(*this, [this] { FinishOpening(); });
 }
 
 void OverlayView::FinishOpening() {
@@ -45,7 +38,7 @@ void OverlayView::Close() {
         OnClosed();
         return;
     }
-    _animation.Scale(*this, StartScale, CloseSeconds, Engine::Ease::InBack, [this] {
+    _animation.ScaleOut(*this, [this] {
         ContentBase::Close();
         OnClosed();
     });

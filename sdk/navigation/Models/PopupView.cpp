@@ -6,12 +6,6 @@
 
 namespace CobaltNavigation::Models {
 
-namespace {
-constexpr float StartScale = 0.3f;
-constexpr float OpenSeconds = 0.3f;
-constexpr float CloseSeconds = 0.2f;
-}  // namespace
-
 bool PopupView::OpenPopup(std::shared_ptr<Models::PopupParams> p) {
     Open(std::move(p));
     SetCloseButtonVisibility(false);
@@ -34,8 +28,7 @@ void PopupView::Open(std::shared_ptr<Models::PopupParams> p) {
 }
 
 void PopupView::OpeningAnimation() {
-    GetGameObject().GetTransform().SetLocalScale(Engine::Vector3(StartScale));
-    _animation.Scale(*this, 1.0f, OpenSeconds, Engine::Ease::OutBack, [this] {
+    _animation.ScaleIn(*this, [this] {
         OnOpened();
         SetCloseButtonVisibility(true);
     });
@@ -47,7 +40,7 @@ void PopupView::Close() {
 }
 
 void PopupView::ClosingAnimation() {
-    _animation.Scale(*this, StartScale, CloseSeconds, Engine::Ease::InBack, [this] {
+    _animation.ScaleOut(*this, [this] {
         ContentBase::Close();
         OnClosed();
     });

@@ -33,13 +33,7 @@ public:
     template <class T>
     static void BindPopup(Engine::FieldBinder<T>& b) {
         BindContent(b);
-        b.template Field<Engine::Ref<CloseButtonElement>>(
-            "closeButton",
-            [](T& view, Engine::Ref<CloseButtonElement> button) { view.CloseButton.Button = std::move(button); });
-        b.template Field<std::vector<Engine::Ref<Engine::GameObject>>>(
-            "closeButtonElements", [](T& view, std::vector<Engine::Ref<Engine::GameObject>> elements) {
-                view.CloseButton.Elements = std::move(elements);
-            });
+        CloseButtonSet::Bind(b);
     }
 
 protected:

@@ -5,6 +5,12 @@
 
 namespace CobaltNavigation::Models {
 
+namespace {
+constexpr float StartScale = 0.3f;
+constexpr float OpenSeconds = 0.3f;
+constexpr float CloseSeconds = 0.2f;
+}  // namespace
+
 void ViewAnimation::Scale(Engine::Component& view, float to, float seconds, Engine::Ease ease,
                           Engine::TweenCallback done) {
     Engine::GameObject& object = view.GetGameObject();
@@ -21,6 +27,15 @@ void ViewAnimation::Scale(Engine::Component& view, float to, float seconds, Engi
     _tween = tweens->LocalScale(
         object,
         {.To = Engine::Vector3(to), .Duration = seconds, .Ease = ease, .Speed = 1.0f, .OnComplete = std::move(done)});
+}
+
+void ViewAnimation::ScaleIn(Engine::Component& view, Engine::TweenCallback opened) {
+    view.GetGameObject().GetTransform().SetLocalScale(Engine::Vector3(StartScale));
+    Scale(view, 1.0f, OpenSeconds, Engine::Ease::OutBack, std::move(opened));
+}
+
+void ViewAnimation::ScaleOut(Engine::Component& view, Engine::TweenCallback closed) {
+    Scale(view, StartScale, CloseSeconds, Engine::Ease::InBack, std::move(closed));
 }
 
 void ViewAnimation::Stop(Engine::Component& view) {

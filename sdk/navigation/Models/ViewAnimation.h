@@ -14,6 +14,10 @@ public:
     // speed 1) with `ease`, then calls `done`. Replaces the animation still running, if any
     // (a close during the opening): that one ends without its callback.
     void Scale(Engine::Component& view, float to, float seconds, Engine::Ease ease, Engine::TweenCallback done);
+    // The opening of popups and overlays: from 0.3 to full size over 0.3 s (OutBack), then `opened`.
+    void ScaleIn(Engine::Component& view, Engine::TweenCallback opened);
+    // The closing: down to 0.3 over 0.2 s (InBack), then `closed`.
+    void ScaleOut(Engine::Component& view, Engine::TweenCallback closed);
     // Ends the running animation without its callback.
     void Stop(Engine::Component& view);
 

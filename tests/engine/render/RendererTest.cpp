@@ -19,17 +19,15 @@
 #include "engine/graphics/RenderSettings.h"
 #include "engine/graphics/ScreenInfo.h"
 #include "engine/graphics/Text.h"
-#include "engine/render/Window.h"
+#include "tests/engine/render/RenderFixture.h"
 
 using namespace Engine;
 
 namespace {
 
-constexpr int Width = 240, Height = 320;
-
-struct Pixel {
-    int R, G, B;
-};
+using RenderTesting::Height;
+using RenderTesting::Pixel;
+using RenderTesting::Width;
 
 // Queues a caption during the frame's updates, as interface code does.
 struct Caption : Component {
@@ -38,30 +36,15 @@ struct Caption : Component {
     }
 };
 
-class RendererTest : public testing::Test {
+class RendererTest : public RenderTesting::RenderFixture {
 protected:
-    static void SetUpTestSuite() {
-        WindowSettings settings;
-        settings.Width = Width;
-        settings.Height = Height;
-        settings.Hidden = true;
-        settings.AllowOffscreen = true;  // renders on machines without a display too (EGL)
-        Runtime setup;  // the window and renderer start at this runtime's screen size
-        s_window = Window::Open("RendererTest", settings, &s_error);
-        if (s_window) s_renderer = Renderer::Create(*s_window, &s_error);
-    }
-    static void TearDownTestSuite() {
-        s_renderer.reset();
-        s_window.reset();
-    }
+    static void SetUpTestSuite() { OpenWindow("RendererTest"); }
     void SetUp() override {
-        if (!s_window || !s_renderer) GTEST_SKIP() << "no window to render into: " << s_error;
-        _runtime = std::make_unique<Runtime>();
-        ScreenInfo::SetResolution(Width, Height, false);
+        RenderFixture::SetUp();
+        if (IsSkipped()) return;
         _runtime->AddSystem(_particles);
         _runtime->AddSystem(*s_renderer);
     }
-    void TearDown() override { _runtime.reset(); }
 
     static Camera& MakeCamera(CameraClear clear = CameraClear::Skybox) {
         auto& camera = GameObject::Create("Camera").AddComponent<Camera>();
@@ -92,16 +75,8 @@ protected:
         _runtime->Frame(1.0f / 60.0f);
         ASSERT_TRUE(s_renderer->ReadPixels(_pixels, _width, _height));
     }
-    static void ExpectColor(Pixel p, Color c, int tolerance = 3) {
-        EXPECT_NEAR(p.R, c.r * 255.0f, tolerance);
-        EXPECT_NEAR(p.G, c.g * 255.0f, tolerance);
-        EXPECT_NEAR(p.B, c.b * 255.0f, tolerance);
-    }
+    static void ExpectColor(Pixel p, Color c, int tolerance = 3) { ExpectPixel(p, c, tolerance); }
 
-    static inline std::unique_ptr<Window> s_window;
-    static inline std::unique_ptr<Renderer> s_renderer;
-    static inline std::string s_error;
-    std::unique_ptr<Runtime> _runtime;
     ParticleSystem _particles;
     std::vector<uint8_t> _pixels;
     int _width = 0, _height = 0;

@@ -11,50 +11,31 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/graphics/Camera.h"
-#include "engine/graphics/ScreenInfo.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "tests/engine/render/RenderFixture.h"
 
 using namespace Engine;
 using namespace Engine::UI;
 
 namespace {
 
-constexpr int Width = 240, Height = 320;
+using RenderTesting::Height;
+using RenderTesting::Pixel;
+using RenderTesting::Width;
 
-struct Pixel {
-    int R, G, B;
-};
-
-class UiRenderTest : public testing::Test {
+class UiRenderTest : public RenderTesting::RenderFixture {
 protected:
-    static void SetUpTestSuite() {
-        WindowSettings settings;
-        settings.Width = Width;
-        settings.Height = Height;
-        settings.Hidden = true;
-        settings.AllowOffscreen = true;  // renders on machines without a display too (EGL)
-        Runtime setup;
-        s_window = Window::Open("UiRenderTest", settings, &s_error);
-        if (s_window) s_renderer = Renderer::Create(*s_window, &s_error);
-    }
-    static void TearDownTestSuite() {
-        s_renderer.reset();
-        s_window.reset();
-    }
+    static void SetUpTestSuite() { OpenWindow("UiRenderTest"); }
     void SetUp() override {
-        if (!s_window || !s_renderer) GTEST_SKIP() << "no window to render into: " << s_error;
-        _runtime = std::make_unique<Runtime>();
-        ScreenInfo::SetResolution(Width, Height, false);
+        RenderFixture::SetUp();
+        if (IsSkipped()) return;
         _runtime->AddSystem(*s_renderer);
         auto& camera = GameObject::Create("Camera").AddComponent<Camera>();
         camera.ClearFlags = CameraClear::SolidColor;
         camera.ClearColor = Color::Black();
     }
-    void TearDown() override { _runtime.reset(); }
 
     // Renders a frame, saves it as a PNG and reads the file back.
     void Shoot() {
@@ -76,11 +57,7 @@ protected:
         const size_t i = (static_cast<size_t>(Height - 1 - y) * Width + static_cast<size_t>(x)) * 4;
         return {_pixels[i], _pixels[i + 1], _pixels[i + 2]};
     }
-    static void ExpectColor(Pixel p, Color c, int tolerance = 4) {
-        EXPECT_NEAR(p.R, c.r * 255.0f, tolerance);
-        EXPECT_NEAR(p.G, c.g * 255.0f, tolerance);
-        EXPECT_NEAR(p.B, c.b * 255.0f, tolerance);
-    }
+    static void ExpectColor(Pixel p, Color c, int tolerance = 4) { ExpectPixel(p, c, tolerance); }
     // Pixels of a screen box that are near `c`.
     [[nodiscard]] int CountNear(int x0, int y0, int x1, int y1, Color c) const {
         int count = 0;
@@ -93,10 +70,6 @@ protected:
         return count;
     }
 
-    static inline std::unique_ptr<Window> s_window;
-    static inline std::unique_ptr<Renderer> s_renderer;
-    static inline std::string s_error;
-    std::unique_ptr<Runtime> _runtime;
     std::vector<uint8_t> _pixels;
 };
 

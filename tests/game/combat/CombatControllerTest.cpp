@@ -15,6 +15,7 @@
 #include "game/combat/EnemyBehaviour.h"
 #include "game/combat/PlayerBehaviour.h"
 #include "game/input/InputController.h"
+#include "tests/game/combat/DuelFixture.h"
 
 using namespace Game::Scripts::Behaviours;
 using Engine::Vector3;
@@ -22,32 +23,12 @@ using Engine::Vector3;
 namespace {
 constexpr float Dt = 1.0f / 60.0f;
 
-class CombatControllerTest : public ::testing::Test {
+class CombatControllerTest : public GameTests::DuelFixture {
 protected:
-    void SetUp() override {
-        controller = &Engine::GameObject::Create("Combat").AddComponent<CombatController>();
-        controller->SetMaxParryWaitTime(1.5f);
-        player = &MakeFighter<PlayerBehaviour>("Player", {0, 0, 0});
-        player->Initialize(controller);
-    }
-    template <class T>
-    T& MakeFighter(const char* name, Vector3 at) {
-        auto& object = Engine::GameObject::Create(name);
-        object.GetTransform().SetPosition(at);
-        object.AddComponent<Engine::Clock::TimelineComponent>();
-        return object.AddComponent<T>();
-    }
-    EnemyBehaviour& MakeEnemy(const char* name, Vector3 at) {
-        auto& enemy = MakeFighter<EnemyBehaviour>(name, at);
-        enemy.Initialize(controller);
-        enemy.SetTargetCharacter(player);
-        return enemy;
-    }
+    void SetUp() override { StartDuel(1.5f); }
 
     std::vector<std::string> journal;
     Engine::Runtime runtime;
-    CombatController* controller = nullptr;
-    PlayerBehaviour* player = nullptr;
 };
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "game/combat/PlayerBehaviour.h"
 #include "game/hud/HitTimerController.h"
 #include "game/hud/ParryDirectionIndicatorController.h"
+#include "tests/game/combat/DuelFixture.h"
 
 using namespace Game::Scripts::Behaviours;
 using Engine::GameObject;
@@ -56,13 +57,10 @@ private:
     std::vector<std::string>& _journal;
 };
 
-class CombatIndicatorsTest : public ::testing::Test {
+class CombatIndicatorsTest : public GameTests::DuelFixture {
 protected:
     void SetUp() override {
-        controller = &GameObject::Create("Combat").AddComponent<CombatController>();
-        controller->SetMaxParryWaitTime(0.5f);
-        player = &MakeFighter<PlayerBehaviour>("Player", {0, 0, 0});
-        player->Initialize(controller);
+        StartDuel(0.5f);
 
         GameObject& panel = GameObject::Create("Panel");
         GameObject& label = GameObject::Create("TimerText", &panel.GetTransform());
@@ -83,19 +81,6 @@ protected:
         arrowController->Initialize(controller);  // the panel's order: arrow first, then timer
         timerController.Initialize(controller);
     }
-    template <class T>
-    T& MakeFighter(const char* name, Vector3 at) {
-        auto& object = GameObject::Create(name);
-        object.GetTransform().SetPosition(at);
-        object.AddComponent<Engine::Clock::TimelineComponent>();
-        return object.AddComponent<T>();
-    }
-    EnemyBehaviour& MakeEnemy(const char* name, Vector3 at) {
-        auto& enemy = MakeFighter<EnemyBehaviour>(name, at);
-        enemy.Initialize(controller);
-        enemy.SetTargetCharacter(player);
-        return enemy;
-    }
     std::vector<bool> ArrowsActive() const {
         std::vector<bool> active;
         for (const auto& arrow : arrows->Arrows()) active.push_back(arrow->GetGameObject().ActiveSelf());
@@ -103,8 +88,6 @@ protected:
     }
 
     Engine::Runtime runtime;
-    CombatController* controller = nullptr;
-    PlayerBehaviour* player = nullptr;
     HitTimerElement* timer = nullptr;
     ParryDirectionIndicatorElement* arrows = nullptr;
     // Declared after the runtime: they let go of the scene's events before it goes.

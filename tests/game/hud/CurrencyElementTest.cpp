@@ -4,7 +4,6 @@
 #include "game/hud/CurrencyElement.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "game/flow/PlayerData.h"
 #include "game/loop/GameController.h"
 #include "sdk/stats/PlayerStats.h"
+#include "tests/helpers/TestFolder.h"
 
 using Engine::GameObject;
 using Engine::Preferences;
@@ -34,10 +34,7 @@ constexpr float Dt = 1.0f / 60.0f;
 class CurrencyElementTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        _dir =
-            std::filesystem::temp_directory_path() / ("parry-coins-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(_dir);
+        _dir = TestHelpers::FreshTestFolder("parry-coins");
         PlayerData::ResetDeclarations();
         runtime = std::make_unique<Engine::Runtime>();
         tweens = std::make_unique<Engine::TweenSystem>(*runtime);

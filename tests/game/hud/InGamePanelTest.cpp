@@ -4,7 +4,6 @@
 #include "game/hud/InGamePanel.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +17,7 @@
 #include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 #include "game/loop/InGameController.h"
+#include "tests/game/loop/SessionFixture.h"
 
 using Game::Scripts::Controllers::GameSession;
 using Game::Scripts::Views::InGamePanel;
@@ -25,16 +25,9 @@ using Game::Scripts::Views::InGamePanel;
 namespace {
 constexpr float Dt = 1.0f / 60.0f;
 
-class InGamePanelTest : public ::testing::Test {
+class InGamePanelTest : public GameTests::SessionFixture {
 protected:
-    void SetUp() override {
-        GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);  // as the game does
-        _dir =
-            std::filesystem::temp_directory_path() / ("parry-hud-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(_dir); }
+    InGamePanelTest() : SessionFixture("parry-hud") {}
     template <class Done>
     static bool RunUntil(GameSession& session, Done done, int frames) {
         for (int i = 0; i < frames; ++i) {
@@ -47,7 +40,6 @@ protected:
         for (InGamePanel* panel : session.GetRuntime().GetScene().FindAll<InGamePanel>(true)) return panel;
         return nullptr;
     }
-    std::filesystem::path _dir;
 };
 }  // namespace
 

@@ -2,7 +2,6 @@
 // number, the level raise at the top of the range, and the first-level flag.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "game/loop/InGameController.h"
 #include "game/flow/PlayerData.h"
 #include "sdk/stats/TamperGuard.h"
+#include "tests/game/loop/SessionFixture.h"
 
 using Game::Scripts::Controllers::GameSession;
 using Game::Scripts::Controllers::InGameController;
@@ -27,16 +27,9 @@ namespace {
 constexpr int32_t IntMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t IntMin = std::numeric_limits<int32_t>::min();
 
-class GameSessionTest : public ::testing::Test {
+class GameSessionTest : public GameTests::SessionFixture {
 protected:
-    void SetUp() override {
-        Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
-        _dir =
-            std::filesystem::temp_directory_path() / ("parry-session-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(_dir); }
+    GameSessionTest() : SessionFixture("parry-session") {}
 
     // Writes `level` as the stored PlayerLevel, as the game itself stores it.
     void StorePlayerLevel(int64_t level) {
@@ -49,8 +42,6 @@ protected:
     static void Play(GameSession& session) {
         for (int frame = 0; frame < 60 * 600 && !session.Done(); ++frame) session.Frame(1.0f / 60.0f);
     }
-
-    std::filesystem::path _dir;
 };
 }  // namespace
 

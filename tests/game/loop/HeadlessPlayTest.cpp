@@ -1,7 +1,6 @@
 // Whole levels played headless through the real input, physics and animation paths.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -20,6 +19,7 @@
 #include "game/flow/StageController.h"
 #include "engine/core/Time.h"
 #include "game/autoplay/AutoplayPlayer.h"
+#include "tests/game/loop/SessionFixture.h"
 
 using namespace Game::Scripts;
 using namespace Game::Scripts::Behaviours;
@@ -69,16 +69,9 @@ struct Observer {
     }
 };
 
-class HeadlessPlayTest : public ::testing::Test {
+class HeadlessPlayTest : public GameTests::SessionFixture {
 protected:
-    void SetUp() override {
-        Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
-        _dir =
-            std::filesystem::temp_directory_path() / ("parry-play-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(_dir); }
+    HeadlessPlayTest() : SessionFixture("parry-play") {}
 
     // Plays until `levels` results or `maxFrames`; watches every level's controller.
     void Play(GameSession& session, Observer& observer, int maxFrames, float dt = Dt) {
@@ -97,7 +90,6 @@ protected:
         // The loser falls a moment after the result: keep the world running to see it.
         for (int frame = 0; frame < static_cast<int>(1.5f / dt); ++frame) session.Frame(dt);
     }
-    std::filesystem::path _dir;
 };
 }  // namespace
 

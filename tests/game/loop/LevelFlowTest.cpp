@@ -3,7 +3,6 @@
 // interface's event system.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -24,6 +23,7 @@
 #include "sdk/facebook/CobFacebookController.h"
 #include "sdk/navigation/Nav.h"
 #include "sdk/navigation/PanelManager.h"
+#include "tests/game/loop/SessionFixture.h"
 
 using namespace Game::Scripts;
 using namespace Game::Scripts::Controllers;
@@ -33,18 +33,14 @@ using Game::Scripts::Views::GameOverPanel;
 namespace {
 constexpr float Dt = 1.0f / 60.0f;
 
-class LevelFlowTest : public ::testing::Test {
+class LevelFlowTest : public GameTests::SessionFixture {
 protected:
+    LevelFlowTest() : SessionFixture("parry-flow") {}
     void SetUp() override {
-        Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
-        _dir = std::filesystem::temp_directory_path() /
-               ("parry-flow-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(_dir);
+        SessionFixture::SetUp();
         Engine::AnalyticsSdk::Reset();
         CobaltFacebook::CobFacebookController::Reset();
     }
-    void TearDown() override { std::filesystem::remove_all(_dir); }
 
     // What one run showed: the levels started (level number and name), the scores the result
     // panels showed, and the first-level reports that reached the analytics SDK.
@@ -95,7 +91,6 @@ protected:
             if (event.Name == CobaltFacebook::CobFacebookController::FirstLevelCompletedEvent) ++count;
         return count;
     }
-    std::filesystem::path _dir;
 };
 
 }  // namespace

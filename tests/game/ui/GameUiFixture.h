@@ -4,7 +4,6 @@
 // registered. Layouts are built under a full-screen canvas.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "game/flow/PlayerData.h"
 #include "game/loop/LoopComponents.h"
 #include "sdk/stats/PlayerStats.h"
+#include "tests/helpers/TestFolder.h"
 
 namespace GameUiTest {
 
@@ -31,10 +31,7 @@ protected:
     static constexpr float Dt = 1.0f / 60.0f;
 
     void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() /
-               ("parry-ui-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(_dir);
+        _dir = TestHelpers::FreshTestFolder("parry-ui");
         Engine::Preferences::Open(_dir / "prefs.db");
         Game::Scripts::Models::PlayerData::ResetDeclarations();
         runtime = std::make_unique<Engine::Runtime>();

@@ -25,6 +25,7 @@
 #include "sdk/gm/CobGmLiveTune.h"
 #include "sdk/gm/CobRemoteSettingsProvider.h"
 #include "sdk/utils/InternetConnectionController.h"
+#include "tests/sdk/gm/GmFixture.h"
 #include "tests/tools/tracker/TrackerProcess.h"
 
 using namespace CobaltGM;
@@ -40,44 +41,32 @@ constexpr const char* SecretKey = "ctl-s3cr3t-41";
 
 void ResetAll() {
     CobGmControllerBase::Reset();
-    CobGm::Reset();
-    InternetConnectionController::Reset();
-    Application::Reset();
-    Engine::SystemInfo::Reset();
+    TestHelpers::ResetSdkProcess();
     Engine::HttpClient::SetServerCertificateValidator({});
-    CobaltLog::CobLog::IsDebugModeOn = false;
 }
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public TestHelpers::GmTrackerFixture {
 protected:
-    static void SetUpTestSuite() { authority = std::make_unique<TestHelpers::TestAuthority>(); }
-    static void TearDownTestSuite() { authority.reset(); }
-
     void SetUp() override {
         ResetAll();
-        ASSERT_TRUE(authority->Ok()) << authority->Error();
+        TrustAuthority();
+        if (!authority->Ok()) return;
         CobaltLog::CobLog::IsDebugModeOn = true;
-        folder = TestHelpers::MakeTempFolder("parry-ctl");
-        Preferences::Open(folder / "prefs.db");
+        OpenPreferences("parry-ctl");
         Application::SetInfo({.Version = "1.5"});
-        Engine::HttpClient::Default().SetCaBundleFile(authority->CaFile());
         runtime = std::make_unique<Engine::Runtime>();
         runtime->AddSystem(Engine::HttpClient::Default());
     }
     void TearDown() override {
         runtime.reset();  // the controller goes with its scene
-        Engine::HttpClient::Default().SetCaBundleFile({});
+        ForgetAuthority();
         ResetAll();
-        Preferences::Close();
+        ClosePreferences();
         tracker.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
     void StartTracker(std::vector<std::string> arguments = {}) {
-        tracker = std::make_unique<TestHelpers::TrackerProcess>(
-            TestHelpers::TrackerOptions{.Tls = &authority->Localhost(), .Arguments = std::move(arguments)});
-        ASSERT_TRUE(tracker->Started()) << tracker->StartError();
-        CobGm::CobGmTrackerUrl = tracker->BaseUrl();
+        GmTrackerFixture::StartTracker(std::move(arguments));
+        if (tracker->Started()) CobGm::CobGmTrackerUrl = tracker->BaseUrl();
     }
     CobGmController& AddController(int32_t gameId = 42) {
         Engine::GameObject& object = Engine::GameObject::Create("Sdk");
@@ -85,28 +74,15 @@ protected:
     }
     template <class Predicate>
     bool RunUntil(Predicate done, double wallSeconds = 20.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Engine::HttpClient::Default().WaitForActivity(10);
-            runtime->Frame(0.05f);
-        }
-        return true;
+        return TestHelpers::RunFramesUntil(*runtime, done, 0.05f, wallSeconds);
     }
     [[nodiscard]] bool Logged(LogSeverity severity, const std::string& text) const { return log.Contains(severity, text); }
     [[nodiscard]] bool LoggedDebug(const std::string& text) const {
         return log.Contains(LogSeverity::Warning, "[DEBUG] [CobGmController] : " + text);
     }
-    void ExpectSecretKeyNeverLogged() const {
-        for (const Engine::LogEntry& entry : log.Entries())
-            EXPECT_EQ(entry.Text.find(SecretKey), std::string::npos) << entry.Text;
-    }
+    void ExpectSecretKeyNeverLogged() const { TestHelpers::ExpectNeverLogged(log, SecretKey); }
 
-    static inline std::unique_ptr<TestHelpers::TestAuthority> authority;
-    std::filesystem::path folder;
-    Engine::LogCapture log;
     std::unique_ptr<Engine::Runtime> runtime;
-    std::unique_ptr<TestHelpers::TrackerProcess> tracker;
 };
 
 TEST_F(ControllerTest, OnlineStartReportsReadinessOnceAndChecksTheMinimumVersion) {

@@ -26,6 +26,7 @@
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/utils/InternetConnectionController.h"
+#include "tests/sdk/gm/GmFixture.h"
 #include "tests/tools/tracker/TrackerProcess.h"
 
 using namespace CobaltGM;
@@ -47,35 +48,22 @@ constexpr float SnapshotSeconds = 3.0f;  // 10 samples at 10 a second, with room
 
 std::string Debug(const std::string& text) { return "[DEBUG] [CobGmLiveTune] : " + text; }
 
-class CobGmLiveTuneTest : public ::testing::Test {
+class CobGmLiveTuneTest : public TestHelpers::GmTrackerFixture {
 protected:
-    static void SetUpTestSuite() { authority = std::make_unique<TestHelpers::TestAuthority>(); }
-    static void TearDownTestSuite() { authority.reset(); }
-
     void SetUp() override {
-        ASSERT_TRUE(authority->Ok()) << authority->Error();
-        folder = TestHelpers::MakeTempFolder("parry-tune");
-        Preferences::Open(folder / "prefs.db");
-        Engine::HttpClient::Default().SetCaBundleFile(authority->CaFile());
+        TrustAuthority();
+        if (!authority->Ok()) return;
+        OpenPreferences("parry-tune");
         Fresh();
     }
     void TearDown() override {
         applied = {};
         DropRuntime();
-        ResetProcess();
-        Engine::HttpClient::Default().SetCaBundleFile({});
-        Preferences::Close();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        TestHelpers::ResetSdkProcess();
+        ForgetAuthority();
+        ClosePreferences();
     }
 
-    static void ResetProcess() {
-        CobGm::Reset();
-        InternetConnectionController::Reset();
-        Engine::Application::Reset();
-        Engine::SystemInfo::Reset();
-        CobaltLog::CobLog::IsDebugModeOn = false;
-    }
     void DropRuntime() {
         if (runtime) runtime->RemoveSystem(Engine::HttpClient::Default());
         runtime.reset();
@@ -85,18 +73,13 @@ protected:
         applied = {};
         appliedLevels.clear();
         DropRuntime();
-        ResetProcess();
+        TestHelpers::ResetSdkProcess();
         runtime = std::make_unique<Engine::Runtime>();
         runtime->AddSystem(Engine::HttpClient::Default());
         Engine::SystemInfo::SetDeviceModel("Model X");
         Engine::SystemInfo::SetOperatingSystem("TestOS 1");
         CobaltLog::CobLog::IsDebugModeOn = true;
         log.Clear();
-    }
-    void StartTracker(std::vector<std::string> arguments = {}) {
-        tracker = std::make_unique<TestHelpers::TrackerProcess>(
-            TestHelpers::TrackerOptions{.Tls = &authority->Localhost(), .Arguments = std::move(arguments)});
-        ASSERT_TRUE(tracker->Started()) << tracker->StartError();
     }
     // What the tracker answers from now on ("quality_setting", "game_settings"; "" removes).
     void Configure(const Fields& fields) { ASSERT_TRUE(tracker->Admin("/admin/config", fields, authority->CaFile())); }
@@ -144,11 +127,7 @@ protected:
         return found;
     }
 
-    static inline std::unique_ptr<TestHelpers::TestAuthority> authority;
-    std::filesystem::path folder;
-    Engine::LogCapture log;
     std::unique_ptr<Engine::Runtime> runtime;
-    std::unique_ptr<TestHelpers::TrackerProcess> tracker;
     std::unique_ptr<CobGm> gm;
     Engine::Subscription applied;
     Levels appliedLevels;

@@ -22,6 +22,7 @@
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/RemoteVariable.h"
 #include "sdk/utils/InternetConnectionController.h"
+#include "tests/sdk/gm/GmFixture.h"
 #include "tests/tools/tracker/TrackerProcess.h"
 
 using namespace CobaltGM;
@@ -38,27 +39,16 @@ namespace {
 
 constexpr const char* NotReceived = "[CobRemoteSettingsProvider] : SolRemoteSettings did NOT received!";
 
-void ResetAll() {
-    CobGm::Reset();
-    InternetConnectionController::Reset();
-    Application::Reset();
-    Engine::SystemInfo::Reset();
-    CobaltLog::CobLog::IsDebugModeOn = false;
-}
-
-class RemoteSettingsTest : public ::testing::Test {
+class RemoteSettingsTest : public TestHelpers::GmFixture {
 protected:
     void SetUp() override {
-        ResetAll();
+        TestHelpers::ResetSdkProcess();
         CobaltLog::CobLog::IsDebugModeOn = true;
-        folder = TestHelpers::MakeTempFolder("parry-remote");
-        Preferences::Open(folder / "prefs.db");
+        OpenPreferences("parry-remote");
     }
     void TearDown() override {
-        ResetAll();
-        Preferences::Close();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        TestHelpers::ResetSdkProcess();
+        ClosePreferences();
     }
     static CobRemoteSettingsProvider& Store() { return CobGm::RemoteSettings(); }
     // What a successful initialization hands the store: an envelope whose "settings" member
@@ -74,8 +64,6 @@ protected:
     void Step(float seconds) { runtime.Frame(seconds); }
     void Step() { runtime.RunFrames(2, 0.05f); }
 
-    std::filesystem::path folder;
-    Engine::LogCapture log;
     Engine::Runtime runtime;
 };
 
@@ -243,7 +231,7 @@ protected:
     }
     // A launch: a fresh SDK on the same preference store.
     void Launch(NetworkReachability reachability) {
-        ResetAll();
+        TestHelpers::ResetSdkProcess();
         CobaltLog::CobLog::IsDebugModeOn = true;
         Preferences::Open(folder / "prefs.db");
         CobGm::CobGmTrackerUrl = tracker->BaseUrl();
@@ -256,13 +244,7 @@ protected:
     }
     template <class Predicate>
     bool RunUntil(Predicate done, double wallSeconds = 20.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Engine::HttpClient::Default().WaitForActivity(10);
-            runtime.Frame(0.05f);
-        }
-        return true;
+        return TestHelpers::RunFramesUntil(runtime, done, 0.05f, wallSeconds);
     }
 
     static inline std::unique_ptr<TestHelpers::TestAuthority> authority;

@@ -24,6 +24,7 @@
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
 #include "sdk/utils/InternetConnectionController.h"
+#include "tests/sdk/gm/GmFixture.h"
 #include "tests/tools/tracker/TrackerProcess.h"
 
 using namespace CobaltGM;
@@ -41,31 +42,23 @@ constexpr const char* SecretKey = "s3cr3t-KEY-9f2";
 
 // Everything process-wide back to the start.
 void ResetAll() {
-    CobGm::Reset();
-    InternetConnectionController::Reset();
-    Application::Reset();
-    Engine::SystemInfo::Reset();
+    TestHelpers::ResetSdkProcess();
     CobGmConfig::AdvertisingIdReceived.Clear();
-    CobaltLog::CobLog::IsDebugModeOn = false;
 }
 
-class CobGmTest : public ::testing::Test {
+class CobGmTest : public TestHelpers::GmTrackerFixture {
 protected:
-    static void SetUpTestSuite() { authority = std::make_unique<TestHelpers::TestAuthority>(); }
-    static void TearDownTestSuite() { authority.reset(); }
-
     void SetUp() override {
         ResetAll();
-        ASSERT_TRUE(authority->Ok()) << authority->Error();
-        folder = TestHelpers::MakeTempFolder("parry-gm");
-        Engine::Preferences::Open(folder / "prefs.db");
+        TrustAuthority();
+        if (!authority->Ok()) return;
+        OpenPreferences("parry-gm");
         Engine::SystemInfo::SetDeviceUniqueIdentifier("device-1");
         Engine::SystemInfo::SetDeviceModel("Model X");
         Engine::SystemInfo::SetOperatingSystem("TestOS 1");
         Application::SetLanguage(Engine::SystemLanguage::German);
         Application::SetInfo({.Version = "1.5"});
         CobaltLog::CobLog::IsDebugModeOn = true;
-        Engine::HttpClient::Default().SetCaBundleFile(authority->CaFile());
         runtime.AddSystem(Engine::HttpClient::Default());
         status = CobGm::StatusChanged.Subscribe([this](InitializationStatus s) {
             statuses.push_back(s);
@@ -75,18 +68,15 @@ protected:
     void TearDown() override {
         status = {};
         runtime.RemoveSystem(Engine::HttpClient::Default());
-        Engine::HttpClient::Default().SetCaBundleFile({});
+        ForgetAuthority();
         ResetAll();
-        Engine::Preferences::Close();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        ClosePreferences();
     }
 
     // Starts the tracker and the SDK's connection monitor; the config is made, not yet used.
     void Start(std::vector<std::string> trackerArguments, NetworkReachability reachability) {
-        tracker = std::make_unique<TestHelpers::TrackerProcess>(
-            TestHelpers::TrackerOptions{.Tls = &authority->Localhost(), .Arguments = std::move(trackerArguments)});
-        ASSERT_TRUE(tracker->Started()) << tracker->StartError();
+        StartTracker(std::move(trackerArguments));
+        if (!tracker->Started()) return;
         CobGm::CobGmTrackerUrl = tracker->BaseUrl();
         Application::SetReachability(reachability);
         InternetConnectionController::Initialize();
@@ -96,24 +86,11 @@ protected:
     // `done` holds or `wallSeconds` pass.
     template <class Predicate>
     bool RunUntil(Predicate done, double wallSeconds = 20.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Engine::HttpClient::Default().WaitForActivity(10);
-            runtime.Frame(0.1f);
-        }
-        return true;
+        return TestHelpers::RunFramesUntil(runtime, done, 0.1f, wallSeconds);
     }
-    void ExpectSecretKeyNeverLogged() const {
-        for (const Engine::LogEntry& entry : log.Entries())
-            EXPECT_EQ(entry.Text.find(SecretKey), std::string::npos) << entry.Text;
-    }
+    void ExpectSecretKeyNeverLogged() const { TestHelpers::ExpectNeverLogged(log, SecretKey); }
 
-    static inline std::unique_ptr<TestHelpers::TestAuthority> authority;
-    std::filesystem::path folder;
-    Engine::LogCapture log;
     Engine::Runtime runtime;
-    std::unique_ptr<TestHelpers::TrackerProcess> tracker;
     std::shared_ptr<CobGmConfig> config;
     Statuses statuses;
     std::vector<double> statusTimes;
