@@ -104,8 +104,8 @@ protected:
     void OnStart() override;
     void OnDestroy() override;
 
-    // Views are listened to by identity (this manager and its handler), as the spec of a
-    // report is "stop listening"; OnDestroy removes whatever is left.
+    // Views are listened to by identity (this manager and its handler), so that stopping
+    // removes exactly this manager's listener; OnDestroy removes whatever is left.
     void ListenTo(Models::ContentBase& view);
     void StopListeningOpened(Models::ContentBase& view);
     void StopListeningClosed(Models::ContentBase& view);
