@@ -1,5 +1,6 @@
 // The game's executable: command line, then a headless run or a window.
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "sdk/log/CobLog.h"
 
 int main(int argc, char** argv) {
+    // A write to a closed socket (a display that went away, a tracker that hung up) must come
+    // back as an error the code handles, not end the process silently before it saves.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const App::ParseResult parsed = App::ParseCommandLine(args);
     if (!parsed.Error.empty()) {
