@@ -1,12 +1,17 @@
 #include "app/Headless.h"
 
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fmt/format.h>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/core/WallClock.h"
 #include "engine/device/Application.h"
+#include "engine/net/HttpClient.h"
 #include "app/Sdk.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/loop/GameSession.h"
@@ -18,9 +23,27 @@ using Game::Scripts::Controllers::GameSession;
 using Game::Scripts::Controllers::SessionSettings;
 
 namespace {
-// A level that has not ended after this much game time (unscaled seconds) is stuck: stop
-// rather than spin. Counted in seconds, so that it means the same at any --fps.
+// A level that has not ended after this much simulated play (unscaled seconds) is stuck: stop
+// rather than spin. Counted in seconds, so that it means the same at any --fps; frames spent
+// waiting on the outside world do not count.
 constexpr double MaxSecondsPerLevel = 5 * 60;
+
+// Holds the next frame until one frame's length of wall time has passed since the last one, or
+// until the network brings something: while the game waits on the outside world (the tracker),
+// a headless run neither races through simulated time nor burns a core.
+void PaceOnWallClock(double frameSeconds, double& lastFrameAt) {
+    const double next = lastFrameAt + frameSeconds;
+    Engine::HttpClient& http = Engine::HttpClient::Default();
+    double now = Engine::WallClock::Now();
+    if (now < next && http.HasRunningTransfers()) {
+        http.WaitForActivity(static_cast<int>(std::ceil((next - now) * 1000.0)));
+        now = Engine::WallClock::Now();
+    } else if (now < next) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(next - now));
+        now = Engine::WallClock::Now();
+    }
+    lastFrameAt = now;
+}
 
 // Set by SIGTERM or SIGINT; the loop then ends the run as if it were done.
 volatile std::sig_atomic_t s_stopSignal = 0;
@@ -99,14 +122,19 @@ int RunHeadless(const Options& options) {
             "times out. Add --autoplay to let the autoplay player play.\n");
     const float delta = 1.0f / static_cast<float>(options.Fps);
     int levelsSeen = session.Results().Levels;
-    double levelStartedAt = Engine::Time::RealTime();
+    double playedSeconds = 0.0;  // simulated play since the current level began
+    double lastFrameAt = Engine::WallClock::Now();
     while (!session.Done() && !s_stopSignal && !Engine::Application::IsQuitRequested()) {
+        const bool waiting = session.WaitingForOutsideWorld();
+        if (waiting) PaceOnWallClock(delta, lastFrameAt);
         session.Frame(delta);
         if (session.Results().Levels != levelsSeen) {
             levelsSeen = session.Results().Levels;
-            levelStartedAt = Engine::Time::RealTime();
+            playedSeconds = 0.0;
+        } else if (!waiting) {
+            playedSeconds += delta;
         }
-        if (Engine::Time::RealTime() - levelStartedAt > MaxSecondsPerLevel) {
+        if (playedSeconds > MaxSecondsPerLevel) {
             std::fprintf(stderr, "parry: level \"%s\" did not end within %.0f s of game time; stopping.\n",
                          session.CurrentLevelName().c_str(), MaxSecondsPerLevel);
             NotifyQuit();

@@ -11,8 +11,10 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <fmt/format.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/WallClock.h"
 
 namespace Engine {
 
@@ -29,6 +31,8 @@ struct Detail::HttpTransfer {
     CURL* Easy = nullptr;
     curl_slist* Headers = nullptr;
     size_t MaxResponseBytes = 0;
+    double TimeoutSeconds = 0.0;
+    double Deadline = 0.0;  // on the WallClock; 0: none of ours
     bool TooLarge = false;
     std::string Refusal;  // our own reason for a failure, preferred to libcurl's text
     char ErrorBuffer[CURL_ERROR_SIZE] = {};
@@ -299,8 +303,12 @@ HttpRequest HttpClient::Post(std::string_view url, const HttpForm& form, const H
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->Body.size()));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &ReceiveBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    if (options.TimeoutSeconds > 0.0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, std::lround(options.TimeoutSeconds * 1000.0)));
+    // The deadline is ours, on the wall clock (checked in every Poll), not libcurl's: one clock
+    // for everything that waits on the outside world, which tests can put in place of the real one.
+    if (options.TimeoutSeconds > 0.0) {
+        transfer->TimeoutSeconds = options.TimeoutSeconds;
+        transfer->Deadline = WallClock::Now() + options.TimeoutSeconds;
+    }
 
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     if (options.ChunkedTransfer) headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
@@ -420,6 +428,7 @@ void HttpClient::Poll() {
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         if (transfer && transfer->Phase == Transfer::State::Running) Finish(*transfer, message->data.result);
     }
+    ExpireOverdue();
     // Handles posted from a transfer callback join now; they advance from the next poll on.
     for (const std::shared_ptr<Transfer>& transfer : _startLater) Start(transfer);
     _startLater.clear();
@@ -448,12 +457,34 @@ void HttpClient::Poll() {
     _polling = false;
 }
 
+void HttpClient::ExpireOverdue() {
+    const double now = WallClock::Now();
+    for (const std::shared_ptr<Transfer>& transfer : _transfers) {
+        if (transfer->Phase != Transfer::State::Running || !transfer->Easy || transfer->Deadline <= 0.0 ||
+            now < transfer->Deadline)
+            continue;
+        transfer->Refusal = fmt::format("The request to {} timed out after {:g} s without a complete answer.",
+                                        transfer->Url, transfer->TimeoutSeconds);
+        Finish(*transfer, CURLE_OPERATION_TIMEDOUT);
+    }
+}
+
+bool HttpClient::HasRunningTransfers() const {
+    return std::any_of(_transfers.begin(), _transfers.end(),
+                       [](const auto& t) { return t->Phase == Transfer::State::Running; });
+}
+
 void HttpClient::WaitForActivity(int timeoutMs) {
-    const bool anyRunning = std::any_of(_transfers.begin(), _transfers.end(),
-                                        [](const auto& t) { return t->Phase == Transfer::State::Running; });
     const bool anyFinished = std::any_of(_transfers.begin(), _transfers.end(),
                                          [](const auto& t) { return t->Phase == Transfer::State::Finished; });
-    if (!anyRunning || anyFinished || !_multi) return;
+    if (!HasRunningTransfers() || anyFinished || !_multi) return;
+    // Wake for the nearest deadline too, so that a timeout is taken when it falls due.
+    const double now = WallClock::Now();
+    for (const std::shared_ptr<Transfer>& transfer : _transfers) {
+        if (transfer->Phase != Transfer::State::Running || transfer->Deadline <= 0.0) continue;
+        const double left = std::max(0.0, transfer->Deadline - now) * 1000.0;
+        timeoutMs = std::min(timeoutMs, static_cast<int>(std::ceil(left)));
+    }
     curl_multi_poll(static_cast<CURLM*>(_multi), nullptr, 0, timeoutMs, nullptr);
 }
 

@@ -65,8 +65,9 @@ struct HttpResponse {
 };
 
 struct HttpRequestOptions {
-    // Limit for the whole request, connecting to last byte, in seconds (usually 5 or 10).
-    // 0: no limit of ours; the request waits until libcurl gives up (300 s to connect).
+    // Limit for the whole request, connecting to last byte, in seconds of the wall clock
+    // (engine/core/WallClock.h; usually 5 or 10), whatever the frames simulate. Checked in every
+    // Poll(). 0: no limit of ours; the request waits until libcurl gives up (300 s to connect).
     double TimeoutSeconds = 0.0;
     // Send the body with "Transfer-Encoding: chunked" instead of a Content-Length.
     bool ChunkedTransfer = false;
@@ -162,9 +163,12 @@ public:
     void Poll();
     void PollInput() override { Poll(); }
 
-    // Blocks up to `timeoutMs` until a transfer in flight can make progress; returns at once
-    // when nothing is in flight. For tools and tests without a frame loop; never in a frame.
+    // Blocks up to `timeoutMs` (or to the nearest deadline) until a transfer in flight can make
+    // progress; returns at once when nothing is in flight. Between frames only (a headless run
+    // waiting on the outside world, tools, tests), never inside one.
     void WaitForActivity(int timeoutMs);
+    // True while a posted request waits for its answer.
+    [[nodiscard]] bool HasRunningTransfers() const;
 
     // Requests posted and not yet delivered or cancelled.
     [[nodiscard]] size_t InFlightCount() const { return _transfers.size(); }
@@ -185,6 +189,7 @@ private:
     void Start(const std::shared_ptr<Transfer>& transfer);
     void Cancel(Transfer& transfer);
     void Finish(Transfer& transfer, int curlResult);
+    void ExpireOverdue();  // fails the transfers whose deadline has passed
     void ReleaseEasy(Transfer& transfer);
     void Forget(const Transfer& transfer);
 

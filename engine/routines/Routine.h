@@ -46,6 +46,7 @@ enum class WaitKind : unsigned char {
     EndOfFrame,  // resume at the end of this frame, after every step
     Seconds,  // resume after N seconds of game time (time scale applies)
     RealSeconds,  // resume after N seconds of real (unscaled) time
+    WallSeconds,  // resume after N seconds of the wall clock (outside-world waits; never simulated)
     Until,  // resume in the first frame whose test of the predicate holds (tested once per frame)
     Nested,  // run another routine to its end, then resume
 };
@@ -115,6 +116,7 @@ struct Wait {
     static Wait EndOfFrame() { return Wait{WaitKind::EndOfFrame, 0.0f, {}, {}}; }
     static Wait Seconds(float seconds) { return Wait{WaitKind::Seconds, seconds, {}, {}}; }
     static Wait RealSeconds(float seconds) { return Wait{WaitKind::RealSeconds, seconds, {}, {}}; }
+    static Wait WallSeconds(float seconds) { return Wait{WaitKind::WallSeconds, seconds, {}, {}}; }
     static Wait Until(std::function<bool()> predicate) { return Wait{WaitKind::Until, 0.0f, std::move(predicate), {}}; }
     static Wait For(Routine routine) { return Wait{WaitKind::Nested, 0.0f, {}, std::move(routine)}; }
 };

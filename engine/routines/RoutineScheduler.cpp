@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/WallClock.h"
 
 namespace Engine {
 
@@ -126,6 +127,9 @@ void RoutineScheduler::Schedule(RoutineHandle handle) {
         case WaitKind::RealSeconds:
             PushHeap(_realTimers, {_realTime + wait.Duration, _sequence++, handle});
             break;
+        case WaitKind::WallSeconds:
+            PushHeap(_wallTimers, {WallClock::Now() + wait.Duration, _sequence++, handle});
+            break;
         case WaitKind::Until:
             _predicates.push_back(handle);
             break;
@@ -152,6 +156,7 @@ void RoutineScheduler::ResumeDue(double gameTime, double realTime) {
 
     ResumeTimers(_gameTimers, gameTime);
     ResumeTimers(_realTimers, realTime);
+    if (!_wallTimers.empty()) ResumeTimers(_wallTimers, WallClock::Now());
 
     _predicatesWork.clear();
     std::swap(_predicatesWork, _predicates);
@@ -204,6 +209,7 @@ void RoutineScheduler::Clear() {
     _predicates.clear();
     _gameTimers.clear();
     _realTimers.clear();
+    _wallTimers.clear();
 }
 
 void RoutineScheduler::PushHeap(std::vector<TimedEntry>& heap, TimedEntry entry) {

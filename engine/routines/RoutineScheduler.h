@@ -1,6 +1,6 @@
 #pragma once
-// Runs resumable routines frame by frame. Due times of timed waits sit in two min-heaps (game
-// and real time), so sleeping routines cost nothing until they are due. Tasks live in a slot
+// Runs resumable routines frame by frame. Due times of timed waits sit in three min-heaps (game,
+// real and wall-clock time), so sleeping routines cost nothing until they are due. Tasks live in a slot
 // pool (SlotPool.h) addressed by generation-checked handles; once warm, a frame allocates nothing.
 
 #include <cstdint>
@@ -65,6 +65,7 @@ private:
     std::vector<RoutineHandle> _predicatesWork;
     std::vector<TimedEntry> _gameTimers;
     std::vector<TimedEntry> _realTimers;
+    std::vector<TimedEntry> _wallTimers;  // due times on the WallClock
     std::vector<TimedEntry> _deferredTimers;
     uint64_t _sequence = 0;
     uint64_t _frame = 0;

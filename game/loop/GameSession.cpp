@@ -18,6 +18,7 @@
 #include "game/flow/LevelBehaviour.h"
 #include "game/flow/PlayerData.h"
 #include "game/input/InputController.h"
+#include "game/loop/GameController.h"
 #include "game/loop/InGameController.h"
 #include "game/loop/LoopComponents.h"
 #include "game/ui/GameOverPanel.h"
@@ -200,6 +201,12 @@ BladeLevelBehaviour* GameSession::CurrentLevel() const {
 }
 
 std::string GameSession::CurrentLevelName() const { return _levelName; }
+
+bool GameSession::WaitingForOutsideWorld() const {
+    if (!GameController::HasInstance()) return false;
+    const GameController* controller = GameController::Instance();
+    return controller->WaitedForSdk() && !controller->IsInitialized();
+}
 
 void GameSession::OnGameStarted() {
     BladeLevelBehaviour* blade = CurrentLevel();

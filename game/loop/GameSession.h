@@ -50,6 +50,9 @@ public:
     // True once the level count is reached (counted when a result panel is done), or when a
     // level could not be loaded (Error()).
     [[nodiscard]] bool Done() const { return _done; }
+    // True while the game has nothing to play until the outside world answers: the bootstrap
+    // waits on the loading panel for the SDK's readiness.
+    [[nodiscard]] bool WaitingForOutsideWorld() const;
     // Why the session stopped early: a level that could not be loaded or played (not logged:
     // the caller reports it); "" otherwise.
     [[nodiscard]] const std::string& Error() const { return _error; }

@@ -209,7 +209,7 @@ bool CobGm::ReadResponse(bool sentAdvertisingId) {
 void CobGm::OnInitializationFailed() {
     State().FailedOnce = true;
     const uint64_t generation = State().Generation;
-    CobaltCoroutine::CoroutineController::DoAfterGivenTime(RetryIntervalInSeconds, [generation] {
+    CobaltCoroutine::CoroutineController::DoAfterWallTime(RetryIntervalInSeconds, [generation] {
         if (generation == State().Generation) Initialize(State().Config);
     });
     SetStatus(InitializationStatus::Failed);

@@ -288,8 +288,8 @@ Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
     if (retry) {
         Log.Error(rejected);
         SaveProgress();
-        CoroutineController::DoAfterGivenTime(RetryInterval, Guarded([this] { SendProgress(); }),
-                                              std::string(RetryCoroutineKey), true);
+        CoroutineController::DoAfterWallTime(RetryInterval, Guarded([this] { SendProgress(); }),
+                                             std::string(RetryCoroutineKey), true);
     } else {
         if (response.StatusCode != 200) Log.Error(rejected);
         _finalizedPlayerProgressDictionary.Clear();

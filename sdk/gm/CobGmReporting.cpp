@@ -170,7 +170,7 @@ Engine::Routine CobGmReporting::UpdatePushTokenRoutine(std::string pushToken, st
     if (response.StatusCode != 200 || !CobGmHelper::GetServerResult(response.Body, envelope)) {
         Log.Error(fmt::format("Push Attributes Update FAILED!\nresponseCode: {0}\nerror: {1}\ntext: {2}",
                               response.StatusCode, response.Error, response.Body));
-        CoroutineController::DoAfterGivenTime(
+        CoroutineController::DoAfterWallTime(
             static_cast<float>(_retryInterval),
             Guarded([this, pushToken, oneSignalId] { UpdatePushToken(pushToken, oneSignalId); }));
         co_return;
@@ -251,8 +251,8 @@ Engine::Routine CobGmReporting::ReportAdvertisingIdCoroutine() {
 
     if (request.Response().StatusCode != 200) {
         Log.Error("Player Advertising Id could NOT be updated! Retrying...");
-        CoroutineController::DoAfterGivenTime(static_cast<float>(_retryInterval),
-                                              Guarded([this] { UpdatePlayerAdvertisingId(); }));
+        CoroutineController::DoAfterWallTime(static_cast<float>(_retryInterval),
+                                             Guarded([this] { UpdatePlayerAdvertisingId(); }));
         co_return;
     }
     Log.Debug("Player Advertising Id is updated successfully");

@@ -141,6 +141,15 @@ void CoroutineController::DoAfterGivenTime(float time, std::function<void()> act
         StartCoroutine(std::move(routine), std::move(key), overrideIfExists);
 }
 
+void CoroutineController::DoAfterWallTime(float seconds, std::function<void()> actionToInvoke, Key key,
+                                          bool overrideIfExists) {
+    Engine::Routine routine = WaitInWallTime(seconds, std::move(actionToInvoke));
+    if (!key)
+        RunUnregistered(std::move(routine));
+    else
+        StartCoroutine(std::move(routine), std::move(key), overrideIfExists);
+}
+
 void CoroutineController::DoAfterCondition(std::function<bool()> predicate, std::function<void()> actionToInvoke,
                                            Key key) {
     Engine::Routine routine = WaitUntil(std::move(predicate), std::move(actionToInvoke));
@@ -167,6 +176,11 @@ Engine::Routine CoroutineController::Wait(float time, std::function<void()> acti
 
 Engine::Routine CoroutineController::WaitInRealtime(float time, std::function<void()> action) {
     co_yield Engine::Wait::RealSeconds(time);
+    if (action) action();
+}
+
+Engine::Routine CoroutineController::WaitInWallTime(float time, std::function<void()> action) {
+    co_yield Engine::Wait::WallSeconds(time);
     if (action) action();
 }
 

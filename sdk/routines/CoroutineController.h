@@ -52,6 +52,10 @@ public:
 
     static void DoAfterGivenTime(float time, std::function<void()> actionToInvoke, Key key = std::nullopt,
                                  bool overrideIfExists = false, bool ignoreTimeScale = true);
+    // As DoAfterGivenTime, timed by the wall clock: for waits on the outside world (retrying a
+    // tracker), which keep their rhythm whatever the frames simulate.
+    static void DoAfterWallTime(float seconds, std::function<void()> actionToInvoke, Key key = std::nullopt,
+                                bool overrideIfExists = false);
     static void DoAfterCondition(std::function<bool()> predicate, std::function<void()> actionToInvoke,
                                  Key key = std::nullopt);
     static void DoAfterFixedStep(std::function<void()> actionToInvoke, Key key = std::nullopt,
@@ -74,6 +78,7 @@ private:
 
     static Engine::Routine Wait(float time, std::function<void()> action);
     static Engine::Routine WaitInRealtime(float time, std::function<void()> action);
+    static Engine::Routine WaitInWallTime(float time, std::function<void()> action);
     static Engine::Routine WaitUntil(std::function<bool()> predicate, std::function<void()> action);
 };
 

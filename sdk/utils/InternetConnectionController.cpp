@@ -37,7 +37,7 @@ void InternetConnectionController::Initialize() {
 Engine::Routine InternetConnectionController::CheckInternetConnectionRoutine() {
     for (;;) {
         SetInternetReachability(Engine::Application::InternetReachability());
-        co_yield Engine::Wait::RealSeconds(1.0f);
+        co_yield Engine::Wait::WallSeconds(1.0f);
     }
 }
 

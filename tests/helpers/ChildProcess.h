@@ -86,6 +86,10 @@ public:
         while (ReadSome(_err, _errText, -1)) {}
         return Reap();
     }
+    // Asks it to stop with SIGTERM, as a system shutting down would; Wait() collects it.
+    void Terminate() {
+        if (_pid > 0 && !_reaped) ::kill(_pid, SIGTERM);
+    }
     // Ends it with SIGKILL, as a crash or a power cut would, and returns the exit code.
     int Kill() {
         if (_pid > 0 && !_reaped) ::kill(_pid, SIGKILL);

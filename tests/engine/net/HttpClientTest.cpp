@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/WallClock.h"
 #include "tests/tools/tracker/TrackerProcess.h"
 
 using Engine::CertificateErrors;
@@ -178,6 +179,28 @@ TEST_F(HttpClientTest, TimesOutWhenTheServerIsSlow) {
     ASSERT_TRUE(Await(client, request, 3.0)) << "the 0.3 s limit did not end the request before the server answered";
     EXPECT_EQ(request.Response().StatusCode, 0);
     EXPECT_NE(request.Response().Error.find("timed out"), std::string::npos) << request.Response().Error;
+}
+
+// The deadline is on the wall clock: frames that pass in an instant never end a request, and
+// the clock passing the limit ends it at the next poll, whatever the server does.
+TEST_F(HttpClientTest, TheDeadlineFollowsTheWallClock) {
+    ASSERT_TRUE(AddFault({{"delay_ms", "8000"}, {"fault_count", "1"}}));
+    Engine::ManualWallClock wall;
+    HttpClient client = TrustingClient();
+    HttpRequest request = client.Post(s_tracker->Url("initialize"), InitializeForm(), {.TimeoutSeconds = 5});
+    for (int i = 0; i < 50; ++i) {
+        client.WaitForActivity(10);
+        client.Poll();
+    }
+    EXPECT_FALSE(request.IsDone()) << "half a second of real time, none of the wall clock's";
+    wall.Advance(4.99);
+    client.Poll();
+    EXPECT_FALSE(request.IsDone());
+    wall.Advance(0.01);
+    client.Poll();
+    ASSERT_TRUE(request.IsDone());
+    EXPECT_EQ(request.Response().StatusCode, 0);
+    EXPECT_NE(request.Response().Error.find("timed out after 5 s"), std::string::npos) << request.Response().Error;
 }
 
 TEST_F(HttpClientTest, CertificateChecksStayOnAndTheValidatorCanOnlyRefuse) {

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/core/WallClock.h"
 
 using namespace Engine;
 
@@ -36,6 +37,11 @@ Routine Outer(std::vector<std::string>& journal) {
 Routine Sleep(float seconds, bool real, double& wokeAt) {
     co_yield real ? Wait::RealSeconds(seconds) : Wait::Seconds(seconds);
     wokeAt = real ? Time::RealTime() : Time::GameTime();
+}
+
+Routine SleepOnWall(float seconds, double& wokeAt) {
+    co_yield Wait::WallSeconds(seconds);
+    wokeAt = WallClock::Now();
 }
 
 Routine Throws() {
@@ -232,4 +238,23 @@ TEST(RoutineScheduler, KindAndDefinitionIdentifyTheRoutineDefinition) {
     EXPECT_NE(where(first()), where(second())) << "two lambdas of one function";
     EXPECT_TRUE(Routine().Kind().empty());
     EXPECT_EQ(Routine().Definition().line(), 0u);
+}
+
+// Waits on the outside world follow the wall clock, whatever the frames simulate: many frames
+// in an instant wake nothing; the wall clock passing the due time wakes it in the next frame.
+TEST(RoutineScheduler, WallSecondsFollowTheWallClockNotTheFrames) {
+    ManualWallClock wall;
+    Runtime runtime;
+    double wokeAt = -1.0;
+    const double startedAt = wall.Now();
+    const RoutineHandle handle = runtime.Routines().Start(SleepOnWall(10.0f, wokeAt));
+    runtime.RunFrames(6000, 0.1f);  // ten minutes of simulated time in one instant
+    EXPECT_TRUE(runtime.Routines().IsRunning(handle));
+    wall.Advance(9.9);
+    runtime.Frame(0.0f);  // a frame with no simulated time at all
+    EXPECT_TRUE(runtime.Routines().IsRunning(handle));
+    wall.Advance(0.1);
+    runtime.Frame(0.0f);
+    EXPECT_FALSE(runtime.Routines().IsRunning(handle));
+    EXPECT_DOUBLE_EQ(wokeAt - startedAt, 10.0);
 }

@@ -194,7 +194,7 @@ TEST_F(PlayerProgressTest, AnswersDecideWhetherResultsAreDroppedOrKeptAndRetried
     }
 }
 
-TEST_F(PlayerProgressTest, AnUploadGetsTenSecondsAndIsRetriedTenSecondsOfRealTimeLater) {
+TEST_F(PlayerProgressTest, AnUploadGetsTenSecondsAndIsRetriedTenSecondsOfWallTimeLater) {
     // Slower than the limit, then just within it.
     StartTracker({"--fault-path", "updatePlayerProgress", "--fault-count", "1", "--delay-ms", "11000"});
     CobGm gm(GameSettings{});
@@ -204,12 +204,12 @@ TEST_F(PlayerProgressTest, AnUploadGetsTenSecondsAndIsRetriedTenSecondsOfRealTim
         return CobaltCoroutine::CoroutineController::IsCoroutineRunning("gmRetrySendProgress");
     };
     ASSERT_TRUE(RunUntil(retryPending));
-    const double failedAt = Engine::Time::RealTime();
+    const double failedAt = Engine::WallClock::Now();
     EXPECT_TRUE(
         log.Contains(LogSeverity::Error, "[CobGm] : UpdatePlayerProgress REJECTED! responseCode: 0 errorCode: "));
     EXPECT_TRUE(Stored());
     ASSERT_TRUE(RunUntil([&] { return !retryPending(); }));
-    EXPECT_NEAR(Engine::Time::RealTime() - failedAt, 10.0, 2 * FrameSeconds) << "retried after 10 s of real time";
+    EXPECT_NEAR(Engine::WallClock::Now() - failedAt, 10.0, 2 * FrameSeconds) << "retried after 10 s of wall time";
     ASSERT_TRUE(RunUntil([&] { return UploadsAnswered(2); }));
     EXPECT_FALSE(Stored());
 

@@ -62,7 +62,7 @@ protected:
         runtime.AddSystem(Engine::HttpClient::Default());
         status = CobGm::StatusChanged.Subscribe([this](InitializationStatus s) {
             statuses.push_back(s);
-            statusTimes.push_back(Engine::Time::RealTime());
+            statusTimes.push_back(Engine::WallClock::Now());
         });
     }
     void TearDown() override {
@@ -199,13 +199,41 @@ TEST_F(CobGmTest, FirstAttemptTimesOutAfterFiveSecondsAndTheRetryWaitsTen) {
         (Statuses{InitializationStatus::Initializing, InitializationStatus::Failed, InitializationStatus::Initializing,
                   InitializationStatus::RetryingToSolveConnectionProblems, InitializationStatus::Initialized}));
     ASSERT_EQ(statusTimes.size(), 5u);
-    EXPECT_NEAR(statusTimes[2] - statusTimes[1], 10.0, 0.25) << "retried after 10 s of real time";
+    EXPECT_NEAR(statusTimes[2] - statusTimes[1], 10.0, 0.25) << "retried after 10 s of wall time";
     EXPECT_EQ(tracker->Requests().size(), 2u);
     const std::vector<std::string> errors = log.Texts(LogSeverity::Error);
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     EXPECT_EQ(errors[0].rfind("[CobGm] : Initialization FAILED!\nresponseCode: 0\nerror: ", 0), 0u) << errors[0];
     EXPECT_TRUE(errors[0].ends_with("\ntext: ")) << errors[0];
     ExpectSecretKeyNeverLogged();
+}
+
+// However fast the frames run, a tracker that keeps failing sees one attempt per 10 s of wall
+// time: 250 s of simulated frames while the wall clock moves 25 s bring attempts at 0, 10 and 20 s.
+TEST_F(CobGmTest, AFailingTrackerIsRetriedOncePerTenSecondsOfWallTime) {
+    Start({"--fault-path", "initialize", "--status", "500"}, NetworkReachability::ReachableViaLocalAreaNetwork);
+    Engine::ManualWallClock wall;
+    CobGm gm(GameSettings{});
+    CobGm::Initialize(config);
+    const double startedAt = wall.Now();
+    Engine::HttpClient& http = Engine::HttpClient::Default();
+    for (int frames = 0; wall.Now() - startedAt < 25.0; ++frames) {
+        ASSERT_LT(frames, 100000);
+        // The tracker answers in real time, which the manual clock does not count.
+        if (http.HasRunningTransfers())
+            http.WaitForActivity(10);
+        else
+            wall.Advance(0.01);
+        runtime.Frame(0.1f);
+    }
+    EXPECT_EQ(tracker->Requests().size(), 3u);
+    std::vector<double> attempts;
+    for (size_t i = 0; i < statuses.size(); ++i)
+        if (statuses[i] == InitializationStatus::Initializing) attempts.push_back(statusTimes[i]);
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_NEAR(attempts[1] - attempts[0], 10.0, 0.02);
+    EXPECT_NEAR(attempts[2] - attempts[1], 10.0, 0.02);
+    EXPECT_GT(Engine::Time::RealTime(), 200.0) << "the frames simulated far more than the wall clock moved";
 }
 
 TEST_F(CobGmTest, RejectedAnswersFailAndTheRetrySucceeds) {

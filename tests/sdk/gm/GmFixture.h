@@ -14,6 +14,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/WallClock.h"
 #include "engine/device/Application.h"
 #include "engine/device/SystemInfo.h"
 #include "engine/net/HttpClient.h"
@@ -34,14 +35,42 @@ inline void ResetSdkProcess() {
     CobaltLog::CobLog::IsDebugModeOn = false;
 }
 
+// The wall clock of the SDK's suites: real time while a request is in flight (the tracker's
+// delays and the request deadlines are real), skipped ahead by a frame's length on frames when
+// none is, so that waits of 10 s of wall time between attempts come round at once.
+class SkippingWallClock {
+public:
+    SkippingWallClock() : _outer(s_active) { s_active = this; }
+    ~SkippingWallClock() { s_active = _outer; }
+    SkippingWallClock(const SkippingWallClock&) = delete;
+    SkippingWallClock& operator=(const SkippingWallClock&) = delete;
+
+    void Skip(double seconds) { _skipped += seconds; }
+    [[nodiscard]] static SkippingWallClock* Active() { return s_active; }
+
+private:
+    static double Real() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    static inline SkippingWallClock* s_active = nullptr;
+    double _skipped = 0.0;
+    SkippingWallClock* _outer;
+    Engine::WallClock::Override _override{[this] { return Real() + _skipped; }};
+};
+
 // Frames of `frameSeconds` while the HTTP client waits up to 10 ms for the tracker, until `done`
-// holds (true) or `wallSeconds` of wall time pass (false).
+// holds (true) or `wallSeconds` of real time pass (false). With a SkippingWallClock in place, a
+// frame with no request in flight moves the wall clock on by the frame's length.
 template <class Predicate>
 bool RunFramesUntil(Engine::Runtime& runtime, Predicate done, float frameSeconds, double wallSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        Engine::HttpClient::Default().WaitForActivity(10);
+        Engine::HttpClient& http = Engine::HttpClient::Default();
+        if (http.HasRunningTransfers())
+            http.WaitForActivity(10);
+        else if (SkippingWallClock* clock = SkippingWallClock::Active())
+            clock->Skip(frameSeconds);
         runtime.Frame(frameSeconds);
     }
     return true;
@@ -67,6 +96,7 @@ protected:
 
     std::filesystem::path folder;
     Engine::LogCapture log;
+    SkippingWallClock wallClock;
 };
 
 class GmTrackerFixture : public GmFixture {

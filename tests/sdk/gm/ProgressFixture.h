@@ -22,6 +22,7 @@
 #include "sdk/gm/CobGmConfig.h"
 #include "sdk/gm/CobGmControllerBase.h"
 #include "sdk/utils/InternetConnectionController.h"
+#include "tests/sdk/gm/GmFixture.h"
 #include "tests/tools/tracker/TrackerProcess.h"
 
 namespace TestHelpers {
@@ -87,24 +88,17 @@ protected:
 
     static constexpr float FrameSeconds = 0.0625f;
 
-    // Frames of FrameSeconds of real time while the HTTP client waits up to 10 ms for the tracker, until
-    // `done` holds or `wallSeconds` pass.
+    // Frames of FrameSeconds while the HTTP client waits up to 10 ms for the tracker, until `done`
+    // holds or `wallSeconds` pass (RunFramesUntil: the wall clock skips ahead while nothing is sent).
     template <class Predicate>
     bool RunUntil(Predicate done, double wallSeconds = 30.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Engine::HttpClient::Default().WaitForActivity(10);
-            runtime.Frame(FrameSeconds);
-        }
-        return true;
+        return RunFramesUntil(runtime, done, FrameSeconds, wallSeconds);
     }
-    // `seconds` of real time.
+    // `seconds` of simulated time, the wall clock skipping along while nothing is sent.
     void RunFor(double seconds) {
-        for (int i = 0, n = static_cast<int>(seconds / FrameSeconds + 0.5); i < n; ++i) {
-            Engine::HttpClient::Default().WaitForActivity(10);  // at once when nothing is in flight
-            runtime.Frame(FrameSeconds);
-        }
+        const int frames = static_cast<int>(seconds / FrameSeconds + 0.5);
+        int ran = 0;
+        RunFramesUntil(runtime, [&] { return ran++ == frames; }, FrameSeconds, 60.0);
     }
 
     // What the tracker stored for one endpoint, oldest first.
@@ -130,6 +124,7 @@ protected:
     static inline std::unique_ptr<TestAuthority> authority;
     std::filesystem::path folder;
     Engine::LogCapture log;
+    SkippingWallClock wallClock;
     Engine::Runtime runtime;
     std::unique_ptr<TrackerProcess> tracker;
     std::shared_ptr<CobaltGM::CobGmConfig> config;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Runtime.h"
+#include "engine/core/WallClock.h"
 #include "engine/device/Application.h"
 #include "sdk/routines/CoroutineController.h"
 
@@ -31,11 +32,17 @@ protected:
         InternetConnectionController::Reset();
         Application::Reset();
     }
-    // Frames of 0.1 s of real time.
-    void RunSeconds(float seconds) { runtime.RunFrames(static_cast<int>(seconds * 10.0f + 0.5f), 0.1f); }
+    // Frames of 0.1 s, each 0.1 s of wall time later: the monitor polls on the wall clock.
+    void RunSeconds(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 10.0f + 0.5f); ++i) {
+            wall.Advance(0.1);
+            runtime.Frame(0.1f);
+        }
+    }
 
     std::vector<std::string> journal;
     Engine::Subscription subscription;
+    Engine::ManualWallClock wall;
     Engine::Runtime runtime;
 };
 
@@ -99,6 +106,17 @@ TEST_F(InternetConnectionControllerTest, ASecondInitializeStartsNoSecondPoll) {
     InternetConnectionController::Initialize();
     EXPECT_EQ(CobaltCoroutine::CoroutineController::Coroutines().size(), routines);
     EXPECT_FALSE(InternetConnectionController::HasConnection()) << "the second call takes no reading either";
+}
+
+TEST_F(InternetConnectionControllerTest, SimulatedFramesAloneDoNotPoll) {
+    Application::SetReachability(NetworkReachability::NotReachable);
+    InternetConnectionController::Initialize();
+    RunSeconds(0.1f);
+    Application::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    runtime.RunFrames(600, 0.1f);  // a minute of simulated frames within one instant of the wall clock
+    EXPECT_FALSE(InternetConnectionController::HasConnection()) << "the poll waits for the wall clock";
+    RunSeconds(1.1f);
+    EXPECT_TRUE(InternetConnectionController::HasConnection());
 }
 
 }  // namespace
