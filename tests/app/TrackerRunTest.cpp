@@ -180,6 +180,12 @@ TEST_P(SlowTrackerRun, TheGameWaitsInWallTimeThenPlaysItsLevels) {
                              "--seed", "4", "--tracker", tracker.BaseUrl(), "--data-dir", data.string()});
     const std::string first = game.ReadLine(60000);
     const double firstLevelAt = SecondsSince(launched);
+    // A long wait is spent asleep, not spinning frames: well under one core for the whole start.
+    if (c.MinSecondsToFirstLevel >= 5.0) {
+        const double cpu = game.CpuSeconds();
+        EXPECT_GE(cpu, 0.0);
+        EXPECT_LT(cpu, 0.6 * firstLevelAt) << "processor seconds in " << firstLevelAt << " s of waiting";
+    }
     EXPECT_NE(first.find("level 1 (Meadow) started"), std::string::npos) << first;
     EXPECT_GE(firstLevelAt, c.MinSecondsToFirstLevel) << "the game started before the tracker answered or timed out";
     ASSERT_EQ(game.Wait(), 0) << game.Err();

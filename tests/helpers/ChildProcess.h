@@ -4,7 +4,9 @@
 // are built one per .cpp file.
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,20 @@ public:
         while (ReadSome(_out, _outText, -1)) {}
         while (ReadSome(_err, _errText, -1)) {}
         return Reap();
+    }
+    // Processor seconds (user and system) it has used so far; -1 once it has been reaped.
+    [[nodiscard]] double CpuSeconds() const {
+        if (_pid <= 0 || _reaped) return -1.0;
+        std::ifstream in("/proc/" + std::to_string(_pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t end = text.rfind(')');  // the name may hold spaces; fields follow it
+        if (end == std::string::npos) return -1.0;
+        std::istringstream fields(text.substr(end + 2));
+        std::string field;
+        double ticks = 0.0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
     // Asks it to stop with SIGTERM, as a system shutting down would; Wait() collects it.
     void Terminate() {
