@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "app/Sdk.h"
+#include "engine/net/HttpClient.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/hud/HudComponents.h"
 #include "game/flow/LevelBehaviour.h"
@@ -64,6 +65,20 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+// On a device the result panel and the fade take seconds of real time, in which the tracker
+// answers what the level's end sent; here those frames take microseconds. So the answers are
+// awaited before each frame that is not counted and handled there, between levels, as on a
+// device; a request answered while a level is played is counted. At most 10 s per frame.
+void AwaitTrackerAnswers() {
+    Engine::HttpClient& http = Engine::HttpClient::Default();
+    for (int i = 0; i < 1000 && http.InFlightCount() > 0; ++i) {
+        http.WaitForActivity(10);
+        http.Poll();
+    }
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -106,6 +121,7 @@ int main(int argc, char** argv) {
         const CrossfadeBehaviour* fade = CrossfadeBehaviour::Instance();
         const bool fading = fade && fade->GetGameObject().ActiveSelf();
         const bool warm = levelsSeen >= WarmAfterLevels && sinceLoad > 1 && !between && !fading;
+        if (sdk && !warm) AwaitTrackerAnswers();
         g_allocations = 0;
         g_counting = warm;
         session.Frame(dt);
