@@ -7,14 +7,32 @@ CMAKE_FLAGS ?=
 deps:
 	@bash scripts/install-deps.sh
 
+RELEASE_CONFIGURE = cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARRY_TESTS=OFF -DPARRY_BENCH=ON $(CMAKE_FLAGS)
+
+# Builds the release targets named after it, quietly: one progress line (a line per step when
+# the output is not a terminal), the configure and compiler output in build/build.log, shown
+# only when the build fails. Warnings are errors, except g++ 12's known false ones at -O3
+# (CMakeLists.txt), which stay in the log.
+QUIET_BUILD = bash -c 'mkdir -p build; log=build/build.log; \
+	if ! $(RELEASE_CONFIGURE) > $$log 2>&1; then cat $$log; echo "Configuring failed (log: $$log)."; exit 1; fi; \
+	if [ -t 1 ]; then width=$$(tput cols 2>/dev/null || echo 80); else width=0; fi; \
+	cmake --build build -j $(JOBS) --target "$$@" 2>&1 | tee -a $$log | \
+	  awk -v width=$$width '"'"'/^\[[0-9]+\/[0-9]+\] / { if (width) printf "\r\033[K%s", substr($$0, 1, width - 1); \
+	    else print; fflush() } END { if (width) printf "\r\033[K" }'"'"'; \
+	status=$${PIPESTATUS[0]}; \
+	if [ $$status -ne 0 ]; then grep -v "^\[[0-9]*/[0-9]*\] " $$log; echo "The build failed (log: $$log)."; exit $$status; fi; \
+	echo "Built $$* (log: $$log)."' quiet-build
+
+# Everything of the release build: the game, the local tracker and the benchmarks.
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARRY_TESTS=OFF -DPARRY_BENCH=ON $(CMAKE_FLAGS)
+	$(RELEASE_CONFIGURE)
 	cmake --build build -j $(JOBS)
 
 # A window when a display exists, otherwise a headless autoplay run that prints its progress.
 # A local tracker (plain http on loopback, database build/tracker.db) runs beside the game, so
 # the SDK has someone to talk to; what it received is printed at the end.
-run: build
+run: deps
+	@$(QUIET_BUILD) parry parry_tracker
 	@bash -c 'log=build/tracker.log; \
 	./build/parry_tracker --port 0 --db build/tracker.db > $$log 2>&1 & tracker=$$!; \
 	trap "kill $$tracker 2>/dev/null" EXIT; \
@@ -36,7 +54,8 @@ test: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir build-test -j $(JOBS) --output-on-failure
 
-bench: build
+bench: deps
+	@$(QUIET_BUILD) parry_bench
 	./build/parry_bench --benchmark_counters_tabular=true
 
 # The whole tree (game, tests, benchmarks) built with clang as well, warnings as errors like g++.

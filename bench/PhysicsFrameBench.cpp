@@ -61,10 +61,16 @@ void* operator new[](std::size_t size) {
     if (void* p = CountedMalloc(size)) return p;
     throw std::bad_alloc();
 }
+// The nothrow forms too (std::stable_sort's buffer): otherwise they come from the library (or
+// the sanitizer) while their delete is the free above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedMalloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedMalloc(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace {
@@ -342,10 +348,10 @@ struct WorldScene {
     std::vector<Fighter> Fighters;
     int64_t ContactCount = 0;
 
-    // The same layer table as the component scene's world: same indices, same matrix.
-    WorldScene(int count, const P::LayerTable& layers)
+    // The same layer table as the component scene's world: same indices (`l`), same matrix. The
+    // world needs no runtime, so the indices come from the component scene's.
+    WorldScene(int count, const P::LayerTable& layers, const Layers& l)
         : World(P::WorldDef{{0.0f, -9.81f, 0.0f}, layers}), Places(Place(count)) {
-        const Layers l = RegisterLayers();
         P::BodyDef ground;
         ground.Shape = P::ShapeDef::Box({200.0f, 0.5f, 200.0f});
         ground.Position = {0.0f, -0.5f, 0.0f};
@@ -497,13 +503,16 @@ void PhysicsFrame_Components(benchmark::State& state) {
 }
 
 void PhysicsFrame_WorldDirect(benchmark::State& state) {
-    // Only for its layer table, so that both worlds filter pairs the same way.
+    // Only for its layer table and indices, so that both worlds filter pairs the same way. Its
+    // runtime (which holds the layer names) is gone before the timed steps.
     P::LayerTable layers;
+    Layers indices{};
     {
         ComponentScene reference(0);
         layers = reference.Physics.GetWorld().Layers();
+        indices = RegisterLayers();  // already registered: the scene's indices
     }
-    auto scene = std::make_unique<WorldScene>(int(state.range(0)), layers);
+    auto scene = std::make_unique<WorldScene>(int(state.range(0)), layers, indices);
     Run(state, *scene);
 }
 

@@ -1,14 +1,11 @@
 #include "engine/device/Application.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "engine/device/NetworkInterfaces.h"
 
 namespace Engine {
 
@@ -132,18 +129,9 @@ SystemLanguage Application::Language() {
 
 NetworkReachability Application::InternetReachability() {
     if (s_reachability) return *s_reachability;
-    ifaddrs* interfaces = nullptr;
-    if (getifaddrs(&interfaces) != 0) return NetworkReachability::NotReachable;
-    bool up = false;
-    for (const ifaddrs* entry = interfaces; entry && !up; entry = entry->ifa_next) {
-        if (!entry->ifa_addr) continue;
-        const int family = entry->ifa_addr->sa_family;
-        const unsigned flags = entry->ifa_flags;
-        up = (family == AF_INET || family == AF_INET6) && (flags & IFF_UP) && (flags & IFF_RUNNING) &&
-             !(flags & IFF_LOOPBACK);
-    }
-    freeifaddrs(interfaces);
-    return up ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
+    ++s_reachabilityReads;
+    return NetworkInterfaces::AnyUsable() ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                          : NetworkReachability::NotReachable;
 }
 
 bool Application::RequestAdvertisingIdentifier(AdvertisingIdCallback callback) {
@@ -201,6 +189,7 @@ void Application::Reset() {
     s_platform.reset();
     s_language.reset();
     s_reachability.reset();
+    s_reachabilityReads = 0;
     s_pending.clear();
     s_delivering.clear();
     s_advertisingId.clear();

@@ -19,6 +19,7 @@
 // quit); tests raise them directly. Poll() delivers asynchronous answers; DeviceSystem calls it
 // once per frame. Main thread only; all state is process-wide, Reset() restores the start.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -113,9 +114,15 @@ public:
     // None returns to the reading of the environment.
     static void SetLanguage(std::optional<SystemLanguage> language) { s_language = language; }
 
+    // Reads the network interfaces on every call (a few system calls, no allocation). The SDK's
+    // connection monitor reads it once a second and keeps the result for everyone else
+    // (InternetConnectionController::LastReachability, HasConnection): code that runs every frame
+    // asks the monitor, not this.
     [[nodiscard]] static NetworkReachability InternetReachability();
     // None returns to the desktop reading.
     static void SetReachability(std::optional<NetworkReachability> reachability) { s_reachability = reachability; }
+    // How often the interfaces were read since the start (a setting read none); for inspection.
+    [[nodiscard]] static uint64_t ReachabilityReads() { return s_reachabilityReads; }
 
     // Asks for the advertising identifier; the answer comes in a later Poll(), never inside
     // this call. True: the request was taken.
@@ -157,6 +164,7 @@ private:
     static inline std::optional<RuntimePlatform> s_platform;
     static inline std::optional<SystemLanguage> s_language;
     static inline std::optional<NetworkReachability> s_reachability;
+    static inline uint64_t s_reachabilityReads = 0;
     static inline std::vector<PendingAnswer> s_pending;  // asked before the current Poll()
     static inline std::vector<PendingAnswer> s_delivering;  // being answered; reused
     static inline std::string s_advertisingId;

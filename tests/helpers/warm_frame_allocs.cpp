@@ -1,7 +1,11 @@
 // Child process of the allocation test: plays headless levels with the autoplay player under a
 // counting operator new, and reports the allocations of every frame after the first level.
 //
-//   warm_frame_allocs DATA_DIR [FPS]
+//   warm_frame_allocs DATA_DIR [FPS [TRACKER_URL]]
+//
+// With a tracker URL the SDK is wired in as the game binary does it (its HTTP client, device
+// answers, connection monitor, progress, reports), talking to that tracker, so its per-frame
+// work is counted too.
 //
 // The game is warm once it has played every level of the list once (four levels). Prints
 // "frames=F allocating_frames=A allocations=N" for the frames of the next two levels that are
@@ -17,6 +21,10 @@
 #include <new>
 #include <string>
 
+#include <memory>
+
+#include "app/Sdk.h"
+#include "engine/net/HttpClient.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/hud/HudComponents.h"
 #include "game/flow/LevelBehaviour.h"
@@ -58,9 +66,23 @@ void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
+namespace {
+// On a device the result panel and the fade take seconds of real time, in which the tracker
+// answers what the level's end sent; here those frames take microseconds. So the answers are
+// awaited before each frame that is not counted and handled there, between levels, as on a
+// device; a request answered while a level is played is counted. At most 10 s per frame.
+void AwaitTrackerAnswers() {
+    Engine::HttpClient& http = Engine::HttpClient::Default();
+    for (int i = 0; i < 1000 && http.InFlightCount() > 0; ++i) {
+        http.WaitForActivity(10);
+        http.Poll();
+    }
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: warm_frame_allocs DATA_DIR [FPS]\n");
+        std::fprintf(stderr, "usage: warm_frame_allocs DATA_DIR [FPS [TRACKER_URL]]\n");
         return 2;
     }
     const int fps = argc > 2 ? std::atoi(argv[2]) : 60;
@@ -70,6 +92,15 @@ int main(int argc, char** argv) {
     GameSession session({argv[1], 7, WarmAfterLevels + 2});
     Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
     std::string error;
+    std::unique_ptr<App::SdkWiring> sdk;
+    if (argc > 3) {
+        App::SdkConfig config;
+        if (!App::LoadSdkConfig(config, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        sdk = std::make_unique<App::SdkWiring>(session, config, argv[3]);
+    }
     if (!session.Start(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -90,6 +121,7 @@ int main(int argc, char** argv) {
         const CrossfadeBehaviour* fade = CrossfadeBehaviour::Instance();
         const bool fading = fade && fade->GetGameObject().ActiveSelf();
         const bool warm = levelsSeen >= WarmAfterLevels && sinceLoad > 1 && !between && !fading;
+        if (sdk && !warm) AwaitTrackerAnswers();
         g_allocations = 0;
         g_counting = warm;
         session.Frame(dt);

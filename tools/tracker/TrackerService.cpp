@@ -268,16 +268,37 @@ TrackerService::TrackerService(TrackerStore& store, TrackerConfig config, std::v
     : _store(store), _config(std::move(config)), _faults(std::move(faults)), _quiet(quiet) {}
 
 void TrackerService::Install(httplib::Server& server) {
-    const auto tracker = [this](const httplib::Request& request, httplib::Response& response) {
-        HandleTracker(request, response);
+    using Handler = void (TrackerService::*)(const httplib::Request&, const std::string&, httplib::Response&);
+    // The body is read here: a request without Content-Length and Transfer-Encoding has none
+    // (`curl -X POST URL` sends such a one), but the server library would wait for the connection
+    // to close, then answer 400 after its read timeout without calling a handler.
+    const auto withBody = [this](Handler handler) {
+        return [this, handler](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+            std::string body;
+            if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding")) {
+                const bool read = reader([&body](const char* data, size_t length) {
+                    body.append(data, length);
+                    return true;
+                });
+                if (!read) {
+                    // The library sets 413 for a body over the size limit; anything else is a broken read.
+                    if (response.status != 413) response.status = 400;
+                    response.set_content(Envelope(-1, response.status == 413 ? "the body is over the size limit"
+                                                                             : "the body could not be read"),
+                                         "application/json");
+                    return;
+                }
+            }
+            (this->*handler)(request, body, response);
+        };
     };
-    const auto admin = [this](const httplib::Request& request, httplib::Response& response) {
-        HandleAdmin(request, response);
-    };
-    server.Post("/admin/.*", admin);
-    server.Post(".*", tracker);
-    server.Get(".*", tracker);
-    server.Put(".*", tracker);
+    server.Post("/admin/.*", withBody(&TrackerService::HandleAdmin));
+    server.Post(".*", withBody(&TrackerService::HandleTracker));
+    server.Put(".*", withBody(&TrackerService::HandleTracker));
+    server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        HandleTracker(request, request.body, response);
+    });
 }
 
 std::optional<Fault> TrackerService::TakeFault(const std::string& endpoint) {
@@ -338,7 +359,8 @@ TrackerService::Answer TrackerService::BuildAnswer(const std::string& endpoint, 
     return {200, json.dump()};
 }
 
-void TrackerService::HandleTracker(const httplib::Request& request, httplib::Response& response) {
+void TrackerService::HandleTracker(const httplib::Request& request, const std::string& body,
+                                   httplib::Response& response) {
     RecordedRequest record;
     record.Time = UtcNow();
     record.Method = request.method;
@@ -346,8 +368,8 @@ void TrackerService::HandleTracker(const httplib::Request& request, httplib::Res
     record.ContentType = request.get_header_value("Content-Type");
     record.TransferEncoding = request.get_header_value("Transfer-Encoding");
     record.Expect = request.get_header_value("Expect");
-    record.Body = request.body;
-    record.Fields = DecodeForm(request.body);
+    record.Body = body;
+    record.Fields = DecodeForm(body);
 
     std::optional<Fault> fault;
     Answer answer;
@@ -388,9 +410,9 @@ void TrackerService::HandleTracker(const httplib::Request& request, httplib::Res
     response.status = answer.Status;
     if (fault && fault->Body == BodyFault::Truncated) {
         // The full length is announced, half of the body is sent, then the connection is closed.
-        const std::string body = answer.Body;
-        response.set_content_provider(body.size(), "application/json", [body](size_t, size_t, httplib::DataSink& sink) {
-            sink.write(body.data(), body.size() / 2);
+        const std::string full = answer.Body;
+        response.set_content_provider(full.size(), "application/json", [full](size_t, size_t, httplib::DataSink& sink) {
+            sink.write(full.data(), full.size() / 2);
             return false;
         });
         return;
@@ -398,8 +420,9 @@ void TrackerService::HandleTracker(const httplib::Request& request, httplib::Res
     response.set_content(answer.Body, "application/json");
 }
 
-void TrackerService::HandleAdmin(const httplib::Request& request, httplib::Response& response) {
-    const FormFields fields = DecodeForm(request.body);
+void TrackerService::HandleAdmin(const httplib::Request& request, const std::string& body,
+                                 httplib::Response& response) {
+    const FormFields fields = DecodeForm(body);
     std::string error;
     bool ok = true;
     {

@@ -84,8 +84,9 @@ private:
         int Status = 200;
         std::string Body;
     };
-    void HandleTracker(const httplib::Request& request, httplib::Response& response);
-    void HandleAdmin(const httplib::Request& request, httplib::Response& response);
+    // `body` as received (de-chunked); empty for a request that announced none.
+    void HandleTracker(const httplib::Request& request, const std::string& body, httplib::Response& response);
+    void HandleAdmin(const httplib::Request& request, const std::string& body, httplib::Response& response);
     Answer BuildAnswer(const std::string& endpoint, const FormFields& fields);
     std::optional<Fault> TakeFault(const std::string& endpoint);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +207,19 @@ TEST_F(HttpClientTest, TheDeadlineFollowsTheWallClock) {
 TEST_F(HttpClientTest, CertificateChecksStayOnAndTheValidatorCanOnlyRefuse) {
     TrackerProcess otherHost({.Tls = &s_authority->OtherHost()});
     ASSERT_TRUE(otherHost.Started()) << otherHost.StartError();
+    // Signed by the trusted authority for the right host, but outside their validity: ended an
+    // hour ago, or starting in an hour.
+    const auto now = std::chrono::system_clock::now();
+    const auto hour = std::chrono::hours(1);
+    const TestHelpers::CertificateFiles expiredFiles =
+        s_authority->IssueLocalhostValidBetween("expired", now - 48 * hour, now - hour);
+    const TestHelpers::CertificateFiles notYetValidFiles =
+        s_authority->IssueLocalhostValidBetween("not-yet-valid", now + hour, now + 48 * hour);
+    ASSERT_TRUE(s_authority->Ok()) << s_authority->Error();
+    TrackerProcess expired({.Tls = &expiredFiles});
+    ASSERT_TRUE(expired.Started()) << expired.StartError();
+    TrackerProcess notYetValid({.Tls = &notYetValidFiles});
+    ASSERT_TRUE(notYetValid.Started()) << notYetValid.StartError();
 
     struct Case {
         const char* Name;
@@ -226,6 +240,13 @@ TEST_F(HttpClientTest, CertificateChecksStayOnAndTheValidatorCanOnlyRefuse) {
          CertificateErrors::NameMismatch, "is not issued for the host 127.0.0.1"},
         {"unknown authority", s_tracker.get(), false, true, false, CertificateErrors::ChainErrors,
          "set the CA bundle file"},
+        {"expired", &expired, true, false, false, CertificateErrors::ChainErrors, "certificate has expired"},
+        {"expired, validator accepts", &expired, true, true, false, CertificateErrors::ChainErrors,
+         "certificate has expired"},
+        {"not yet valid", &notYetValid, true, false, false, CertificateErrors::ChainErrors,
+         "certificate is not yet valid"},
+        {"not yet valid, validator accepts", &notYetValid, true, true, false, CertificateErrors::ChainErrors,
+         "certificate is not yet valid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,5 +1,5 @@
 // A warm game allocates nothing per frame: duels, clashes, cuts, deaths and stage changes
-// included. Counted by a child program that replaces operator new (which the sanitizer build of
+// included, and the SDK's work while it talks to a tracker. Counted by a child program that replaces operator new (which the sanitizer build of
 // this test binary cannot), playing headless with the autoplay player.
 
 #include <gtest/gtest.h>
@@ -9,15 +9,20 @@
 #include <string>
 
 #include "tests/helpers/ChildProcess.h"
+#include "tests/tools/tracker/TrackerProcess.h"
 
 namespace fs = std::filesystem;
 
 TEST(WarmFrameAllocations, NoWarmFrameAllocatesAtAnyFrameRate) {
+    // The SDK is wired in and talks to a local tracker, as in the game binary.
+    TestHelpers::TrackerProcess tracker;
+    ASSERT_TRUE(tracker.Started()) << tracker.StartError();
     for (const char* fps : {"20", "60", "144"}) {
         SCOPED_TRACE(std::string(fps) + " fps");
         const fs::path dir = fs::temp_directory_path() / ("parry-allocs-" + std::to_string(::getpid()) + "-" + fps);
         fs::remove_all(dir);
-        TestHelpers::Child counter({std::string(PARRY_TEST_HELPERS_DIR) + "/warm_frame_allocs", dir.string(), fps});
+        TestHelpers::Child counter(
+            {std::string(PARRY_TEST_HELPERS_DIR) + "/warm_frame_allocs", dir.string(), fps, tracker.BaseUrl()});
         ASSERT_TRUE(counter.Started());
         const std::string line = counter.ReadLine(600000);
         EXPECT_EQ(counter.Wait(), 0);

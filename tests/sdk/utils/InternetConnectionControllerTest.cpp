@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,22 @@ TEST_F(InternetConnectionControllerTest, SimulatedFramesAloneDoNotPoll) {
     EXPECT_FALSE(InternetConnectionController::HasConnection()) << "the poll waits for the wall clock";
     RunSeconds(1.1f);
     EXPECT_TRUE(InternetConnectionController::HasConnection());
+}
+
+TEST_F(InternetConnectionControllerTest, ReadsTheInterfacesOnlyOnItsPoll) {
+    // No fixed reading: the desktop's interfaces are read, at the start and then once per poll,
+    // and everything in between (HasConnection, LastReachability) is the kept reading.
+    const uint64_t before = Application::ReachabilityReads();
+    InternetConnectionController::Initialize();
+    for (int frame = 0; frame < 30; ++frame) {  // 3 s of 0.1 s frames
+        wall.Advance(0.1);
+        runtime.Frame(0.1f);
+        static_cast<void>(InternetConnectionController::HasConnection());
+        static_cast<void>(InternetConnectionController::LastReachability());
+    }
+    const uint64_t reads = Application::ReachabilityReads() - before;
+    EXPECT_GE(reads, 2u) << "at the start and on the poll's first pass";
+    EXPECT_LE(reads, 5u) << "at most once a second after the first pass, never every frame";
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,8 +99,55 @@ public:
     [[nodiscard]] const CertificateFiles& OtherHost() const { return _otherHost; }
     [[nodiscard]] const std::filesystem::path& Folder() const { return _folder; }
 
+    // Another localhost certificate signed by this authority, valid only from `notBefore` to
+    // `notAfter` (either may lie in the past or the future): an expired or not-yet-valid one.
+    // Empty paths, with Error() set, when openssl fails.
+    CertificateFiles IssueLocalhostValidBetween(const std::string& name,
+                                                std::chrono::system_clock::time_point notBefore,
+                                                std::chrono::system_clock::time_point notAfter) {
+        const std::filesystem::path openssl = FindOpenssl();
+        if (!_error.empty() || openssl.empty()) return {};
+        // `openssl ca` is the command that takes both dates; it wants a configuration and a database.
+        const std::filesystem::path config = _folder / (name + ".cnf");
+        std::ofstream(config) << "[ca]\ndefault_ca = test\n"
+                              << "[test]\ndatabase = " << Path("index.txt") << "\nnew_certs_dir = " << _folder.string()
+                              << "\nserial = " << Path("serial") << "\ndefault_md = sha256\npolicy = any\n"
+                              << "unique_subject = no\n"
+                              << "[any]\ncommonName = supplied\n"
+                              << "[server]\nsubjectAltName = DNS:localhost,IP:127.0.0.1,IP:::1\n"
+                              << "basicConstraints = critical,CA:FALSE\nextendedKeyUsage = serverAuth\n";
+        if (!std::filesystem::exists(_folder / "serial")) {
+            std::ofstream(_folder / "index.txt");
+            std::ofstream(_folder / "serial") << "1000\n";
+        }
+        CertificateFiles files = {_folder / (name + ".pem"), _folder / (name + ".key")};
+        const std::string request = Path((name + ".csr").c_str());
+        Run({openssl, "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
+             "/CN=localhost", "-keyout", files.Key.string(), "-out", request});
+        Run({openssl,       "ca",
+             "-batch",      "-notext",
+             "-config",     config.string(),
+             "-cert",       Path("ca.pem"),
+             "-keyfile",    Path("ca.key"),
+             "-extensions", "server",
+             "-startdate",  Asn1Time(notBefore),
+             "-enddate",    Asn1Time(notAfter),
+             "-in",         request,
+             "-out",        files.Certificate.string()});
+        return _error.empty() ? files : CertificateFiles{};
+    }
+
 private:
     std::string Path(const char* name) const { return (_folder / name).string(); }
+    // YYYYMMDDHHMMSSZ, UTC.
+    static std::string Asn1Time(std::chrono::system_clock::time_point time) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+        std::tm parts{};
+        gmtime_r(&seconds, &parts);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y%m%d%H%M%SZ", &parts);
+        return text;
+    }
     void Issue(const std::filesystem::path& openssl, const std::string& name, const std::string& altNames,
                CertificateFiles& files) {
         files = {_folder / (name + ".pem"), _folder / (name + ".key")};

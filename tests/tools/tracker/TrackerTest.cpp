@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -156,6 +162,55 @@ TEST(Tracker, FaultsApplyToTheirEndpointForTheirCount) {
     EXPECT_EQ(stored[1].Fault, "");
     EXPECT_EQ(stored[3].Fault, "status 503");
     EXPECT_EQ(stored[3].Status, 503);
+}
+
+// Sends `head` (request line and headers, no body) on a fresh connection and returns what the
+// tracker answered until it closed the connection (empty when it could not connect).
+std::string RawExchange(const TrackerProcess& tracker, const std::string& head) {
+    const std::string origin = tracker.Origin();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(std::stoi(origin.substr(origin.rfind(':') + 1))));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    timeval timeout{.tv_sec = 30, .tv_usec = 0};  // a hung tracker fails the test instead of blocking it
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// `curl -X POST URL`, as the README shows it, sends neither Content-Length nor a body: such a
+// request has an empty body and is answered at once (the server library would otherwise wait
+// for a body until its read timeout and answer 400).
+TEST(Tracker, APostWithoutABodyIsAnsweredAsAnEmptyForm) {
+    TrackerProcess tracker({.Arguments = {"--fault-path", "updateSession", "--return-code", "-1"}});
+    ASSERT_TRUE(tracker.Started()) << tracker.StartError();
+    const Fields session = {{"playerId", "1"}, {"duration", "5"}};
+    ASSERT_EQ(Post(tracker, "updateSession", session).Json["ServerReturnCode"], -1);
+
+    const auto request = [](const std::string& path) {
+        return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    };
+    const std::string cleared = RawExchange(tracker, request("/admin/clear-faults"));
+    EXPECT_EQ(cleared.rfind("HTTP/1.1 200", 0), 0u) << cleared;
+    EXPECT_NE(cleared.find(R"({"ok":true})"), std::string::npos) << cleared;
+    EXPECT_EQ(Post(tracker, "updateSession", session).Json["ServerReturnCode"], 0) << "the fault is cleared";
+
+    // An endpoint gets an empty form: refused by the envelope, naming the first field it needs.
+    const std::string refused = RawExchange(tracker, request("/tracker/updateSession"));
+    EXPECT_EQ(refused.rfind("HTTP/1.1 200", 0), 0u) << refused;
+    EXPECT_NE(refused.find("missing field clientApiVersion"), std::string::npos) << refused;
+    const auto stored = tracker.Requests();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[2].Path, "updateSession");
+    EXPECT_EQ(stored[2].Body, "");
 }
 
 TEST(Tracker, ListensOnLoopbackOnlyByDefault) {
