@@ -111,10 +111,11 @@ std::shared_ptr<const nlohmann::json> Resources::LoadJson(std::string_view name,
     nlohmann::json parsed;
     ContentJsonProblem found;
     if (!ParseContentJson(*text, parsed, found)) {
-        Report("Asset " + QuotedExcerpt(name) + " cannot be read: " + DescribeFile(name) + ": " +
-                   (found.Where.empty() ? "" : found.Where + ": ") + found.Text +
-                   ". Fix the file or reinstall the assets folder",
-               problem);
+        // The caller that asks for the problem says what to do about it.
+        std::string message = "Asset " + QuotedExcerpt(name) + " cannot be read: " + DescribeFile(name) + ": " +
+                              (found.Where.empty() ? "" : found.Where + ": ") + found.Text;
+        Log::Error(message + ". Fix the file or reinstall the assets folder.");
+        if (problem) *problem = std::move(message);
         return nullptr;
     }
     auto doc = std::make_shared<const nlohmann::json>(std::move(parsed));
