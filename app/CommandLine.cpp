@@ -1,8 +1,11 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
+#include "engine/core/Excerpt.h"
 #include "engine/core/Runtime.h"
 
 namespace App {
@@ -14,6 +17,16 @@ bool ParseNumber(const std::string& text, T& out) {
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
+bool HostCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+bool HasSpaceOrControl(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7f;
+    });
+}
+
 static_assert(1.0f / MinFps <= Engine::RuntimeSettings{}.MaxFrameDelta,
               "the slowest --fps must not make frames longer than the runtime's clamp");
 }  // namespace
@@ -40,6 +53,50 @@ std::string HelpText() {
            "README.md. PARRY_ASSETS=DIR in the environment plays the content of another assets folder.\n";
 }
 
+std::string TrackerUrlProblem(std::string_view url) {
+    std::string_view rest = url;
+    if (rest.starts_with("https://"))
+        rest.remove_prefix(8);
+    else if (rest.starts_with("http://"))
+        rest.remove_prefix(7);
+    else
+        return "it starts with neither";
+    // The game adds each request's path ("/initialize") to the base URL.
+    if (rest.find_first_of("?#") != std::string_view::npos) return "a base URL takes no query or fragment";
+    const size_t slash = rest.find('/');
+    const std::string_view authority = rest.substr(0, slash);
+    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    std::string_view host = authority, port;
+    bool hasPort = false;
+    if (authority.starts_with('[')) {
+        // An IPv6 address: [::1]:8080.
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) return "its IPv6 address has no closing \"]\"";
+        host = authority.substr(1, close - 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && !after.starts_with(':')) return "only a port may follow its IPv6 address";
+        hasPort = !after.empty();
+        if (hasPort) port = after.substr(1);
+        if (host.empty() || !std::all_of(host.begin(), host.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+            }))
+            return "its host " + Engine::QuotedExcerpt(host) + " is not an IPv6 address";
+    } else if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+        hasPort = true;
+    }
+    if (host.empty()) return "it has no host";
+    if (HasSpaceOrControl(host)) return "its host may not hold spaces or control characters";
+    if (!authority.starts_with('[') && !std::all_of(host.begin(), host.end(), HostCharacter))
+        return "its host " + Engine::QuotedExcerpt(host) + " is not a host name or an address";
+    int number = 0;
+    if (hasPort && (!ParseNumber(std::string(port), number) || number < 1 || number > 65535))
+        return "its port must be a whole number from 1 to 65535, not " + Engine::QuotedExcerpt(port);
+    if (HasSpaceOrControl(path)) return "its path may not hold spaces or control characters";
+    return "";
+}
+
 std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/parry";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/parry";
@@ -61,7 +118,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             // "--data-dir --headless" lost its value, rather than naming a folder "--headless"
             // (one that really starts with "--" can be given as ./--name).
             if (const std::string& next = args[i + 1]; next.starts_with("--") || next == "-h") {
-                result.Error = arg + " needs " + what + " after it, not the option \"" + next + "\"";
+                result.Error = arg + " needs " + what + " after it, not the option " + Engine::QuotedExcerpt(next);
                 return nullptr;
             }
             return &args[++i];
@@ -78,7 +135,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             float p = 0;
             // Written so that "nan" fails it too.
             if (!ParseNumber(*v, p) || !(p >= 0.0f && p <= 1.0f)) {
-                result.Error = "--accuracy must be a number from 0 to 1, not \"" + *v + "\"";
+                result.Error = "--accuracy must be a number from 0 to 1, not " + Engine::QuotedExcerpt(*v);
                 return result;
             }
             o.Accuracy = p;
@@ -87,7 +144,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v) return result;
             int n = 0;
             if (!ParseNumber(*v, n) || n < 1) {
-                result.Error = "--levels must be a whole number of at least 1, not \"" + *v + "\"";
+                result.Error = "--levels must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
                 return result;
             }
             o.Levels = n;
@@ -95,7 +152,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             const std::string* v = value("a whole number");
             if (!v) return result;
             if (!ParseNumber(*v, o.Seed)) {
-                result.Error = "--seed must be a whole number of 0 or more, not \"" + *v + "\"";
+                result.Error = "--seed must be a whole number of 0 or more, not " + Engine::QuotedExcerpt(*v);
                 return result;
             }
             o.SeedGiven = true;
@@ -110,8 +167,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--tracker") {
             const std::string* v = value("a URL");
             if (!v) return result;
-            if (v->rfind("https://", 0) != 0 && v->rfind("http://", 0) != 0) {
-                result.Error = "--tracker must be an http:// or https:// URL, not \"" + *v + "\"";
+            if (const std::string why = TrackerUrlProblem(*v); !why.empty()) {
+                result.Error =
+                    "--tracker must be an http:// or https:// URL with a host, an optional port and path "
+                    "(such as http://127.0.0.1:8080 or https://tracker.example.com), not " +
+                    Engine::QuotedExcerpt(*v) + ": " + why;
                 return result;
             }
             o.TrackerUrl = *v;
@@ -123,7 +183,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             const std::string* v = value("a count of frames");
             if (!v) return result;
             if (!ParseNumber(*v, o.Frames) || o.Frames < 1) {
-                result.Error = "--frames must be a whole number of at least 1, not \"" + *v + "\"";
+                result.Error = "--frames must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
                 return result;
             }
         } else if (arg == "--sdk-log") {
@@ -133,12 +193,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v) return result;
             if (!ParseNumber(*v, o.Fps) || o.Fps < MinFps || o.Fps > MaxFps) {
                 result.Error = "--fps must be a whole number from " + std::to_string(MinFps) + " to " +
-                               std::to_string(MaxFps) + ", not \"" + *v + "\"";
+                               std::to_string(MaxFps) + ", not " + Engine::QuotedExcerpt(*v);
                 return result;
             }
             fpsGiven = true;
         } else {
-            result.Error = "unknown option \"" + arg + "\" (see --help)";
+            result.Error = "unknown option " + Engine::QuotedExcerpt(arg) + " (see --help)";
             return result;
         }
     }

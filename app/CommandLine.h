@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace App {
@@ -35,6 +36,10 @@ struct ParseResult {
 };
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
+// Why `url` cannot be a tracker's base URL, "" when it can: http or https, a host (a name, an
+// IPv4 address or an [IPv6] one) without spaces or control characters, an optional port from 1
+// to 65535 and an optional path; no query or fragment, since request paths are appended.
+std::string TrackerUrlProblem(std::string_view url);
 std::string HelpText();
 // $XDG_DATA_HOME/parry, else ~/.local/share/parry, else ./parry-data.
 std::string DefaultDataDir();

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/assets/ContentJson.h"
 #include "engine/assets/FieldReader.h"
+#include "engine/core/Excerpt.h"
 #include "engine/core/Log.h"
 
 namespace Engine::Anim {
@@ -67,12 +69,9 @@ std::string DefaultName(std::string_view sourceName, std::string_view suffix) {
 }
 
 bool ParseJson(std::string_view text, Json& out, const FieldReader& at) {
-    try {
-        out = Json::parse(text);
-        return true;
-    } catch (const Json::exception& error) {
-        return at.Problem(fmt::format("not valid JSON ({})", error.what()));
-    }
+    ContentJsonProblem problem;
+    if (ParseContentJson(text, out, problem, false)) return true;
+    return at.Problem(problem.Where.empty() ? problem.Text : problem.Where + ": " + problem.Text);
 }
 
 bool ReadFile(const std::filesystem::path& path, std::string& out, const FieldReader& at) {
@@ -118,6 +117,7 @@ std::shared_ptr<const Clip> ReadClip(const Json& root, std::string_view sourceNa
     }
     auto clip = std::make_shared<Clip>();
     clip->Name = DefaultName(sourceName, ".clip.json");
+    clip->File = std::string(sourceName);
     if (!at.KnownFields(root, {"name", "length", "loop", "events", "bones"}) ||
         !at.Read(root, "name", clip->Name, OptionalName) ||
         !at.Read(root, "length", clip->Length, FieldOptions().Required().Hint("seconds")) ||
@@ -128,6 +128,7 @@ std::shared_ptr<const Clip> ReadClip(const Json& root, std::string_view sourceNa
     if (!events) return nullptr;
     for (size_t i = 0; i < events->size(); ++i) {
         ClipEvent parsed;
+        parsed.Entry = i;
         const FieldReader eventAt = at.Member("events").Entry(i);
         if (!ReadEntry(*events, "events", i, "an event {\"time\": seconds, \"name\": text}", {"time", "name"}, at) ||
             !eventAt.Read((*events)[i], "time", parsed.Time, RequiredField) ||
@@ -178,7 +179,7 @@ bool ReadCondition(const Json& object, const AnimatorController& controller, Ani
     const auto parameter = std::find_if(controller.Parameters.begin(), controller.Parameters.end(),
                                         [&](const AnimatorParameter& p) { return p.Name == out.Parameter; });
     if (parameter == controller.Parameters.end())
-        return at.Problem(fmt::format("parameter '{}' is not declared in \"parameters\"", out.Parameter));
+        return at.Problem(fmt::format("parameter '{}' is not declared in \"parameters\"", Excerpt(out.Parameter)));
     const bool hasEquals = object.contains("equals");
     const bool hasGreater = object.contains("greater");
     const bool hasLess = object.contains("less");
@@ -328,13 +329,14 @@ std::shared_ptr<const Rig> ReadRig(const Json& root, const FieldReader& at) {
             !boneAt.Read(bone, "rotation", euler, FieldOptions().Hint("Euler angles in degrees")))
             return nullptr;
         if (rig->FindBone(name) >= 0) {
-            boneAt.Problem(fmt::format("the name \"{}\" is used by an earlier bone; every bone needs its own", name));
+            boneAt.Problem(
+                fmt::format("the name {} is used by an earlier bone; every bone needs its own", QuotedExcerpt(name)));
             return nullptr;
         }
         const int parent = parentName.empty() ? -1 : rig->FindBone(parentName);
         if (!parentName.empty() && parent < 0) {
-            boneAt.Problem(
-                fmt::format("parent \"{}\" is not an earlier bone; list every bone after its parent", parentName));
+            boneAt.Problem(fmt::format("parent {} is not an earlier bone; list every bone after its parent",
+                                       QuotedExcerpt(parentName)));
             return nullptr;
         }
         rig->AddBone(std::move(name), parent, position,

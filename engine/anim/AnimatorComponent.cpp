@@ -1,13 +1,19 @@
 #include "engine/anim/AnimatorComponent.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/anim/AnimationLoader.h"
+#include "engine/anim/ClipEventHandler.h"
 #include "engine/assets/FieldBinder.h"
+#include "engine/assets/TemplateContext.h"
 #include "engine/assets/Resources.h"
 #include "engine/clock/TimelineComponent.h"
 #include "engine/core/EngineContext.h"
+#include "engine/core/Excerpt.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Log.h"
@@ -24,6 +30,33 @@ std::shared_ptr<const Anim::AnimatorController> LoadSharedController(const std::
     auto controller = Anim::LoadController(path);
     if (controller) cache.emplace(key, controller);
     return controller;
+}
+
+// Every event of every clip the controller plays must be one a component of the animator's
+// object handles (ClipEventHandler.h); each other one is a problem in its clip's file.
+void CheckClipEventsHandled(const AnimatorComponent& animator, const Anim::AnimatorController& controller,
+                            const FieldReader& at) {
+    std::vector<std::string_view> handled;
+    for (const ClipEventHandler* handler : animator.GetGameObject().GetComponents<ClipEventHandler>())
+        for (std::string_view name : handler->HandledClipEvents()) handled.push_back(name);
+    std::string expected =
+        "the name of an event a component of \"" + Excerpt(animator.GetGameObject().Name()) + "\" handles (";
+    for (size_t i = 0; i < handled.size(); ++i)
+        expected += (i == 0 ? "\"" : i + 1 == handled.size() ? " or \"" : ", \"") + std::string(handled[i]) + "\"";
+    expected += handled.empty() ? "none of its components handles clip events)" : ")";
+    std::vector<const Anim::Clip*> checked;
+    for (const Anim::AnimatorState& state : controller.States) {
+        const Anim::Clip* clip = state.Motion.get();
+        if (!clip || std::find(checked.begin(), checked.end(), clip) != checked.end()) continue;
+        checked.push_back(clip);
+        for (const Anim::ClipEvent& event : clip->Events)
+            if (std::find(handled.begin(), handled.end(), event.Name) == handled.end())
+                at.InFile(clip->File)
+                    .Member("events")
+                    .Entry(event.Entry)
+                    .Expected("name", expected, nlohmann::json(event.Name),
+                              "; rename the event, or give the object a component that handles it");
+    }
 }
 }  // namespace
 
@@ -191,8 +224,13 @@ void AnimatorComponent::Bind(FieldBinder<AnimatorComponent>& b) {
     };
     auto load = [](AnimatorComponent& animator, const std::string& controller, const FieldInput& in) {
         if (!animator._rig) return;  // already reported with the rig
-        if (!animator.Load(controller, animator._rig))
+        if (!animator.Load(controller, animator._rig)) {
             in.Expected("a controller asset (*.controller.json) that loads", " (see the error above)");
+            return;
+        }
+        // Once the whole template exists, so that every component of the object is there.
+        if (TemplateContext* context = in.Template())
+            context->Defer([&animator, at = in.At()] { CheckClipEventsHandled(animator, *animator._controller, at); });
     };
     b.Field<std::string>("rig", rig).Required().NonEmpty();
     b.Field<std::string>("controller", load).Required().NonEmpty();

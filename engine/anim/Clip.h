@@ -3,6 +3,7 @@
 // and named events at times. Clips are immutable once built and shared by every animator that
 // plays them.
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,10 +43,12 @@ struct BoneCurve {
 struct ClipEvent {
     float Time = 0.0f;  // seconds, 0..Length
     std::string Name;
+    size_t Entry = 0;  // its place in the file's "events" list (they are kept in time order)
 };
 
 struct Clip {
     std::string Name;
+    std::string File;  // what it was read from, for messages
     float Length = 1.0f;  // seconds, > 0
     bool Loop = false;  // default loop flag of states that play it
     std::vector<BoneCurve> Curves;

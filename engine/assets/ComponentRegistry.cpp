@@ -1,5 +1,7 @@
 #include "engine/assets/ComponentRegistry.h"
 
+#include "engine/core/Excerpt.h"
+
 namespace Engine {
 
 std::string ComponentRegistry::TypeNameOf(std::type_index type) const {
@@ -11,8 +13,8 @@ Component* ComponentRegistry::Create(std::string_view type, GameObject& object, 
                                      const FieldReader& at, TemplateContext& context) {
     auto it = _types.find(std::string(type));
     if (it == _types.end()) {
-        at.Problem("unknown component type \"" + std::string(type) +
-                   "\" (a misspelt type, or one not registered with ComponentRegistry)");
+        at.Problem("unknown component type " + QuotedExcerpt(type) +
+                   " (a misspelt type, or one not registered with ComponentRegistry)");
         return nullptr;
     }
     return it->second(object, fields, at, context);

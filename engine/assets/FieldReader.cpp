@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/core/Excerpt.h"
 #include "engine/core/Log.h"
 
 namespace Engine {
@@ -14,12 +15,11 @@ using nlohmann::json;
 
 namespace {
 
-// Long values are cut: the message names the field, the value only has to be recognisable.
+// Values are quoted as an excerpt: the message names the field, the value only has to be
+// recognisable. A string is cut without writing it out whole (it may be megabytes long).
 std::string Shown(const json& value) {
-    constexpr size_t MaxShown = 60;
-    std::string text = value.dump();
-    if (text.size() > MaxShown) text = text.substr(0, MaxShown - 3) + "...";
-    return text;
+    if (value.is_string()) return QuotedExcerpt(value.get_ref<const std::string&>());
+    return Excerpt(value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 std::string Number(double value) { return fmt::format("{}", value); }
@@ -91,7 +91,7 @@ bool CheckKnown(const FieldReader& at, const json& object, const Names& known,
             continue;
         std::string list;
         for (const auto& name : known) list += (list.empty() ? "" : ", ") + std::string(name);
-        ok = at.Problem("unknown field \"" + key + "\" " +
+        ok = at.Problem("unknown field " + QuotedExcerpt(key) + " " +
                         (list.empty() ? "(it takes no fields)" : "(expected " + list + ")"));
     }
     return ok;
@@ -100,6 +100,10 @@ bool CheckKnown(const FieldReader& at, const json& object, const Names& known,
 }  // namespace
 
 void ContentProblems::Add(std::string line) {
+    // Every quote of content in a problem is an excerpt already; this bounds a line that quoted
+    // a name whole all the same.
+    constexpr size_t MaxLineBytes = 1000;
+    if (line.size() > MaxLineBytes || !IsPrintable(line)) line = Excerpt(line, MaxLineBytes);
     ++_count;
     if (_logging == Logging::EachProblem) Log::Error(line + ".");
     if (_first.empty()) _first = std::move(line);
@@ -125,12 +129,13 @@ std::string FieldOptions::RangeText() const {
     return "";
 }
 
+// Object and member names come from the content too: they are quoted in every problem below them.
 FieldReader FieldReader::Child(std::string_view name) const {
-    return FieldReader(*_problems, _file, _path.empty() ? std::string(name) : _path + "/" + std::string(name));
+    return FieldReader(*_problems, _file, _path.empty() ? Excerpt(name) : _path + "/" + Excerpt(name));
 }
 
 FieldReader FieldReader::Member(std::string_view field) const {
-    return FieldReader(*_problems, _file, _path.empty() ? std::string(field) : _path + "." + std::string(field));
+    return FieldReader(*_problems, _file, _path.empty() ? Excerpt(field) : _path + "." + Excerpt(field));
 }
 
 FieldReader FieldReader::Entry(size_t index) const {

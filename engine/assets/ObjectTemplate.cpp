@@ -5,6 +5,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/core/EngineContext.h"
+#include "engine/core/Excerpt.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -22,6 +23,17 @@ const std::initializer_list<std::string_view> ObjectKeys = {"name",     "tag",  
                                                             "rotation", "scale", "children", "components"};
 const std::initializer_list<std::string_view> IncludeKeys = {"template", "name",     "tag",      "layer",
                                                              "active",   "position", "rotation", "scale"};
+
+// An object's place: finite, and near enough for the physics, the fighters' walks and the
+// camera to work in single precision (a spawn point at 1e21 m would be walked to forever).
+constexpr double MaxPositionMetres = 10000.0;
+const FieldOptions& PositionOptions() {
+    static const FieldOptions options = FieldOptions()
+                                            .AtLeast(-MaxPositionMetres)
+                                            .AtMost(MaxPositionMetres)
+                                            .Hint("metres from the parent; a scene spans at most 10 km");
+    return options;
+}
 
 // The value of a present field that can be read; none when absent (or reported).
 template <class V>
@@ -56,8 +68,8 @@ void ApplyObjectFields(GameObject& object, const json& description, const FieldR
             if (layer)
                 object.SetLayer(*layer);
             else
-                at.Problem("field \"layer\": no free layer for \"" + it->get<std::string>() + "\" (there are " +
-                           std::to_string(Layers::Count) + ")");
+                at.Problem("field \"layer\": no free layer for " + QuotedExcerpt(it->get_ref<const std::string&>()) +
+                           " (there are " + std::to_string(Layers::Count) + ")");
         } else if (it->is_number_integer() && it->get<int64_t>() >= 0 && it->get<int64_t>() < Layers::Count) {
             object.SetLayer(it->get<int>());
         } else {
@@ -65,7 +77,7 @@ void ApplyObjectFields(GameObject& object, const json& description, const FieldR
         }
     }
     Transform& t = object.GetTransform();
-    if (auto position = Present<Vector3>(at, description, "position")) t.SetLocalPosition(*position);
+    if (auto position = Present<Vector3>(at, description, "position", PositionOptions())) t.SetLocalPosition(*position);
     if (auto rotation = Present<Vector3>(at, description, "rotation", FieldOptions().Hint("Euler angles in degrees")))
         t.SetLocalRotation(EulerDegrees(*rotation));
     if (auto scale = Present<Vector3>(at, description, "scale", FieldOptions().Uniform())) t.SetLocalScale(*scale);
@@ -92,11 +104,11 @@ GameObject* BuildChild(const json& description, Transform& parent, TemplateConte
                             " (a template includes itself?)");
             return nullptr;
         }
-        auto asset = Resources::LoadJson(name);
+        std::string loadProblem;
+        auto asset = Resources::LoadJson(name, &loadProblem);
         if (!asset || !asset->is_object()) {
-            entryAt.Problem("template \"" + name + "\" cannot be loaded" +
-                            (asset ? std::string(": it must be a JSON object describing its root")
-                                   : std::string(" (see the error above)")));
+            entryAt.Problem("template " + QuotedExcerpt(name) + " cannot be loaded: " +
+                            (asset ? std::string("it must be a JSON object describing its root") : loadProblem));
             return nullptr;
         }
         // The included template is read in its own file and resolves its references against
@@ -206,12 +218,11 @@ GameObject* InstantiateTemplate(const json& description, Transform* parent, std:
 }
 
 GameObject* Instantiate(std::string_view name, Transform* parent, std::string* error) {
-    auto asset = Resources::LoadJson(name);
+    std::string problem;
+    auto asset = Resources::LoadJson(name, &problem);
     if (!asset) {
         // LoadJson has logged what is wrong with the file.
-        if (error)
-            *error = "Template \"" + std::string(name) + "\" cannot be loaded: " + Resources::DescribeFile(name) +
-                     " is missing or not valid JSON (see the error above)";
+        if (error) *error = "Template " + QuotedExcerpt(name) + " cannot be loaded: " + problem;
         return nullptr;
     }
     return BuildRoot(*asset, parent, name, Resources::DescribeFile(name), error);

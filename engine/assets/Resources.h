@@ -25,8 +25,10 @@ public:
     // whether it exists or not.
     [[nodiscard]] static std::string DescribeFile(std::string_view name);
     [[nodiscard]] static std::optional<std::string> LoadText(std::string_view name);
-    // Parsed JSON, cached; null with an error naming the file and the parse problem.
-    [[nodiscard]] static std::shared_ptr<const nlohmann::json> LoadJson(std::string_view name);
+    // Parsed JSON, cached; null with an error naming the file and the problem (missing, not JSON,
+    // a key given twice in one object: engine/assets/ContentJson.h), which `problem` also receives.
+    [[nodiscard]] static std::shared_ptr<const nlohmann::json> LoadJson(std::string_view name,
+                                                                        std::string* problem = nullptr);
     // The cache is shared by every runtime of the process: a file read is never changed. Tests
     // that rewrite an asset clear it.
     static void ClearCache();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/Excerpt.h"
+
 namespace Engine {
 namespace {
 std::vector<LogCapture*>& Captures() {
@@ -31,8 +33,17 @@ void Log::Write(LogSeverity severity, std::string_view text) noexcept {
     try {
         auto& captures = Captures();
         for (LogCapture* capture : captures) capture->_entries.push_back({severity, std::string(text)});
-        if (g_echo && captures.empty() && severity >= g_echoThreshold)
+        if (g_echo && captures.empty() && severity >= g_echoThreshold) {
+            // One entry is one line, whatever its text holds: a line break, a carriage return or a
+            // terminal escape that came with a server's answer or a content file is printed
+            // escaped, so it can neither start a line of its own nor rewrite one.
+            std::string escaped;
+            if (!IsPrintable(text)) {
+                AppendEscaped(escaped, text);
+                text = escaped;
+            }
             std::fprintf(stderr, "[%s] %.*s\n", ToString(severity), static_cast<int>(text.size()), text.data());
+        }
     } catch (...) {
         // Logging never throws and never changes control flow.
     }

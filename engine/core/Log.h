@@ -1,7 +1,9 @@
 #pragma once
 // The engine's log: information, warning, error and exception entries.
-// Entries go to standard error; a LogCapture in scope records them as well, so tests can
-// assert the exact texts that were logged.
+// Entries go to standard error, one line each: control characters in an entry (line breaks
+// included) are printed escaped (engine/core/Excerpt.h), so no text can forge or rewrite a line.
+// A LogCapture in scope records the entries as they were written, so tests can assert the exact
+// texts that were logged.
 
 #include <string>
 #include <string_view>

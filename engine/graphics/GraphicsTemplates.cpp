@@ -6,6 +6,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
+#include "engine/core/Excerpt.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/MeshRenderer.h"
 
@@ -107,8 +108,8 @@ std::shared_ptr<Mesh> BuildMesh(const json& d, const FieldReader& at, const Skin
                 std::string boneName;
                 if (!partAt.Read(part, "bone", boneName, FieldOptions().Hint("a bone name"))) return nullptr;
                 if (!binding) {
-                    partAt.Problem("field \"bone\" binds the part to \"" + boneName +
-                                   "\", which needs a skinned renderer (or a SkinBinding)");
+                    partAt.Problem("field \"bone\" binds the part to " + QuotedExcerpt(boneName) +
+                                   ", which needs a skinned renderer (or a SkinBinding)");
                     return nullptr;
                 }
                 auto found = std::find(binding->BoneNames.begin(), binding->BoneNames.end(), boneName);
@@ -166,7 +167,7 @@ bool IsDescription(const FieldInput& in, const char* what) {
 std::shared_ptr<const json> LoadAsset(const std::string& name, const char* what, const FieldReader& at) {
     auto asset = Resources::LoadJson(name);
     if (!asset)
-        at.Problem(std::string(what) + " asset \"" + name + "\" cannot be loaded (see the error above)");
+        at.Problem(std::string(what) + " asset " + QuotedExcerpt(name) + " cannot be loaded (see the error above)");
     else if (!asset->is_object()) {
         at.InFile(Resources::DescribeFile(name)).Problem(std::string("the top level must be a ") + what + " object");
         asset = nullptr;
@@ -339,7 +340,8 @@ void ReadSkinnedMeshField(SkinnedMeshRenderer& skin, const FieldInput& in) {
         for (const std::string& name : binding.BoneNames) {
             GameObject* bone = SkinnedMeshRenderer::FindBoneObject(skin.GetGameObject(), name);
             if (!bone) {
-                owner.Problem("no bone object named \"" + name + "\" at or near " + skin.GetGameObject().Name() +
+                owner.Problem("no bone object named " + QuotedExcerpt(name) + " at or near " +
+                              Excerpt(skin.GetGameObject().Name()) +
                               " (a bone of its \"bones\" or of its mesh's parts)");
                 return;
             }

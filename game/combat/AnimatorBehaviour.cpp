@@ -28,9 +28,9 @@ Engine::AnimatorComponent* AnimatorBehaviour::FetchAnimator() {
 }
 
 void AnimatorBehaviour::OnClipEvent(std::string_view name) {
-    if (name == "AttackAnimationFinishedEvent")
+    if (name == AttackFinishedEventName)
         AttackAnimationFinishedEvent();
-    else if (name == "ParryAnimationFinishedEvent")
+    else if (name == ParryFinishedEventName)
         ParryAnimationFinishedEvent();
 }
 

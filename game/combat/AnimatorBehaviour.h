@@ -2,8 +2,13 @@
 // Drives a fighter's animation state machine by named triggers and tracks whether an attack
 // or a parry animation is playing.
 
+#include <array>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "engine/anim/ClipEventHandler.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -19,8 +24,15 @@ class FieldBinder;
 
 namespace Game::Scripts::Behaviours {
 
-class AnimatorBehaviour : public Engine::Component {
+class AnimatorBehaviour : public Engine::Component, public Engine::ClipEventHandler {
 public:
+    // The clip events it acts on; a fighter's clips may raise no other (checked when its template
+    // is built).
+    static constexpr std::string_view AttackFinishedEventName = "AttackAnimationFinishedEvent";
+    static constexpr std::string_view ParryFinishedEventName = "ParryAnimationFinishedEvent";
+    static constexpr std::array<std::string_view, 2> ClipEventNames = {AttackFinishedEventName, ParryFinishedEventName};
+    [[nodiscard]] std::span<const std::string_view> HandledClipEvents() const override { return ClipEventNames; }
+
     // Template component without fields.
     static void Bind(Engine::FieldBinder<AnimatorBehaviour>& binder);
 

@@ -118,13 +118,11 @@ void PlayerBehaviour::UnsubToInput() {
     InputController::PressCancelled.Unsubscribe(this, &PlayerBehaviour::OnInputPressCanceled);
 }
 
-void PlayerBehaviour::SetBloodExplosion() {
-    s_bloodExplosion = Engine::Resources::LoadJson("BloodExplosionRoundAnimated");
-}
+void PlayerBehaviour::SetBloodExplosion() { s_bloodExplosion = Engine::Resources::LoadJson(BloodEffect); }
 
 void PlayerBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent) {
     if (!s_bloodExplosion) SetBloodExplosion();
-    SpawnEffect(s_bloodExplosion, "BloodExplosionRoundAnimated", pos, parent);
+    SpawnEffect(s_bloodExplosion, BloodEffect, pos, parent);
 }
 
 void PlayerBehaviour::OnContact(const Engine::ContactInfo& contact) {

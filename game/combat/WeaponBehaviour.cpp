@@ -19,10 +19,8 @@ void SpawnEffect(const std::shared_ptr<const nlohmann::json>& effect, const char
     if (effect) Engine::EffectPool::Spawn(*effect, name, position, parent);
 }
 
-void WeaponBehaviour::SetCollisionParticle() { s_collisionParticle = Engine::Resources::LoadJson("SwordImpactWhite"); }
-void WeaponBehaviour::SetBloodExplosion() {
-    s_bloodExplosion = Engine::Resources::LoadJson("BloodExplosionRoundAnimated");
-}
+void WeaponBehaviour::SetCollisionParticle() { s_collisionParticle = Engine::Resources::LoadJson(SwordImpactEffect); }
+void WeaponBehaviour::SetBloodExplosion() { s_bloodExplosion = Engine::Resources::LoadJson(BloodEffect); }
 
 void WeaponBehaviour::OnCreate() {
     _selfCollider = Engine::Ref<Engine::Collider>(GetComponent<Engine::Collider>());
@@ -55,12 +53,12 @@ Engine::Vector3 WeaponBehaviour::HitImpulse(Engine::Vector3 direction) const {
 
 void WeaponBehaviour::PlaySwordCollisionParticle(Engine::Vector3 collisionPoint) {
     if (!s_collisionParticle) SetCollisionParticle();
-    SpawnEffect(s_collisionParticle, "SwordImpactWhite", collisionPoint, &GetTransform());
+    SpawnEffect(s_collisionParticle, SwordImpactEffect, collisionPoint, &GetTransform());
 }
 
 void WeaponBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent) {
     if (!s_bloodExplosion) SetBloodExplosion();
-    SpawnEffect(s_bloodExplosion, "BloodExplosionRoundAnimated", pos, parent);
+    SpawnEffect(s_bloodExplosion, BloodEffect, pos, parent);
 }
 
 void WeaponBehaviour::Clash(EnemyBehaviour& enemy, Engine::Vector3 point) {

@@ -3,6 +3,7 @@
 // duel. Touching an enemy's sword is a clash (sparks, the enemy recoils, the parry ends);
 // touching an enemy's body is a kill (blood, a knock-back impulse, ragdoll).
 
+#include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -72,6 +73,12 @@ private:
     Engine::Vector3 _lastPos{0.0f};
     Engine::Vector3 _direction{0.0f};
 };
+
+// The one-shot effect templates fighters spawn: the sparks of a clash, the blood of a cut. The
+// session builds each once at start-up, so a broken one stops the game before play.
+inline constexpr const char* SwordImpactEffect = "SwordImpactWhite";
+inline constexpr const char* BloodEffect = "BloodExplosionRoundAnimated";
+inline constexpr std::array<const char*, 2> EffectTemplates = {SwordImpactEffect, BloodEffect};
 
 // Spawns an effect template at `position` with identity rotation as a child of `parent` (an
 // instance from the effect pool, which takes it back once it has finished playing).

@@ -8,11 +8,13 @@
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Resources.h"
 #include "engine/clock/GlobalClock.h"
+#include "engine/core/Excerpt.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/graphics/GraphicsTemplates.h"
 #include "engine/prefs/Preferences.h"
+#include "game/combat/WeaponBehaviour.h"
 #include "game/flow/CharacterData.h"
 #include "game/flow/GameComponents.h"
 #include "game/flow/LevelBehaviour.h"
@@ -58,9 +60,10 @@ void GameSession::Report(const std::string& line) const {
 bool GameSession::LoadLevelList(std::string& error) {
     constexpr const char* ListAsset = "Levels/LevelList";
     const std::string file = Engine::Resources::DescribeFile(ListAsset);
-    auto list = Engine::Resources::LoadJson(ListAsset);
+    std::string problem;
+    auto list = Engine::Resources::LoadJson(ListAsset, &problem);
     if (!list) {
-        error = "the level list " + file + " is missing or not valid JSON (see above)";
+        error = "the level list cannot be loaded: " + problem;
         return false;
     }
     const auto levels = list->is_object() ? list->find("levels") : list->end();
@@ -71,7 +74,8 @@ bool GameSession::LoadLevelList(std::string& error) {
     }
     for (const auto& item : list->items())
         if (item.key() != "levels" && !item.key().starts_with('_')) {
-            error = "the level list " + file + " has an unknown field \"" + item.key() + "\" (expected levels)";
+            error = "the level list " + file + " has an unknown field " + Engine::QuotedExcerpt(item.key()) +
+                    " (expected levels)";
             return false;
         }
     for (size_t i = 0; i < levels->size(); ++i) {
@@ -80,7 +84,7 @@ bool GameSession::LoadLevelList(std::string& error) {
             error = fmt::format(
                 "entry {} of \"levels\" in the level list {} must be a level name (the X of "
                 "Levels/Level_X.json), not {}",
-                i, file, name.dump());
+                i, file, Engine::Excerpt(name.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
             return false;
         }
         _levelNames.push_back(name.get<std::string>());
@@ -102,14 +106,21 @@ bool GameSession::CheckLevels(std::string& error) {
         std::string problem;
         Engine::GameObject* level = Engine::Instantiate(asset, &holder.GetTransform(), &problem);
         auto* blade = level ? level->GetComponent<BladeLevelBehaviour>() : nullptr;
+        const std::string quoted = "level " + Engine::QuotedExcerpt(name);
         if (!level)
-            error = "level \"" + name + "\": " + problem;
+            error = quoted + ": " + problem;
         else if (!blade)
-            error = "level \"" + name + "\" (" + Engine::Resources::DescribeFile(asset) +
-                    ") has no BladeLevelBehaviour on its root";
+            error = quoted + " (" + Engine::Resources::DescribeFile(asset) + ") has no BladeLevelBehaviour on its root";
         else if (!blade->GetCharacterData() || !blade->GetCharacterData()->CheckTemplates(problem))
-            error = "level \"" + name + "\": its fighters cannot be built: " + problem;
+            error = quoted + ": its fighters cannot be built: " + problem;
         if (!error.empty()) break;
+    }
+    // The effects the fighters spawn in play (sparks, blood), built once here like the levels.
+    for (const char* effect : Behaviours::EffectTemplates) {
+        if (!error.empty()) break;
+        std::string problem;
+        if (!Engine::Instantiate(effect, &holder.GetTransform(), &problem))
+            error = "the effect template " + Engine::Resources::DescribeFile(effect) + " cannot be built: " + problem;
     }
     Engine::GameObject::DestroyImmediate(&holder);
     return error.empty();
@@ -221,8 +232,8 @@ void GameSession::OnGameStarted() {
     _levelNumber = PlayerData::Instance().PlayerLevel();
     _levelRunning = true;
     _levelStartedAt = Engine::Time::RealTime();
-    Report(fmt::format("level {} ({}) started: {} stage(s)", _levelNumber, _levelName,
-                       blade->StageControllers().size()));
+    Report(
+        fmt::format("level {} ({}) started: {} stage(s)", _levelNumber, _levelName, blade->StageControllers().size()));
 }
 
 void GameSession::OnLevelCompleted(bool success) {

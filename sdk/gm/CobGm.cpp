@@ -5,6 +5,7 @@
 #include <charconv>
 #include <utility>
 
+#include "engine/core/Excerpt.h"
 #include "engine/core/Format.h"
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
@@ -153,7 +154,7 @@ Engine::Routine CobGm::InitializeRoutine() {
         co_return;
     }
     Log().Error(fmt::format("Initialization FAILED!\nresponseCode: {}\nerror: {}\ntext: {}", response.StatusCode,
-                            response.Error, response.Body));
+                            Engine::Excerpt(response.Error), Engine::Excerpt(response.Body)));
     OnInitializationFailed();
 }
 

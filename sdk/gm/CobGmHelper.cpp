@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/core/Excerpt.h"
 #include "sdk/gm/JsonText.h"
 
 namespace CobaltGM {
@@ -29,11 +30,11 @@ bool CobGmHelper::GetServerResult(std::string_view response, JsonValue& result) 
             if (parsed && code == 0) return true;
         }
         std::string message = "Server Error! ServerReturnCode: " + std::to_string(code);
-        if (member) message += " result[\"ServerReturnCode\"] = " + text;
+        if (member) message += " result[\"ServerReturnCode\"] = " + Engine::Excerpt(text);
         Log().Error(message);
         return false;
     } catch (...) {
-        Log().Error("Response CAN NOT be parsed: " + std::string(response));
+        Log().Error("Response CAN NOT be parsed: " + Engine::Excerpt(response));
         result = JsonValue();
         return false;
     }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/Excerpt.h"
 #include "engine/core/Format.h"
 #include "engine/graphics/ScreenInfo.h"
 #include "engine/net/HttpClient.h"
@@ -353,7 +354,7 @@ Engine::Routine CobGmLiveTune::PerformanceReportRoutine(int qualitySetting, int 
     const Engine::HttpResponse& response = request.Response();
     if (response.StatusCode != 200) {
         Log().Error(fmt::format("Performance report REJECTED! responseCode: {} errorCode: {}", response.StatusCode,
-                                response.Body));
+                                Engine::Excerpt(response.Body)));
         co_return;
     }
     JsonValue result;

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/core/Excerpt.h"
 #include "engine/net/HttpClient.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/CobGm.h"
@@ -284,7 +285,7 @@ Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
     const CobaltUtils::JsonObject* object = envelope.TryGetObject();
     const bool retry = !object || IsMinusOne(object->Find("ServerReturnCode"));
     const std::string rejected = fmt::format("UpdatePlayerProgress REJECTED! responseCode: {0} errorCode: {1}",
-                                             response.StatusCode, response.Body);
+                                             response.StatusCode, Engine::Excerpt(response.Body));
     if (retry) {
         Log.Error(rejected);
         SaveProgress();

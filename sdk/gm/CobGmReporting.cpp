@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Excerpt.h"
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmConfig.h"
@@ -169,7 +170,7 @@ Engine::Routine CobGmReporting::UpdatePushTokenRoutine(std::string pushToken, st
     CobaltUtils::JsonValue envelope;
     if (response.StatusCode != 200 || !CobGmHelper::GetServerResult(response.Body, envelope)) {
         Log.Error(fmt::format("Push Attributes Update FAILED!\nresponseCode: {0}\nerror: {1}\ntext: {2}",
-                              response.StatusCode, response.Error, response.Body));
+                              response.StatusCode, Engine::Excerpt(response.Error), Engine::Excerpt(response.Body)));
         CoroutineController::DoAfterWallTime(
             static_cast<float>(_retryInterval),
             Guarded([this, pushToken, oneSignalId] { UpdatePushToken(pushToken, oneSignalId); }));

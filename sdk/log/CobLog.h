@@ -1,7 +1,9 @@
 #pragma once
 // Tagged logger, one per class: "[ClassName] [prefix]: message", filtered by a threshold
 // level and by the process-wide switch IsDebugModeOn (off at start; a build that wants log
-// output turns it on). Logging never throws and never changes control flow.
+// output turns it on). Logging never throws and never changes control flow. Lines go out through
+// the engine's log, which prints each on one line with its control characters escaped; callers
+// quote what a server sent as an excerpt (engine/core/Excerpt.h).
 
 #include <string>
 #include <string_view>

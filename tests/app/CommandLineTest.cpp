@@ -70,6 +70,56 @@ TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
     }
 }
 
+TEST(CommandLine, TrackerUrlsNeedASchemeAHostAndAtMostAPortAndAPath) {
+    const struct {
+        const char* Url;
+        const char* Why;  // "" when the URL is taken
+    } cases[] = {
+        {"http://127.0.0.1:8080", ""},
+        {"https://tracker.example.com", ""},
+        {"https://tracker.example.com/api/v2/", ""},
+        {"http://localhost:1", ""},
+        {"http://[::1]:65535/gm", ""},
+        {"https://", "it has no host"},
+        {"http://", "it has no host"},
+        {"http:///initialize", "it has no host"},
+        {"http://:8080", "it has no host"},
+        {"http:// 127.0.0.1", "its host may not hold spaces or control characters"},
+        {"http://127.0.0.1\t", "its host may not hold spaces or control characters"},
+        {"http://trac\x1b[2Jker", "its host may not hold spaces or control characters"},
+        {"http://user@host", "its host \"user@host\" is not a host name or an address"},
+        {"http://host:0", "its port must be a whole number from 1 to 65535, not \"0\""},
+        {"http://host:65536", "its port must be a whole number from 1 to 65535"},
+        {"http://host:", "its port must be a whole number from 1 to 65535, not \"\""},
+        {"http://host:80x", "its port must be a whole number from 1 to 65535"},
+        {"http://[::1", "its IPv6 address has no closing \"]\""},
+        {"http://[::1]x", "only a port may follow its IPv6 address"},
+        {"http://[zz]:80", "is not an IPv6 address"},
+        {"http://host/a b", "its path may not hold spaces or control characters"},
+        {"http://host/\r\n[error] forged", "its path may not hold spaces or control characters"},
+        {"http://host/?debug=1", "a base URL takes no query or fragment"},
+        {"HTTP://host", "it starts with neither"},
+        {"ftp://host", "it starts with neither"},
+        {"127.0.0.1:8080", "it starts with neither"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Url);
+        const std::string why = App::TrackerUrlProblem(c.Url);
+        const auto parsed = ParseCommandLine({"--tracker", c.Url});
+        if (!*c.Why) {
+            EXPECT_EQ(why, "");
+            EXPECT_EQ(parsed.Error, "");
+            EXPECT_EQ(parsed.Values.TrackerUrl, c.Url);
+            continue;
+        }
+        EXPECT_NE(why.find(c.Why), std::string::npos) << why;
+        EXPECT_EQ(parsed.Error.rfind("--tracker must be an http:// or https:// URL with a host", 0), 0u)
+            << parsed.Error;
+        EXPECT_TRUE(parsed.Error.ends_with(": " + why)) << parsed.Error;
+        EXPECT_EQ(parsed.Error.find_first_of("\t\r\n\x1b"), std::string::npos) << "quoted escaped: " << parsed.Error;
+    }
+}
+
 TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = App::HelpText();
     for (const char* option : {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR",

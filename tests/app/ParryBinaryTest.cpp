@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -165,6 +166,9 @@ TEST_F(ParryBinaryTest, BadCommandLinesExitWith2AndSayWhy) {
         {"--headless", "--data-dir", "--autoplay"},
         {"--headless", "--fps", "0"},
         {"--levels"},
+        {"--headless", "--tracker", "https://"},
+        {"--headless", "--tracker", "http://"},
+        {"--headless", "--tracker", "http:// 127.0.0.1"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.front() + " " + args.back());
@@ -194,8 +198,7 @@ TEST_F(ParryBinaryTest, AHeadlessRunEndsWithTheSummaryAndTheNextRunGoesOnFromIt)
          ++it, ++panels)
         scores += std::stoi((*it)[1]);
     EXPECT_EQ(panels, 2) << first.Out;
-    EXPECT_EQ(LastLine(first.Out),
-              "summary levels=2 won=2 lost=0 coins=" + std::to_string(scores) + " player_level=3")
+    EXPECT_EQ(LastLine(first.Out), "summary levels=2 won=2 lost=0 coins=" + std::to_string(scores) + " player_level=3")
         << first.Out;
 
     const Result second =
@@ -245,8 +248,14 @@ TEST_F(ParryBinaryTest, BrokenContentStopsTheGameAtLoadNamingTheFile) {
     struct Case {
         const char* File;  // below the assets folder
         std::function<void(json&)> Break;
-        const char* Field;  // what the error must say besides the file's name
+        std::string Field;  // what the error must say besides the file's name
         const char* Named = nullptr;  // the file the error names, when not the one broken
+        std::function<void(std::string&)> BreakText = {};  // for breaks JSON cannot hold
+    };
+    auto forEachSpawn0 = [](json& level, const std::function<void(json&)>& edit) {
+        for (json& stage : level["children"])
+            for (json& child : stage["children"])
+                if (child["name"] == "Spawn_0") edit(child);
     };
     const Case cases[] = {
         {"Levels/LevelList.json",
@@ -279,17 +288,51 @@ TEST_F(ParryBinaryTest, BrokenContentStopsTheGameAtLoadNamingTheFile) {
         {"Animations/HitLeft.clip.json", [](json& d) { d["length"] = "long"; }, "\"length\" must be a number"},
         {"Animations/Fighter.controller.json", [](json& d) { d["states"][0]["clip"] = "Missing.clip.json"; },
          "Missing.clip.json"},
+        // An event nobody handles: the fighter would wait for its attack to end forever.
+        {"Animations/HitLeft.clip.json", [](json& d) { d["events"][0]["name"] = "Bogus"; },
+         "events[0]: field \"name\" must be the name of an event a component of \"Player\" handles "
+         "(\"AttackAnimationFinishedEvent\" or \"ParryAnimationFinishedEvent\"), got \"Bogus\""},
+        // 2^70 m away: a spawn point walked to forever.
+        {"Levels/Level_Meadow.json",
+         [&](json& d) { forEachSpawn0(d, [](json& spawn) { spawn["position"][0] = 1180591620717411303424.0; }); },
+         "Level_Meadow/Stage_1/Spawn_0: field \"position\" must be 3 numbers, each from -10000 to 10000"},
+        // The effects a clash and a cut spawn are built at start-up too.
+        {"SwordImpactWhite.json", nullptr, "SwordImpactWhite.json: not valid JSON (", nullptr,
+         [](std::string& text) { text.resize(text.size() / 2); }},
+        {"BloodExplosionRoundAnimated.json", [](json& d) { d["components"][0]["lifetme"] = 1; },
+         "BloodExplosionRoundAnimated/ParticleEffect: unknown field \"lifetme\""},
+        {"Characters/Enemy.json", nullptr, "Enemy.json: key \"layer\" is given twice in one object", nullptr,
+         [](std::string& text) {
+             const std::string layer = "\"layer\": \"Character\",";
+             text.insert(text.find(layer), layer + " ");
+         }},
+        // A component type far too long to quote, with a terminal escape in it: quoted once, short.
+        {"Characters/Enemy.json", [](json& d) { d["components"][0]["type"] = "\x1b[31m" + std::string(5 << 20, 'T'); },
+         "Enemy: unknown component type \"\\x1b[31mTTTT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.File) + ": " + c.Field);
         const fs::path assets = CopyAssets();
-        EditJson(assets / c.File, c.Break);
+        if (c.Break) EditJson(assets / c.File, c.Break);
+        if (c.BreakText) {
+            std::string text = ReadFile(assets / c.File);
+            c.BreakText(text);
+            std::ofstream(assets / c.File) << text;
+        }
         const Result r =
             Run({"--headless", "--autoplay", "--data-dir", DataDir()}, {{"PARRY_ASSETS", assets.string()}});
         EXPECT_EQ(r.Code, 1);
         EXPECT_NE(r.Err.find(c.Named ? c.Named : fs::path(c.File).filename().string()), std::string::npos) << r.Err;
         EXPECT_NE(r.Err.find(c.Field), std::string::npos) << r.Err;
         EXPECT_EQ(r.Out.find("started"), std::string::npos) << "nothing was played: " << r.Out;
+        // Told once, in a few short lines, whatever the content holds.
+        EXPECT_LT(r.Err.size(), 4000u) << r.Err.substr(0, 4000);
+        EXPECT_EQ(r.Err.find_first_of("\x1b\r"), std::string::npos) << r.Err.substr(0, 4000);
+        std::vector<std::string> lines;
+        for (std::istringstream in(r.Err); std::getline(in, lines.emplace_back());) {}
+        lines.pop_back();
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << "a line repeated: " << r.Err;
     }
     // A file that is not JSON at all.
     const fs::path assets = CopyAssets();

@@ -196,7 +196,8 @@ def write_rig():
     note = ("The fighter skeleton, about 1.8 m tall, facing +z with +y up and its right hand on the +x side; "
             "each bone after its parent, positions in metres from the parent joint (limbs hang along -y). The sword "
             "is held in HandR: grip at the bone's origin, blade along its local +z. Written by "
-            "tools/assets/make_content.py; Characters/FighterRig.json holds the matching bone objects.")
+            "tools/assets/make_content.py, which writes the matching bone objects into the fighter templates "
+            "(Characters/Player.json, Characters/Enemy.json).")
     with open(os.path.join(ROOT, RIG), "w") as f:
         f.write('{\n "_note": %s,\n "bones": [\n%s\n ]\n}\n' % (json.dumps(note), ",\n".join(bones)))
 

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/anim/ClipEventHandler.h"
 #include "engine/anim/Rig.h"
 #include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/Resources.h"
 #include "engine/clock/GlobalClock.h"
 #include "engine/clock/TimelineComponent.h"
 #include "engine/core/Log.h"
@@ -29,6 +34,34 @@ float AngleDegrees(const Quaternion& a, const Quaternion& b) {
     return glm::degrees(glm::angle(glm::normalize(glm::inverse(a) * b)));
 }
 
+// The bone objects of the fighter rig as template children: each bone under its parent, at its
+// rest position (the rig's rest rotations are all the identity).
+nlohmann::json RigBoneChildren(int parent = -1) {
+    nlohmann::json children = nlohmann::json::array();
+    const auto bones = FighterRig()->Bones();
+    for (size_t i = 0; i < bones.size(); ++i) {
+        if (bones[i].Parent != parent) continue;
+        EXPECT_EQ(bones[i].Rest.Rotation, IdentityRotation()) << bones[i].Name;
+        const Vector3 p = bones[i].Rest.Position;
+        children.push_back({{"name", bones[i].Name},
+                            {"position", {p.x, p.y, p.z}},
+                            {"children", RigBoneChildren(static_cast<int>(i))}});
+    }
+    return children;
+}
+
+// Components that handle the fighter clips' events (the game's fighters have one), or only the
+// attacks' event.
+constexpr std::array<std::string_view, 2> FighterClipEvents = {AttackFinished, "ParryAnimationFinishedEvent"};
+struct FighterEventsListener : Component, ClipEventHandler {
+    std::span<const std::string_view> HandledClipEvents() const override { return FighterClipEvents; }
+};
+struct AttackEventListener : Component, ClipEventHandler {
+    std::span<const std::string_view> HandledClipEvents() const override {
+        return std::span(FighterClipEvents).first(1);
+    }
+};
+
 class AnimatorComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,7 +72,8 @@ protected:
     // A fighter root with the rig template below it and the fighter controller loaded.
     AnimatorComponent& MakeFighter(const std::string& name = "Fighter", Transform* parent = nullptr) {
         GameObject& fighter = GameObject::Create(name, parent);
-        EXPECT_NE(Instantiate("Characters/FighterRig", &fighter.GetTransform()), nullptr);
+        const nlohmann::json bones = {{"name", "Bones"}, {"children", RigBoneChildren()}};
+        EXPECT_NE(InstantiateTemplate(bones, &fighter.GetTransform(), "FighterBones"), nullptr);
         auto& animator = fighter.AddComponent<AnimatorComponent>();
         EXPECT_TRUE(animator.Load(FighterController, FighterRig()));
         return animator;
@@ -55,34 +89,6 @@ protected:
     AnimationSystem animation;
 };
 }  // namespace
-
-TEST_F(AnimatorComponentTest, RigTemplateMirrorsTheFighterRig) {
-    LogCapture log;
-    GameObject* rig = Instantiate("Characters/FighterRig");
-    ASSERT_NE(rig, nullptr);
-    EXPECT_TRUE(log.Entries().empty());
-    const auto bones = FighterRig()->Bones();
-    for (const Anim::Bone& bone : bones) {
-        SCOPED_TRACE(bone.Name);
-        Transform* object = rig->GetTransform().Find(bone.Name);
-        ASSERT_NE(object, nullptr);
-        const std::string parent = bone.Parent < 0 ? rig->Name() : bones[static_cast<size_t>(bone.Parent)].Name;
-        EXPECT_EQ(object->Parent()->Owner().Name(), parent);
-        EXPECT_LT(glm::distance(object->LocalPosition(), bone.Rest.Position), 1e-6f);
-        EXPECT_LT(AngleDegrees(object->LocalRotation(), bone.Rest.Rotation), 1e-3f);
-        EXPECT_TRUE(object->Owner().Components().empty());
-    }
-    // Nothing but the root and the bones.
-    size_t objects = 0;
-    std::vector<Transform*> open{&rig->GetTransform()};
-    while (!open.empty()) {
-        Transform* t = open.back();
-        open.pop_back();
-        ++objects;
-        open.insert(open.end(), t->Children().begin(), t->Children().end());
-    }
-    EXPECT_EQ(objects, bones.size() + 1);
-}
 
 TEST_F(AnimatorComponentTest, TriggersDriveTheBoneObjectsLocalTransforms) {
     AnimatorComponent& animator = MakeFighter();
@@ -331,13 +337,15 @@ TEST_F(AnimatorComponentTest, MissingBonesAreReportedOnceAndTheOthersAnimated) {
 
 TEST_F(AnimatorComponentTest, TemplateComponentsBuildAnAnimatedFighter) {
     Clock::AddGlobalClock("Fighters");
-    const nlohmann::json fighter = nlohmann::json::parse(R"({
+    ComponentRegistry::Current().Register<FighterEventsListener>("FighterEventsListener");
+    nlohmann::json fighter = nlohmann::json::parse(R"({
         "name": "Fighter",
         "components": [{"type": "Timeline", "clock": "Fighters", "scale": 0.5},
                        {"type": "Animator", "controller": "Animations/Fighter.controller.json",
-                        "rig": "Animations/Fighter.rig.json"}],
-        "children": [{"template": "Characters/FighterRig"}]
+                        "rig": "Animations/Fighter.rig.json"},
+                       {"type": "FighterEventsListener"}]
     })");
+    fighter["children"] = RigBoneChildren();
     LogCapture log;
     GameObject* object = InstantiateTemplate(fighter, nullptr, "TestFighter");
     ASSERT_NE(object, nullptr);
@@ -403,6 +411,60 @@ TEST_F(AnimatorComponentTest, TheAnimatorTemplateComponentNeedsItsControllerAndR
         EXPECT_EQ(problem.find("Template \"TestFighter\" cannot be built: TestFighter: Fighter/Animator: " +
                                std::string(c.Problem)),
                   0u)
+            << problem;
+    }
+}
+
+TEST_F(AnimatorComponentTest, ClipEventsNoComponentOfTheObjectHandlesAreProblemsOfTheirClips) {
+    auto& registry = ComponentRegistry::Current();
+    registry.Register<FighterEventsListener>("FighterEventsListener");
+    registry.Register<AttackEventListener>("AttackEventListener");
+    const std::string clips = (Resources::Root() / "Animations").string();
+    const std::string parries = "must be the name of an event a component of \"Fighter\" handles (";
+    const struct {
+        const char* Listeners;
+        size_t Count;  // problems logged
+        std::vector<std::string> Problems;  // the first ones, in order
+    } cases[] = {
+        {R"({"type": "FighterEventsListener"})", 0, {}},
+        // The parry clips raise ParryAnimationFinishedEvent, which nobody here acts on.
+        {R"({"type": "AttackEventListener"})",
+         3,
+         {clips + "/ParryLeft.clip.json: events[0]: field \"name\" " + parries +
+              "\"AttackAnimationFinishedEvent\"), got \"ParryAnimationFinishedEvent\"; rename the event, or give "
+              "the object a component that handles it.",
+          clips + "/ParryRight.clip.json: events[0]: field \"name\" " + parries +
+              "\"AttackAnimationFinishedEvent\"), got \"ParryAnimationFinishedEvent\"; rename the event, or give "
+              "the object a component that handles it.",
+          clips + "/ParryUp.clip.json: events[0]: field \"name\" " + parries +
+              "\"AttackAnimationFinishedEvent\"), got \"ParryAnimationFinishedEvent\"; rename the event, or give "
+              "the object a component that handles it."}},
+        // Every clip with an event: the three attacks and the three parries.
+        {R"({"type": "Timeline"})",
+         6,
+         {clips + "/HitLeft.clip.json: events[0]: field \"name\" " + parries +
+          "none of its components handles clip events), got \"AttackAnimationFinishedEvent\"; rename the "
+          "event, or give the object a component that handles it."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Listeners);
+        LogCapture log;
+        const nlohmann::json fighter = nlohmann::json::parse(
+            std::string(R"({"name": "Fighter", "components": [{"type": "Animator", "controller": )"
+                        R"("Animations/Fighter.controller.json", "rig": "Animations/Fighter.rig.json"}, )") +
+            c.Listeners + "]}");
+        std::string problem;
+        GameObject* built = InstantiateTemplate(fighter, nullptr, "TestFighter", &problem);
+        const std::vector<std::string> errors = log.Texts(LogSeverity::Error);
+        if (c.Problems.empty()) {
+            EXPECT_NE(built, nullptr) << problem;
+            EXPECT_TRUE(errors.empty());
+            continue;
+        }
+        EXPECT_EQ(built, nullptr);
+        ASSERT_EQ(errors.size(), c.Count) << "each problem is logged";
+        for (size_t i = 0; i < c.Problems.size(); ++i) EXPECT_EQ(errors[i], c.Problems[i]);
+        EXPECT_EQ(problem.find("Template \"TestFighter\" cannot be built: " + c.Problems[0].substr(0, 40)), 0u)
             << problem;
     }
 }

@@ -342,6 +342,11 @@ TEST_F(AnimationFilesTest, MalformedClipsAreRefusedWithTheFileAndTheProblem) {
         {R"({"length": 1, "events": [{"time": 2, "name": "Done"}], "bones": {}})",
          "event 'Done' at 2 s is outside the clip (0 to 1 s)"},
         {R"({"length": 0, "bones": {}})", "length 0 must be a number of seconds above 0"},
+        // The parser alone would keep the second and drop the first without a word.
+        {R"({"length": 1, "bones": {"ArmR": {"rotation": [], "rotation": []}}})",
+         "bones.ArmR: key \"rotation\" is given twice in one object"},
+        {R"({"length": 1, "events": [{"time": 0, "name": "A"}, {"time": 1, "name": "B", "time": 0.5}], "bones": {}})",
+         "events[1]: key \"time\" is given twice in one object"},
     };
     for (const Case& c : cases) {
         const auto path = Write("Bad.clip.json", c.Text);

@@ -83,8 +83,26 @@ TEST(FieldReader, ReadsEachTypeAndSaysWhatWasExpectedAndWhatCame) {
         {Read<std::vector<std::string>>(json::array(), FieldOptions().NonEmpty()).Problem,
          R"(field "f" must be a non-empty list of strings, got [])"},
         {Read<std::vector<std::string>>("Hips").Problem, R"(field "f" must be a list of strings, got "Hips")"},
+        // Values are quoted as short excerpts, escaped.
+        {Read<float>("\x1b[2J\r\n[error] forged").Problem,
+         R"(field "f" must be a number, got "\x1b[2J\r\n[error] forged")"},
+        {Read<float>(std::string(1 << 20, 'x')).Problem,
+         R"(field "f" must be a number, got ")" + std::string(80, 'x') + R"("... (1048496 more bytes))"},
+        {Read<Vector3>(json(std::vector<int>(100, 7))).Problem,
+         R"(field "f" must be 3 numbers, got [7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7,7... (121 more bytes))"},
     };
     for (const auto& refusal : refusals) EXPECT_EQ(refusal.Problem, at + refusal.Expected);
+}
+
+TEST(FieldReader, AProblemLineIsBoundedAndEscapedWhateverItsReaderQuoted) {
+    // A reader that quoted a name whole: the line keeps its first 1000 bytes.
+    ContentProblems problems;
+    const std::string start = "file.json: Thing: no bone named \"\x1b]0;owned\x07";
+    const std::string raw = start + std::string(1 << 20, 'b') + "\"";
+    problems.Add(raw);
+    EXPECT_EQ(problems.First(), "file.json: Thing: no bone named \"\\x1b]0;owned\\x07" +
+                                    std::string(1000 - start.size(), 'b') + "... (" +
+                                    std::to_string(raw.size() - 1000) + " more bytes)");
 }
 
 TEST(FieldReader, AbsentFieldsKeepTheirValueTakeTheDefaultOrAreMissing) {

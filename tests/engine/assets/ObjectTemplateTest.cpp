@@ -90,7 +90,7 @@ TEST_F(ObjectTemplateTest, MissingOrBrokenAssetsAreReportedClearly) {
     const auto errors = log.Texts(LogSeverity::Error);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_NE(errors[0].find("Asset \"Things/Nope\" is missing"), std::string::npos);
-    EXPECT_NE(errors[1].find("is not valid JSON"), std::string::npos);
+    EXPECT_NE(errors[1].find(": not valid JSON ("), std::string::npos) << errors[1];
     EXPECT_NE(errors[1].find((_dir / "Things/Broken.json").string()), std::string::npos) << errors[1];
     EXPECT_NE(errors[2].find("not a path inside the assets folder"), std::string::npos);
 }
@@ -98,15 +98,35 @@ TEST_F(ObjectTemplateTest, MissingOrBrokenAssetsAreReportedClearly) {
 TEST_F(ObjectTemplateTest, ATemplateWithAnyUnreadableFieldIsNotBuilt) {
     Write("Things/Blade.json", R"({"name": "Blade"})");
     Write("Things/BadBlade.json", R"({"name": "Blade", "scale": "big"})");
+    Write("Things/Twice.json", R"({"name": "Blade", "tag": "a", "tag": "b"})");
     struct Case {
-        const char* Text;
-        const char* Expected;  // in the one-line problem
+        std::string Text;
+        std::string Expected;  // in the one-line problem
         const char* File = "Things/Case.json";  // the file the problem names
     };
+    // A value far too long to quote whole, with a terminal escape and a line break in it.
+    const std::string longType = "\\u001b[2J\\nforged" + std::string(1 << 20, 'x');  // as JSON text
     const Case cases[] = {
         {R"({"components": [{"type": "Unknown"}]})", "GameObject: unknown component type \"Unknown\""},
         {R"({"components": [{"name": "Speed"}]})", "GameObject.components[0]: field \"type\" is missing"},
-        {R"({"position": [1, 2]})", "GameObject: field \"position\" must be 3 numbers, got [1,2]"},
+        {R"({"position": [1, 2]})",
+         "GameObject: field \"position\" must be 3 numbers, each from -10000 to 10000 (metres from the parent; a "
+         "scene spans at most 10 km), got [1,2]"},
+        // 2^70 m: finite as a float, but a spawn point there is walked to forever.
+        {R"({"children": [{"name": "Spawn", "position": [1180591620717411303424, 0, 10]}]})",
+         "GameObject/Spawn: field \"position\" must be 3 numbers, each from -10000 to 10000 (metres from the "
+         "parent; a scene spans at most 10 km), got [1.1805916207174113e+21,0,10]"},
+        {R"({"name": "A", "name": "B"})", "Things/Case.json: key \"name\" is given twice in one object"},
+        {R"({"children": [{"name": "A"}, {"components": [{"type": "Speed", "value": 1, "value": 2}]}]})",
+         "Things/Case.json: children[1].components[0]: key \"value\" is given twice in one object"},
+        {R"({"children": [{"template": "Things/Twice"}]})",
+         "GameObject.children[0]: template \"Things/Twice\" cannot be loaded: Asset \"Things/Twice\" cannot be "
+         "read: "},
+        {"{\"components\": [{\"type\": \"" + longType + "\"}]}",
+         "GameObject: unknown component type \"\\x1b[2J\\nforged" + std::string(69, 'x') +
+             "\"... (1048507 more bytes) (a misspelt type"},
+        // A file cut inside a long string: the parser's message quotes what it read.
+        {"{\"name\": \"" + std::string(1 << 20, 'y'), "Things/Case.json: not valid JSON ("},
         {R"({"postion": [1, 2, 3]})", "GameObject: unknown field \"postion\" (expected name, tag, layer"},
         {R"({"active": "yes"})", "GameObject: field \"active\" must be true or false, got \"yes\""},
         {R"({"name": 5})", "GameObject: field \"name\" must be a string, got 5"},
@@ -141,6 +161,10 @@ TEST_F(ObjectTemplateTest, ATemplateWithAnyUnreadableFieldIsNotBuilt) {
         EXPECT_NE(problem.find(c.Expected), std::string::npos) << problem;
         EXPECT_NE(problem.find((_dir / c.File).string() + ": "), std::string::npos) << "names the file: " << problem;
         EXPECT_GE(log.Count(LogSeverity::Error), 1u) << "every problem is logged";
+        // Whatever the input, a problem is one short line.
+        EXPECT_LT(problem.size(), 600u) << problem;
+        EXPECT_EQ(problem.find_first_of("\x1b\n\r"), std::string::npos) << problem;
+        for (const std::string& error : log.Texts(LogSeverity::Error)) EXPECT_LT(error.size(), 600u) << error;
     }
     EXPECT_EQ(runtime.GetScene().RootTransforms().size(), roots) << "nothing of a refused template stays in the scene";
     EXPECT_EQ(Speed::Created, 0) << "no hook ran on a refused template";

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/anim/Rig.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Resources.h"
 #include "engine/clock/GlobalClock.h"
@@ -164,6 +165,28 @@ TEST_F(LevelTest, RandomEnemiesAreDressedWithTheirOwnMeshAndASword) {
         for (const Engine::Mesh* mesh : meshes)
             EXPECT_NE(mesh, entry.mesh.get()) << "each enemy gets its own mesh object";
     EXPECT_NE(meshes[0], meshes[1]);
+}
+
+TEST_F(LevelTest, TheFightersHoldAnObjectForEveryRigBoneAtItsRestPose) {
+    // Their animators pose these objects by the rig's bone names.
+    const auto rig = Engine::Anim::Rig::Asset(FighterRigAsset);
+    ASSERT_NE(rig, nullptr);
+    const auto bones = rig->Bones();
+    for (const char* name : {"Characters/Player", "Characters/Enemy"}) {
+        Engine::GameObject* fighter = Engine::Instantiate(name);
+        ASSERT_NE(fighter, nullptr) << name;
+        for (const Engine::Anim::Bone& bone : bones) {
+            SCOPED_TRACE(std::string(name) + " " + bone.Name);
+            Engine::Transform* object = fighter->GetTransform().Find(bone.Name);
+            ASSERT_NE(object, nullptr);
+            const std::string parent = bone.Parent < 0 ? fighter->Name() : bones[static_cast<size_t>(bone.Parent)].Name;
+            EXPECT_EQ(object->Parent()->Owner().Name(), parent);
+            EXPECT_LT(glm::distance(object->LocalPosition(), bone.Rest.Position), 1e-6f);
+            EXPECT_LT(
+                glm::degrees(glm::angle(glm::normalize(glm::inverse(object->LocalRotation()) * bone.Rest.Rotation))),
+                1e-3f);
+        }
+    }
 }
 
 TEST_F(LevelTest, TheFirstStageWaitsForATap) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Excerpt.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -273,6 +274,10 @@ TEST_F(CobGmTest, RejectedAnswersFailAndTheRetrySucceeds) {
             EXPECT_EQ(errors[0], c.HelperError);
         }
         EXPECT_EQ(errors.back().rfind(c.FailedPrefix, 0), 0u) << errors.back();
+        // The answer is quoted as a short excerpt, escaped (the garbage one is not even UTF-8).
+        const std::string text = errors.back().substr(errors.back().rfind("\ntext: ") + 7);
+        EXPECT_TRUE(Engine::IsPrintable(text)) << text;
+        EXPECT_LE(text.size(), 4 * Engine::ExcerptBytes + 30) << text;
         EXPECT_EQ(tracker->Requests().size(), 2u);
         ExpectSecretKeyNeverLogged();
     }
@@ -310,11 +315,14 @@ TEST_F(CobGmTest, AZeroGameIdIsRefused) {
 TEST(CobGmHelper, EnvelopeCheck) {
     CobaltLog::CobLog::IsDebugModeOn = true;
     struct Case {
-        const char* Body;
+        std::string Body;
         bool Accepted;
         bool IsObject;
-        const char* Error;  // empty: none
+        std::string Error;  // empty: none
     };
+    // An answer as long as the client takes (4 MiB) that ends inside a string holding a terminal
+    // escape and a forged line.
+    const std::string hostile = "{\"k\":\"\x1b[2J\r\n[error] forged" + std::string((4 << 20) - 26, '!');
     const Case cases[] = {
         {R"({"ServerReturnCode":0,"playerId":3})", true, true, ""},
         {R"({"ServerReturnCode":"0"})", true, true, ""},
@@ -327,17 +335,24 @@ TEST(CobGmHelper, EnvelopeCheck) {
         {"", false, false, "[CobGmHelper] : Response CAN NOT be parsed: "},
         {R"({"ServerReturnCode":0,)", false, false,
          "[CobGmHelper] : Response CAN NOT be parsed: {\"ServerReturnCode\":0,"},
+        {hostile, false, false,
+         "[CobGmHelper] : Response CAN NOT be parsed: {\"k\":\"\\x1b[2J\\r\\n[error] forged" + std::string(54, '!') +
+             "... (4194224 more bytes)"},
+        {R"({"ServerReturnCode":"\u001b]0;x\u0007\n[error] forged"})", false, true,
+         "[CobGmHelper] : Server Error! ServerReturnCode: 0 result[\"ServerReturnCode\"] = \\x1b]0;x\\x07\\n[error] "
+         "forged"},
     };
     for (const Case& c : cases) {
         Engine::LogCapture log;
         JsonValue result = JsonValue("stale");
-        EXPECT_EQ(CobGmHelper::GetServerResult(c.Body, result), c.Accepted) << c.Body;
-        EXPECT_EQ(result.IsObject(), c.IsObject) << c.Body;
+        EXPECT_EQ(CobGmHelper::GetServerResult(c.Body, result), c.Accepted) << c.Body.substr(0, 80);
+        EXPECT_EQ(result.IsObject(), c.IsObject) << c.Body.substr(0, 80);
         if (!c.IsObject) {
-            EXPECT_TRUE(result.IsNone()) << c.Body;
+            EXPECT_TRUE(result.IsNone()) << c.Body.substr(0, 80);
         }
         const std::vector<std::string> errors = log.Texts(LogSeverity::Error);
-        EXPECT_EQ(errors, *c.Error ? std::vector<std::string>{c.Error} : std::vector<std::string>{}) << c.Body;
+        EXPECT_EQ(errors, !c.Error.empty() ? std::vector<std::string>{c.Error} : std::vector<std::string>{})
+            << c.Body.substr(0, 80);
     }
     CobaltLog::CobLog::IsDebugModeOn = false;
 }
