@@ -209,7 +209,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     else if (fpsGiven && !o.Headless && o.ScreenshotFile.empty())
         result.Error =
             "--fps sets the fixed frame step of --headless runs and --screenshot renders; a game window "
-            "follows the display";
+            "runs at the game's own frame rate (60 a second by default)";
     if (!o.ScreenshotFile.empty() && o.Frames == 0) o.Frames = 60;
     return result;
 }

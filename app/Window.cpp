@@ -81,7 +81,15 @@ int RunWindow(const Options& options) {
     int frames = 0;
     int status = 0;
     while (window->PollEvents() && !session.Done() && !Engine::Application::IsQuitRequested()) {
-        // Screenshots advance at a fixed step so that a seed always gives the same picture.
+        if (!screenshot && window->Paused()) {
+            // Minimised or hidden: as on a phone, the game neither steps nor draws, and the
+            // process sleeps until the desktop sends an event (the first frame after it does
+            // not carry the paused time).
+            window->WaitForEvents();
+            continue;
+        }
+        // Screenshots advance at a fixed step so that a seed always gives the same picture; a
+        // game window is paced at the game's target frame rate, 60 by default.
         const float delta = screenshot ? 1.0f / static_cast<float>(options.Fps) : window->WaitForNextFrame();
         session.Frame(delta);
         if (screenshot && ++frames >= options.Frames) {

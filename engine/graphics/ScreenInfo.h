@@ -66,10 +66,10 @@ public:
     [[nodiscard]] static ScreenState& Current();
 };
 
-// Frame pacing. TargetFrameRate -1 means "as fast as vertical sync or the machine allows";
-// a positive value makes the window loop wait out the rest of each 1 / rate seconds when
-// VSyncCount is 0. VSyncCount 0 = no vertical sync, 1 = wait for every vertical blank,
-// 2 = every second one.
+// Frame pacing. TargetFrameRate -1 means "the platform's default": a game window then runs at
+// its own default rate (60); a positive value makes the window loop wait out the rest of each
+// 1 / rate seconds, with or without vertical sync. VSyncCount 0 = no vertical sync, 1 = wait
+// for every vertical blank, 2 = every second one.
 class PacingState {
 public:
     [[nodiscard]] int TargetFrameRate() const { return _targetFrameRate; }

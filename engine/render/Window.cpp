@@ -92,7 +92,7 @@ std::unique_ptr<Window> Window::Open(std::string_view title, const WindowSetting
         if (error) *error = message;
         return nullptr;
     };
-    std::unique_ptr<Window> window(new Window());
+    std::unique_ptr<Window> window(new Window(settings));
     window->_handles = std::make_unique<Handles>();
     Handles& h = *window->_handles;
 
@@ -142,11 +142,14 @@ std::unique_ptr<Window> Window::Open(std::string_view title, const WindowSetting
     };
     window->_glVersion = text(GL_VERSION);
     window->_glRenderer = text(GL_RENDERER);
-    window->_lastFrameCounter = SDL_GetPerformanceCounter();
+    window->_pacer.Restart();  // the first frame's time counts from here
     if (Runtime::HasCurrent()) window->UpdateScreenInfo();
     Render::WatchWindowLoss(h.Window);
     return window;
 }
+
+Window::Window(const WindowSettings& settings)
+    : _defaultFrameRate(settings.DefaultFrameRate), _pacer(settings.Clock ? *settings.Clock : PacingClock::Steady()) {}
 
 Window::~Window() = default;
 
@@ -209,15 +212,24 @@ bool Window::PollEvents() {
                     case SDL_WINDOWEVENT_CLOSE:
                         _closeRequested = true;
                         break;
-                    // A minimised window is the desktop's paused application; restoring resumes it.
+                    // A minimised or hidden window is the desktop's paused application;
+                    // restoring or showing it resumes it.
                     case SDL_WINDOWEVENT_MINIMIZED:
-                        if (!_minimized) Application::NotifyPause(true);
                         _minimized = true;
+                        UpdatePaused();
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
-                        if (_minimized) Application::NotifyPause(false);
                         _minimized = false;
+                        UpdatePaused();
+                        break;
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        _hidden = true;
+                        UpdatePaused();
+                        break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                        _hidden = false;
+                        UpdatePaused();
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                         Application::NotifyFocus(true);
@@ -258,6 +270,19 @@ bool Window::PollEvents() {
 
 bool Window::Lost() const { return _handles->Lost; }
 
+void Window::UpdatePaused() {
+    const bool paused = _minimized || _hidden;
+    if (paused == _pacer.Paused()) return;
+    _pacer.SetPaused(paused);
+    Application::NotifyPause(paused);
+}
+
+void Window::WaitForEvents(int timeoutMs) {
+    if (_handles->Lost || Render::WindowLost()) return;
+    // Null: waits without taking the event, which PollEvents then handles.
+    SDL_WaitEventTimeout(nullptr, std::max(timeoutMs, 0));
+}
+
 void Window::Present() {
     if (_handles->Lost) return;
     const int vsync = FramePacing::VSyncCount();
@@ -271,25 +296,8 @@ void Window::Present() {
 }
 
 float Window::WaitForNextFrame() {
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    auto secondsSince = [&](Uint64 start) {
-        return static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
-    };
     const int target = FramePacing::TargetFrameRate();
-    if (FramePacing::VSyncCount() == 0 && target > 0) {
-        const double frame = 1.0 / target;
-        double elapsed = secondsSince(_lastFrameCounter);
-        // Sleep in whole milliseconds while far off, then yield for the last stretch.
-        while (elapsed < frame) {
-            const double left = frame - elapsed;
-            SDL_Delay(left > 0.002 ? static_cast<Uint32>((left - 0.001) * 1000.0) : 0);
-            elapsed = secondsSince(_lastFrameCounter);
-        }
-    }
-    const Uint64 now = SDL_GetPerformanceCounter();
-    const float delta = static_cast<float>(static_cast<double>(now - _lastFrameCounter) / frequency);
-    _lastFrameCounter = now;
-    return delta;
+    return static_cast<float>(_pacer.WaitForNextFrame(target > 0 ? target : _defaultFrameRate));
 }
 
 }  // namespace Engine

@@ -8,13 +8,20 @@
 //   auto window = Window::Open("My Game", {}, &error);  // null: print error, run headless instead
 //   auto renderer = Renderer::Create(*window, &error);
 //   runtime.AddSystem(*renderer);
-//   while (window->PollEvents()) runtime.Frame(window->WaitForNextFrame());
+//   while (window->PollEvents()) {
+//       if (window->Paused()) {  // minimised or hidden: nothing runs, nothing is drawn
+//           window->WaitForEvents();
+//           continue;
+//       }
+//       runtime.Frame(window->WaitForNextFrame());
+//   }
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/core/MathTypes.h"
+#include "engine/render/FramePacer.h"
 
 namespace Engine {
 
@@ -28,6 +35,11 @@ struct WindowSettings {
     // render and screenshots work, but nobody sees them. Off for a game window, so that
     // "no display" stays an error the caller can answer by running headless.
     bool AllowOffscreen = false;
+    // The frames a second the window runs at while the game sets no target frame rate
+    // (FramePacing::TargetFrameRate); with vertical sync too, which not every driver honours.
+    int DefaultFrameRate = 60;
+    // The clock frames are paced by; none: the steady clock. Tests give a fake one.
+    PacingClock* Clock = nullptr;
 };
 
 class Window {
@@ -41,10 +53,16 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Handles pending window events: pointer and keys go to Input's queue, resizes update
-    // ScreenInfo, the cursor follows Input::CursorVisible; minimise and restore become the
-    // Application's pause notification, focus changes its focus notification (the caller raises
-    // quit once the loop ends). False once closing was requested.
+    // ScreenInfo, the cursor follows Input::CursorVisible; minimising or hiding the window and
+    // showing it again become the Application's pause notification, focus changes its focus
+    // notification (the caller raises quit once the loop ends). False once closing was requested.
     bool PollEvents();
+    // True while the window is minimised or hidden: the application is paused, and the loop
+    // runs no frame (it waits for window events instead).
+    [[nodiscard]] bool Paused() const { return _pacer.Paused(); }
+    // Blocks until a window event is pending or `timeoutMs` passed, without using the processor;
+    // the next PollEvents handles what came.
+    void WaitForEvents(int timeoutMs = 250);
     [[nodiscard]] bool CloseRequested() const { return _closeRequested; }
     // True once the window was destroyed from outside or the connection to its display broke
     // (PollEvents then returns false). Nothing is drawn any more; save and quit.
@@ -58,8 +76,9 @@ public:
 
     // Shows the frame drawn into the window (a buffer swap), applying FramePacing::VSyncCount.
     void Present();
-    // Waits out the rest of the frame when vertical sync is off and FramePacing::TargetFrameRate
-    // is set; returns the real seconds since the previous call (the next frame's delta).
+    // Waits out the rest of the frame at FramePacing::TargetFrameRate, or at the settings'
+    // DefaultFrameRate while the game sets none (see FramePacer); returns the real seconds since
+    // the previous frame began, the time paused left out (the next frame's delta).
     float WaitForNextFrame();
 
     // The OpenGL version and renderer the context reports (e.g. "4.5 (Core Profile) Mesa", "llvmpipe").
@@ -73,16 +92,20 @@ public:
     void UpdateScreenInfo();
 
 private:
-    Window() = default;
+    explicit Window(const WindowSettings& settings);
     Vector2 ToScreenPixels(int x, int y) const;
+    // Paused while minimised or hidden; each change is one pause notification.
+    void UpdatePaused();
 
     struct Handles;
     std::unique_ptr<Handles> _handles;
     std::string _glVersion, _glRenderer, _videoDriver;
     bool _closeRequested = false;
     bool _minimized = false;
+    bool _hidden = false;
     int _appliedVSync = -1;
-    unsigned long long _lastFrameCounter = 0;
+    int _defaultFrameRate;
+    FramePacer _pacer;
 };
 
 }  // namespace Engine

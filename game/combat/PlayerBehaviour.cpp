@@ -6,6 +6,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/combat/AnimatorBehaviour.h"
 #include "game/combat/CombatController.h"
@@ -107,6 +108,9 @@ void PlayerBehaviour::OnCombatEnd(std::shared_ptr<Combat> combat) {
 void PlayerBehaviour::SubToInput() {
     if (_subscribedToInput) return;
     _subscribedToInput = true;
+    // A finger that went down before the duel was announced (resting on the screen, or starting
+    // early) has no press this player saw: its swipe counts from where it is now.
+    if (Engine::Input::GetMouseButton(0)) _firstInputPos = Engine::Vector3(Engine::Input::MousePosition(), 0.0f);
     _pressOccured = InputController::PressOccured.Subscribe(this, &PlayerBehaviour::OnInputPressOccured);
     _pressCancelled = InputController::PressCancelled.Subscribe(this, &PlayerBehaviour::OnInputPressCanceled);
 }

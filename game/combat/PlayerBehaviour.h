@@ -69,6 +69,8 @@ private:
 
     Engine::Ref<WeaponBehaviour> _selfWeapon;
     bool _canCollideWithEnemyWeapon = false;
+    // Where the swipe being measured began: the last press seen, or where a press already held
+    // was when the player began listening.
     Engine::Vector3 _firstInputPos{0.0f};
     std::shared_ptr<Combat> _activeCombat;
     bool _subscribedToInput = false;

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/ui/RectTransform.h"
 
 namespace Game::Scripts::Views {
 
@@ -58,7 +59,8 @@ void MovingCoinAnimator::Fly(size_t index) {
     if (!coin || !tweens) return;
     duration = FlightSeconds;
     const Engine::GameObject* target = _targetPosition.Get();
-    const Engine::Vector3 to = (target ? target->GetTransform().Position() : Engine::Vector3(0.0f)) + _targetPositionOffset;
+    const Engine::Vector3 to =
+        (target ? target->GetTransform().Position() : Engine::Vector3(0.0f)) + _targetPositionOffset;
     tweens->Position(*coin, {.To = to,
                              .Duration = duration,
                              .Ease = Engine::Ease::InSine,
@@ -84,8 +86,16 @@ void MovingCoinAnimator::Land(size_t index) {
 }
 
 void MovingCoinAnimator::SetTargetPosition(const Engine::GameObject& target) {
-    if (Engine::GameObject* point = _targetPosition.Get())
-        point->GetTransform().SetPosition(target.GetTransform().Position());
+    Engine::GameObject* point = _targetPosition.Get();
+    if (!point) return;
+    Engine::Vector3 at = target.GetTransform().Position();
+    // An element's position is its pivot, which need not be its middle (the counter's coin
+    // hangs from its left edge): a coin lands centred on the element.
+    if (auto* rect = target.GetComponent<Engine::UI::RectTransform>()) {
+        const Engine::Vector2 centre = rect->ScreenRect().Center();
+        at = Engine::Vector3(centre, at.z);
+    }
+    point->GetTransform().SetPosition(at);
 }
 
 }  // namespace Game::Scripts::Views

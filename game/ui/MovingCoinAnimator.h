@@ -31,7 +31,8 @@ public:
     // `onLastCoinCollected` when the last one does (both, in that order, with one coin).
     // Replaces the callbacks of an earlier flight. With no coins nothing ever lands.
     void Move(std::function<void()> onFirstCoinCollected = {}, std::function<void()> onLastCoinCollected = {});
-    // Moves the target point to where `target` is now.
+    // Moves the target point to where `target` is now: the centre of its rectangle for an
+    // element, else its position.
     void SetTargetPosition(const Engine::GameObject& target);
     // Seconds of a coin's flight to the target (1 once a flight has begun).
     [[nodiscard]] float GetDuration() const { return duration; }

@@ -359,22 +359,34 @@ struct Xlib {
                 : nullptr;
     int (*DestroyWindow)(Display*, unsigned long) =
         Library ? reinterpret_cast<int (*)(Display*, unsigned long)>(dlsym(Library, "XDestroyWindow")) : nullptr;
+    int (*MapWindow)(Display*, unsigned long) =
+        Library ? reinterpret_cast<int (*)(Display*, unsigned long)>(dlsym(Library, "XMapWindow")) : nullptr;
+    int (*UnmapWindow)(Display*, unsigned long) =
+        Library ? reinterpret_cast<int (*)(Display*, unsigned long)>(dlsym(Library, "XUnmapWindow")) : nullptr;
     int (*Sync)(Display*, int) = Library ? reinterpret_cast<int (*)(Display*, int)>(dlsym(Library, "XSync")) : nullptr;
     int (*Free)(void*) = Library ? reinterpret_cast<int (*)(void*)>(dlsym(Library, "XFree")) : nullptr;
     int (*CloseDisplay)(Display*) = Library ? reinterpret_cast<int (*)(Display*)>(dlsym(Library, "XCloseDisplay"))
                                             : nullptr;
 
     [[nodiscard]] bool Usable() const {
-        return OpenDisplay && DefaultRoot && QueryTree && DestroyWindow && Sync && Free && CloseDisplay;
+        return OpenDisplay && DefaultRoot && QueryTree && DestroyWindow && MapWindow && UnmapWindow && Sync && Free &&
+               CloseDisplay;
     }
     // Destroys every top-level window of `display`; the count destroyed.
-    unsigned DestroyAllWindows(const std::string& display) const {
+    unsigned DestroyAllWindows(const std::string& display) const { return ForAllWindows(display, DestroyWindow); }
+    // Hides (unmaps) every top-level window, as a desktop does with a minimised one, or shows it again.
+    unsigned HideAllWindows(const std::string& display, bool hide) const {
+        return ForAllWindows(display, hide ? UnmapWindow : MapWindow);
+    }
+
+private:
+    unsigned ForAllWindows(const std::string& display, int (*action)(Display*, unsigned long)) const {
         Display* d = OpenDisplay(display.c_str());
         if (!d) return 0;
         unsigned long root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         QueryTree(d, DefaultRoot(d), &root, &parent, &children, &count);
-        for (unsigned i = 0; i < count; ++i) DestroyWindow(d, children[i]);
+        for (unsigned i = 0; i < count; ++i) action(d, children[i]);
         if (children) Free(children);
         Sync(d, 0);
         CloseDisplay(d);
@@ -382,27 +394,25 @@ struct Xlib {
     }
 };
 
-TEST_F(ParryBinaryTest, ALostWindowEndsTheGameCleanly) {
-    const fs::path xvfb = "/usr/bin/Xvfb";
-    if (!fs::exists(xvfb)) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
-    const Xlib x;
-    ASSERT_TRUE(x.Usable()) << "libX11 not found";
-    for (const bool destroyOnly : {true, false}) {
-        SCOPED_TRACE(destroyOnly ? "window destroyed by another client" : "X server gone");
+// An Xvfb server on a display number of its own, ended with the object; Display() is empty when
+// none could be started.
+class XvfbServer {
+public:
+    static constexpr const char* Program = "/usr/bin/Xvfb";
+
+    explicit XvfbServer(const Xlib& x) {
         // Xvfb picks a free display and writes its number to the pipe. Under a loaded machine a
         // server can lose the race for a display number and die: check it answers, else retry.
-        pid_t server = -1;
-        std::string display;
-        for (int attempt = 0; attempt < 5 && display.empty(); ++attempt) {
+        for (int attempt = 0; attempt < 5 && _display.empty(); ++attempt) {
             int fds[2];
-            ASSERT_EQ(pipe(fds), 0);
-            server = fork();
-            if (server == 0) {
+            if (pipe(fds) != 0) return;
+            _pid = fork();
+            if (_pid == 0) {
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
                 close(fds[0]);
                 const std::string fd = std::to_string(fds[1]);
-                execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x1000x24", "-nolisten",
-                      "tcp", static_cast<char*>(nullptr));
+                execl(Program, Program, "-displayfd", fd.c_str(), "-screen", "0", "640x1000x24", "-nolisten", "tcp",
+                      static_cast<char*>(nullptr));
                 _exit(127);
             }
             close(fds[1]);
@@ -414,12 +424,49 @@ TEST_F(ParryBinaryTest, ALostWindowEndsTheGameCleanly) {
                 candidate = ":" + std::string(number, static_cast<size_t>(got) - (number[got - 1] == '\n' ? 1 : 0));
             if (Xlib::Display* d = candidate.empty() ? nullptr : x.OpenDisplay(candidate.c_str())) {
                 x.CloseDisplay(d);
-                display = candidate;
+                _display = candidate;
             } else {
-                kill(server, SIGKILL);
-                waitpid(server, nullptr, 0);
+                Stop();
             }
         }
+    }
+    ~XvfbServer() { Stop(); }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    [[nodiscard]] const std::string& Display() const { return _display; }
+    void Stop() {
+        if (_pid <= 0) return;
+        kill(_pid, SIGTERM);
+        waitpid(_pid, nullptr, 0);
+        _pid = -1;
+    }
+
+private:
+    pid_t _pid = -1;
+    std::string _display;
+};
+
+// Seconds of processor time (user and system) a process has used so far.
+double ProcessorSeconds(pid_t pid) {
+    std::istringstream stat(ReadFile("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field;
+    // The command name (field 2) is in parentheses and may hold spaces: skip past its end.
+    std::getline(stat, field, ')');
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 13; ++i) stat >> field;  // state .. cmajflt
+    stat >> utime >> stime;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(ParryBinaryTest, ALostWindowEndsTheGameCleanly) {
+    if (!fs::exists(XvfbServer::Program)) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    const Xlib x;
+    ASSERT_TRUE(x.Usable()) << "libX11 not found";
+    for (const bool destroyOnly : {true, false}) {
+        SCOPED_TRACE(destroyOnly ? "window destroyed by another client" : "X server gone");
+        XvfbServer server(x);
+        const std::string display = server.Display();
         ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
         fs::remove_all(DataDir());
@@ -430,14 +477,40 @@ TEST_F(ParryBinaryTest, ALostWindowEndsTheGameCleanly) {
             if (destroyOnly)
                 EXPECT_EQ(x.DestroyAllWindows(display), 1u);
             else
-                kill(server, SIGTERM);
+                server.Stop();
             EXPECT_EQ(game.Wait(60), 0) << game.Err();
             EXPECT_NE(game.Out().find("The window was destroyed or its display went away; saving and quitting."),
                       std::string::npos)
                 << game.Out() << game.Err();
         }
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+        server.Stop();
         EXPECT_TRUE(fs::exists(fs::path(DataDir()) / "prefs.db")) << "the store was written";
     }
+}
+
+TEST_F(ParryBinaryTest, AHiddenWindowPausesTheGameAndShownAgainItGoesOn) {
+    if (!fs::exists(XvfbServer::Program)) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    const Xlib x;
+    ASSERT_TRUE(x.Usable()) << "libX11 not found";
+    XvfbServer server(x);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    Child game(_dir, {"--autoplay", "--data-dir", DataDir()}, {{"DISPLAY", server.Display()}});
+    ASSERT_TRUE(game.WaitForOutput("started", 60)) << game.Out() << game.Err();
+    const auto usedOver = [&](double seconds) {
+        const double before = ProcessorSeconds(game.Pid());
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        return ProcessorSeconds(game.Pid()) - before;
+    };
+    EXPECT_GT(usedOver(1.0), 0.2) << "a shown window steps and draws";
+
+    ASSERT_EQ(x.HideAllWindows(server.Display(), true), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the pause reached the game
+    // Paused, the game neither steps nor draws: it sleeps on the window's events.
+    EXPECT_LT(usedOver(3.0), 0.3);
+
+    ASSERT_EQ(x.HideAllWindows(server.Display(), false), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_GT(usedOver(1.0), 0.2) << "shown again, it goes on";
+    kill(game.Pid(), SIGTERM);
+    EXPECT_EQ(game.Wait(60), 0) << game.Err();
 }

@@ -14,6 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/events/Event.h"
 #include "sdk/navigation/Models/ContentParams.h"
+#include "sdk/navigation/Models/ViewCallback.h"
 
 namespace CobaltNavigation::Models {
 
@@ -26,9 +27,10 @@ public:
     // Sound asset names, set in the layout; the framework does not play them.
     std::string OpeningAudioClip;
     std::string ClosingAudioClip;
-    // Copied from the parameters on every open.
-    std::function<void(bool)> CloseCallback;
-    std::function<void()> OpenCallback;
+    // Copied from the parameters on every open (an empty one too). Either may be cleared or
+    // replaced while it runs; it then stays as it was set (see ViewCallback).
+    ViewCallback<void(bool)> CloseCallback;
+    ViewCallback<void()> OpenCallback;
 
     // The parameters of the current or last open.
     [[nodiscard]] const std::shared_ptr<ContentParams>& Params() const { return _params; }

@@ -6,7 +6,9 @@
 
 namespace CobaltNavigation::Models {
 
-bool PopupParams::Equals(const PopupParams& other) const {
+bool PopupParams::Equals(const PopupParams& other) const { return this == &other || ContentType == other.ContentType; }
+
+bool PopupParams::EqualsObject(const ContentParams& other) const {
     if (this == &other) return true;
     return typeid(*this) == typeid(other) && ContentType == other.ContentType;
 }

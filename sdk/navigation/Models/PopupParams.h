@@ -1,6 +1,6 @@
 #pragma once
 // Parameters of a popup request. Two requests are equal when they are the same object or name
-// the same content type (the waiting line and the no-duplicate check rely on it).
+// the same content type.
 
 #include <functional>
 #include <memory>
@@ -30,9 +30,13 @@ public:
     // Set when the popup opens: the manager's canvas sorting order + 5.
     int SortingOrder = 0;
 
-    // Same object, or same content type and run-time class.
+    // Same object, or same content type, whatever the parameter classes (a popup's plain and
+    // asynchronous requests are the same request).
     [[nodiscard]] bool Equals(const PopupParams& other) const;
     friend bool operator==(const PopupParams& a, const PopupParams& b) { return a.Equals(b); }
+    // The comparison with parameters of any kind: same object, or the same run-time class and
+    // content type.
+    [[nodiscard]] bool EqualsObject(const ContentParams& other) const;
     [[nodiscard]] size_t Hash() const { return std::hash<std::string>{}(ContentType); }
 
 protected:

@@ -9,9 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/graphics/ScreenInfo.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/flow/PlayerData.h"
+#include "game/hud/HudComponents.h"
 #include "game/ui/GameOverPanel.h"
 #include "game/ui/GameOverPanelParams.h"
 #include "game/ui/KiloFormatter.h"
@@ -169,4 +172,49 @@ TEST(MovingCoinAnimatorTest, WithoutCoinsNothingEverLands) {
     coins.Move([&] { ++landed; }, [&] { ++landed; });
     runtime.RunFrames(300, 1.0f / 60.0f);
     EXPECT_EQ(landed, 0);
+}
+
+TEST_F(GameOverPanelTest, TheCoinsLandOnTheCoinCounterOnA9To16AndA9To21Screen) {
+    Game::Scripts::RegisterHudComponents();
+    // Built after the panel, as in the game's scene: the counter draws over it.
+    Engine::GameObject& counter = Build("UI/CurrencyElement");
+    Engine::Transform* iconTransform = counter.GetTransform().Find("CoinContainer/Coin");
+    ASSERT_NE(iconTransform, nullptr);
+    auto* icon = iconTransform->Owner().GetComponent<Engine::UI::RectTransform>();
+    ASSERT_NE(icon, nullptr);
+    MovingCoinAnimator* coins = panel->MovingCoin();
+    const struct {
+        const char* Name;
+        int Width, Height;
+    } screens[] = {{"9:16", 1080, 1920}, {"9:21", 720, 1680}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.Name);
+        Engine::ScreenInfo::SetResolution(screen.Width, screen.Height, false);
+        runtime->Frame(Dt);  // laid out for this screen
+        completedAt.reset();
+        Open(true, 100);
+        const Engine::UI::Rect iconRect = icon->ScreenRect();
+        const Engine::Vector2 iconCentre = iconRect.Center();
+        panel->ClaimButton()->Press();
+        // Each coin's centre in the frame it lands (it vanishes there, where its flight ended).
+        std::vector<std::optional<Engine::Vector2>> landed(coins->Coins().size());
+        std::vector<bool> flying(landed.size(), true);
+        RunUntil([&] {
+            for (size_t i = 0; i < landed.size(); ++i) {
+                Engine::GameObject& coin = *coins->Coins()[i];
+                if (flying[i] && !coin.ActiveSelf()) {
+                    flying[i] = false;
+                    landed[i] = Engine::Vector2(coin.GetTransform().Position());
+                }
+            }
+            return completedAt.has_value();
+        });
+        ASSERT_TRUE(completedAt);
+        for (size_t i = 0; i < landed.size(); ++i) {
+            ASSERT_TRUE(landed[i]) << "coin " << i;
+            EXPECT_NEAR(landed[i]->x, iconCentre.x, 1.0f) << "coin " << i;
+            EXPECT_NEAR(landed[i]->y, iconCentre.y, 1.0f) << "coin " << i;
+        }
+        EXPECT_GT(iconCentre.y, static_cast<float>(screen.Height) * 0.75f) << "the counter is at the top";
+    }
 }

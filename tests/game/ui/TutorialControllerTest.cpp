@@ -171,3 +171,21 @@ TEST_F(TutorialControllerTest, EmptyTextKeepsTheLastCaption) {
     EXPECT_EQ(tap->Text->GetText(), "TAP HERE");
     EXPECT_FLOAT_EQ(tap->SpeedMultiplier, 1.0f);
 }
+
+TEST_F(TutorialControllerTest, AnEndedDragHintStartsNoFurtherSwing) {
+    Engine::UI::RectTransform& hand = *drag->HandImage;
+    // Ended mid-swing, and ended just as a swing completes (the end's kill completes it).
+    for (const int framesPlayed : {40, 60}) {
+        SCOPED_TRACE(framesPlayed);
+        hand.SetAnchoredPosition({0.0f, 0.0f});
+        controller->Play(TutorialType::Drag);
+        runtime.RunFrames(framesPlayed, Dt);
+        controller->StopActiveTutorial();
+        runtime.RunFrames(2, Dt);
+        ASSERT_EQ(controller->ActiveTutorial(), nullptr);
+        const float endedAt = hand.AnchoredPosition().x;
+        runtime.RunFrames(120, Dt);
+        EXPECT_FLOAT_EQ(hand.AnchoredPosition().x, endedAt) << "the hand stays where the hint ended";
+        EXPECT_EQ(tweens->KillTarget(hand), 0) << "no tween is left on the hand";
+    }
+}

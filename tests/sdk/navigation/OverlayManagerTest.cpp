@@ -89,3 +89,15 @@ TEST_F(OverlayManagerTest, CloseButtonClosesOnlyWhileItsObjectIsActive) {
     overlays.CloseButtonClicked();
     EXPECT_EQ(overlays.ActiveView(), nullptr);
 }
+
+TEST_F(OverlayManagerTest, AnOverlayClosedWhileItOpensNeverReportsOpenedNorShowsItsCloseButton) {
+    ASSERT_EQ(overlays.Open("LoadingOverlay"), &loading);
+    Frames(6);  // a third of the 0.3 s opening
+    EXPECT_GT(loading.GetGameObject().GetTransform().LocalScale().x, 0.3f);
+    overlays.Close();
+    Frames(60);  // well past where the opening would have ended
+    EXPECT_EQ(events, (std::vector<std::string>{"closed LoadingOverlay"}));
+    EXPECT_FALSE(loading.GetGameObject().ActiveSelf());
+    EXPECT_FALSE(buttonObject.ActiveSelf());
+    EXPECT_FLOAT_EQ(loading.GetGameObject().GetTransform().LocalScale().x, 0.3f) << "closed, not opened";
+}

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Time.h"
@@ -203,4 +206,68 @@ TEST_F(PanelManagerTest, EscapeGoesToTheMainMenuAndTwoPressesWithinOneSecondQuit
         EXPECT_EQ(Engine::Application::IsQuitRequested(), c.quits) << c.secondsBefore << " s later";
     }
     Engine::Application::Reset();
+}
+
+TEST_F(PanelManagerTest, ACallbackClearedReplacedOrReopenedWithoutWhileItRunsStaysAsItWasSet) {
+    // What a panel's close callback does to its panel while it runs, and what the panel's next
+    // close report then calls: "old" (the callback itself), "new" (one set meanwhile) or nothing.
+    struct Case {
+        const char* Name;
+        std::function<void(PanelView&)> During;
+        std::vector<std::string> Expected;
+    };
+    std::vector<std::string> calls;
+    const std::vector<Case> cases = {
+        {"left alone", [](PanelView&) {}, {"old", "old"}},
+        {"cleared", [](PanelView& view) { view.CloseCallback = nullptr; }, {"old"}},
+        {"replaced by an empty one",
+         [](PanelView& view) { view.CloseCallback = std::function<void(bool)>(); },
+         {"old"}},
+        {"replaced",
+         [&](PanelView& view) { view.CloseCallback = [&](bool) { calls.push_back("new"); }; },
+         {"old", "new"}},
+        {"reopened without a callback",
+         [&](PanelView&) { ASSERT_NE(panels.Open(std::make_shared<PanelParams>("ResultPanel")), nullptr); },
+         {"old"}},
+        {"reopened with a callback",
+         [&](PanelView&) {
+             auto again = std::make_shared<PanelParams>("ResultPanel");
+             again->CloseCallback = [&](bool) { calls.push_back("new"); };
+             ASSERT_NE(panels.Open(again), nullptr);
+         },
+         {"old", "new"}},
+    };
+    auto& result = AddView<PanelView>(panels, "ResultPanel");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        calls.clear();
+        bool first = true;
+        auto p = std::make_shared<PanelParams>("ResultPanel");
+        p->CloseCallback = [&](bool) {
+            calls.push_back("old");
+            if (std::exchange(first, false)) c.During(result);
+        };
+        ASSERT_EQ(panels.Open(p), &result);
+        panels.Close();
+        // The next report: the reopened panel's close through the manager, else the view's own.
+        if (panels.ActiveView())
+            panels.Close();
+        else
+            result.OnClosed();
+        EXPECT_EQ(calls, c.Expected);
+        EXPECT_EQ(panels.ActiveView(), nullptr);
+    }
+
+    // The open callback follows the same rule.
+    int opens = 0;
+    auto p = std::make_shared<PanelParams>("ResultPanel");
+    p->OpenCallback = [&] {
+        ++opens;
+        result.OpenCallback = nullptr;
+    };
+    ASSERT_EQ(panels.Open(p), &result);
+    result.OnOpened();
+    result.OnOpened();
+    EXPECT_EQ(opens, 1);
+    panels.Close();
 }

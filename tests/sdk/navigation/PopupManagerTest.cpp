@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -294,4 +295,82 @@ TEST_F(PopupManagerTest, ManagersDestroyedBeforeTheirDelayedStepsAreLeftAlone) {
     Frames(5);  // the delayed steps find no manager (a use after free fails this test's build)
     EXPECT_EQ(Nav::Panel(), nullptr);
     EXPECT_EQ(Nav::Popup(), nullptr);
+}
+
+TEST_F(PopupManagerTest, ACloseCallbackCleanedWhileItRunsStaysClean) {
+    auto& view = AddView<MyPopup>(popups, "Offer");
+    int calls = 0;
+    auto p = std::make_shared<PopupParams>("Offer");
+    p->CloseCallback = [&](bool) {
+        ++calls;
+        view.CleanCloseCallback();
+    };
+    popups.Register(p);
+    ASSERT_TRUE(RunUntil([&] { return Active() == "Offer"; }, 1.0f));
+    popups.CloseNow();
+    EXPECT_EQ(calls, 1);
+    view.ClosePopupNow();  // the view reports closed once more
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(view.CloseCallback);
+}
+
+TEST_F(PopupManagerTest, RequestsAreEqualByContentTypeWhateverTheirClassesTheObjectFormAlsoByClass) {
+    const PopupParams plain("Shop");
+    const Models::AsyncPopupParams async("Shop", 5);
+    const PopupParams other("Bank");
+    struct Case {
+        const PopupParams& A;
+        const PopupParams& B;
+        bool Typed, Object;
+    };
+    const Case cases[] = {
+        {plain, plain, true, true},
+        {plain, async, true, false},
+        {async, plain, true, false},
+        {plain, other, false, false},
+        {async, Models::AsyncPopupParams("Shop"), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.A.ToString() + " " + c.A.ContentType + " / " + c.B.ToString() + " " + c.B.ContentType);
+        EXPECT_EQ(c.A.Equals(c.B), c.Typed);
+        EXPECT_EQ(c.A == c.B, c.Typed);
+        EXPECT_EQ(c.A.EqualsObject(c.B), c.Object);
+        if (c.Typed) {
+            EXPECT_EQ(c.A.Hash(), c.B.Hash());
+        }
+    }
+    const Models::ContentParams panelKind("Shop");
+    EXPECT_FALSE(plain.EqualsObject(panelKind)) << "another kind of parameters";
+}
+
+TEST_F(PopupManagerTest, APopupClosedWhileItOpensNeverReportsOpenedNorShowsItsCloseButton) {
+    Engine::GameObject& buttonObject = runtime.GetScene().CreateObject("Close", &root.GetTransform());
+    auto& button = buttonObject.AddComponent<Engine::UI::Button>();
+    auto& view = AddView<MyPopup>(popups, "Shop");
+    view.CloseButton.Button = &button;
+    int viewOpened = 0;
+    auto opened = view.Opened.Subscribe([&] { ++viewOpened; });
+    for (const bool now : {false, true}) {
+        SCOPED_TRACE(now ? "closed at once" : "closed with its animation");
+        viewOpened = 0;
+        int closed = 0;
+        auto closedSub = popups.Closed.Subscribe([&](const std::string&) { ++closed; });
+        ASSERT_EQ(popups.Open("Shop"), &view);
+        Frames(6);  // a third of the 0.3 s opening
+        const float midOpening = view.GetGameObject().GetTransform().LocalScale().x;
+        EXPECT_GT(midOpening, 0.3f);
+        if (now)
+            popups.CloseNow();
+        else
+            popups.Close();
+        Frames(60);  // well past where the opening would have ended
+        EXPECT_EQ(viewOpened, 0) << "the opening was stopped";
+        EXPECT_EQ(closed, 1);
+        EXPECT_FALSE(view.GetGameObject().ActiveSelf());
+        EXPECT_FALSE(buttonObject.ActiveSelf());
+        if (!now) {
+            EXPECT_FLOAT_EQ(view.GetGameObject().GetTransform().LocalScale().x, 0.3f) << "closed, not opened";
+        }
+        EXPECT_EQ(popups.ActiveView(), nullptr);
+    }
 }
