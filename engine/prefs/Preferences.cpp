@@ -34,12 +34,16 @@ namespace {
 // commit frame appended to the WAL, and readers ignore frames after the last valid commit.
 // NORMAL would already give that; FULL adds an fsync of the WAL on every commit, so a saved
 // coin balance also survives a power cut or an OS crash on a phone. Each save then folds the
-// WAL into the main file and truncates it (a TRUNCATE checkpoint, itself crash-safe: the WAL
-// stays valid until the main file is synced), so the saved values never live in the -wal
-// alone, where a lost or torn file, or a copy of the main file, would drop them. Saves are
-// rare (every 15 s of real time, on pause and on quit), so the extra fsyncs are cheap.
+// WAL into the main file (a checkpoint, itself crash-safe: the WAL stays valid until the main
+// file is synced), so the saved values never live in the -wal alone, where a lost or torn
+// file, or a copy of the main file, would drop them. The checkpoint is PASSIVE: it leaves the
+// -wal file at its size, and the next save writes it again from its start. Truncating it on
+// every save (a TRUNCATE checkpoint) made each save shrink and regrow the file, metadata the
+// next fdatasync had to write, which cost more than the fold itself (docs/performance.md).
+// journal_size_limit still cuts a -wal that one large save made big back to 1 MiB.
 constexpr const char* PragmaJournalMode = "PRAGMA journal_mode=WAL";
 constexpr const char* PragmaSynchronous = "PRAGMA synchronous=FULL";
+constexpr const char* PragmaJournalSizeLimit = "PRAGMA journal_size_limit=1048576";
 // Deleted rows and freed pages are overwritten with zeros, so a damaged store's pages hold no
 // stale copy of a value for the page reader of salvage to bring back.
 constexpr const char* PragmaSecureDelete = "PRAGMA secure_delete=ON";
@@ -501,7 +505,7 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
     if (sqlite3_db_readonly(_db, "main") == 1) return OpenResult{OpenOutcome::Unwritable, "the file is read-only"};
 
     // Pragmas; the first one reads the header, so a file that is not a database fails here.
-    for (const char* pragma : {PragmaJournalMode, PragmaSynchronous, PragmaSecureDelete}) {
+    for (const char* pragma : {PragmaJournalMode, PragmaSynchronous, PragmaSecureDelete, PragmaJournalSizeLimit}) {
         ScopedStatement statement;
         rc = sqlite3_prepare_v2(_db, pragma, -1, &statement.Statement, nullptr);
         if (rc == SQLITE_OK) {
@@ -756,7 +760,7 @@ void Preferences::CloseDatabase(bool checkpoint) noexcept {
 }
 
 void Preferences::Checkpoint() {
-    const int rc = sqlite3_wal_checkpoint_v2(_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         _checkpointWarned = false;
         return;
