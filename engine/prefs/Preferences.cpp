@@ -184,6 +184,22 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     return text ? std::string(text, static_cast<size_t>(bytes)) : std::string();
 }
 
+// SQLite's integrity check gives one line per problem, a line for every page of a damaged
+// tree; the message names the first few on one line.
+std::string FirstProblems(const std::string& verdict) {
+    constexpr size_t Shown = 3;
+    std::string shown;
+    size_t lines = 0;
+    for (size_t start = 0; start < verdict.size();) {
+        const size_t end = std::min(verdict.find('\n', start), verdict.size());
+        if (lines++ < Shown)
+            shown += (shown.empty() ? "" : "; ") + verdict.substr(start, std::min<size_t>(end - start, 120));
+        start = end + 1;
+    }
+    if (lines > Shown) shown += fmt::format(" (and {} more)", lines - Shown);
+    return shown;
+}
+
 // The five columns of a row read by `statement`, in the form the page reader gives them too.
 StoredRow ReadColumns(sqlite3_stmt* statement) {
     StoredRow row;
@@ -527,7 +543,7 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
         rc = sqlite3_step(check.Statement);
         if (rc != SQLITE_ROW) return fail(rc, classify(rc));
         const std::string verdict = ColumnText(check.Statement, 0);
-        if (verdict != "ok") return OpenResult{OpenOutcome::Corrupt, "integrity check: " + verdict};
+        if (verdict != "ok") return OpenResult{OpenOutcome::Corrupt, "integrity check: " + FirstProblems(verdict)};
     }
 
     // From here on, SQL errors mean the file holds something other than our table.

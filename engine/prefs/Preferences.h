@@ -10,8 +10,10 @@
 // one frame changes (a level's coins, its level number, the SDK's record of it) is on disk
 // together or not at all, before the next frame starts. Outside a frame (start-up, quit, code
 // without a runtime) Save() writes at once. A store that cannot be written keeps working in memory
-// (Save() reports false); a corrupt file is moved aside and the values that still read back
-// cleanly are carried over into a fresh store.
+// (Save() reports false). A corrupt file (also one shorter than a page: a new store appears
+// whole, renamed into place) is moved aside, and the values that still read back cleanly,
+// through SQLite or straight from its pages (PageSalvage.h), are carried over into a fresh
+// store.
 //
 // One process at a time: a store holds an exclusive lock on "<file>.lock" beside its file for
 // its whole life (the OS drops it when the process dies). A store opened while another

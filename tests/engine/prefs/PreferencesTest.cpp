@@ -369,6 +369,7 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideAndEveryValueThatStillReadsBackIs
             EXPECT_EQ(text, head + c.Detail + tail);
         }
         EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << "one line, however many pages are damaged: " << text;
         EXPECT_TRUE(text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
             << text;
 
