@@ -54,7 +54,26 @@ void Runtime::RemoveSystem(FrameSystem& system) {
     std::erase(_systems, &system);
 }
 
+std::vector<Runtime::FrameEndHook>& Runtime::FrameEndHooks() {
+    static std::vector<FrameEndHook> hooks;
+    return hooks;
+}
+
+void Runtime::AddFrameEndHook(FrameEndHook hook) {
+    std::vector<FrameEndHook>& hooks = FrameEndHooks();
+    if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
+Runtime::FrameDepth::~FrameDepth() {
+    if (--s_frameDepth > 0) return;
+    // Index loop: a hook may add another.
+    std::vector<FrameEndHook>& hooks = FrameEndHooks();
+    for (size_t i = 0; i < hooks.size(); ++i) hooks[i]();
+}
+
 void Runtime::Frame(float realDeltaSeconds) {
+    // Declared first, so the hooks run once this runtime is no longer the one framing.
+    FrameDepth depth;
     CurrentScope current(*this);
     FrameTime& time = _context->Time;
     const float unscaled = std::clamp(realDeltaSeconds, 0.0f, _settings.MaxFrameDelta);

@@ -14,6 +14,8 @@
 //   7. end of frame: end-of-frame waits, destruction of objects that are due, memory release
 //   8. systems' Render, then a new debug-draw frame (the one-frame shapes just drawn are
 //      dropped, timed ones count down)
+//   9. frame-end hooks: process-wide work of services that gather what the frame asked for
+//      and finish it once (the preference store commits the frame's saves in one transaction)
 //
 // The runtime owns the engine-wide state (EngineContext: time, input, layers, clocks, the live
 // animator and effect lists, the debug-draw list, lighting, screen) and hands it to its systems
@@ -74,6 +76,14 @@ public:
     [[nodiscard]] static Runtime& Current();
     [[nodiscard]] static bool HasCurrent() { return s_framing != nullptr || !s_live.empty(); }
 
+    // True while a Frame() of any runtime runs (not in a runtime's teardown, not between frames).
+    [[nodiscard]] static bool InFrame() { return s_frameDepth > 0; }
+    // A function run at the end of every frame, after Render, also when the frame is left by an
+    // exception; a frame run inside another frame leaves it to the outer one. A service above the
+    // core installs its hook once (adding it again does nothing), so the core knows no service.
+    using FrameEndHook = void (*)() noexcept;
+    static void AddFrameEndHook(FrameEndHook hook);
+
     [[nodiscard]] EngineContext& Context() { return *_context; }
     [[nodiscard]] Scene& GetScene() { return _scene; }
     [[nodiscard]] RoutineScheduler& Routines() { return _routines; }
@@ -118,7 +128,18 @@ private:
         Runtime* _outer;
     };
 
+    // Counts the frames running (one, or more when a frame runs another runtime's frame).
+    class FrameDepth {
+    public:
+        FrameDepth() { ++s_frameDepth; }
+        ~FrameDepth();
+        FrameDepth(const FrameDepth&) = delete;
+        FrameDepth& operator=(const FrameDepth&) = delete;
+    };
+
     static inline Runtime* s_framing = nullptr;
+    static inline int s_frameDepth = 0;
+    static std::vector<FrameEndHook>& FrameEndHooks();
     static inline std::vector<Runtime*> s_live;  // construction order
     std::unique_ptr<EngineContext> _context;  // first: everything below may use it while it goes
     RuntimeSettings _settings;

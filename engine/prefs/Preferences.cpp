@@ -1,6 +1,8 @@
 #include "engine/prefs/Preferences.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/prefs/PageSalvage.h"
 
 #include <sqlite3.h>
 
@@ -32,12 +34,19 @@ namespace {
 // commit frame appended to the WAL, and readers ignore frames after the last valid commit.
 // NORMAL would already give that; FULL adds an fsync of the WAL on every commit, so a saved
 // coin balance also survives a power cut or an OS crash on a phone. Each save then folds the
-// WAL into the main file and truncates it (a TRUNCATE checkpoint, itself crash-safe: the WAL
-// stays valid until the main file is synced), so the saved values never live in the -wal
-// alone, where a lost or torn file, or a copy of the main file, would drop them. Saves are
-// rare (every 15 s of real time, on pause and on quit), so the extra fsyncs are cheap.
+// WAL into the main file (a checkpoint, itself crash-safe: the WAL stays valid until the main
+// file is synced), so the saved values never live in the -wal alone, where a lost or torn
+// file, or a copy of the main file, would drop them. The checkpoint is PASSIVE: it leaves the
+// -wal file at its size, and the next save writes it again from its start. Truncating it on
+// every save (a TRUNCATE checkpoint) made each save shrink and regrow the file, metadata the
+// next fdatasync had to write, which cost more than the fold itself (docs/performance.md).
+// journal_size_limit still cuts a -wal that one large save made big back to 1 MiB.
 constexpr const char* PragmaJournalMode = "PRAGMA journal_mode=WAL";
 constexpr const char* PragmaSynchronous = "PRAGMA synchronous=FULL";
+constexpr const char* PragmaJournalSizeLimit = "PRAGMA journal_size_limit=1048576";
+// Deleted rows and freed pages are overwritten with zeros, so a damaged store's pages hold no
+// stale copy of a value for the page reader of salvage to bring back.
+constexpr const char* PragmaSecureDelete = "PRAGMA secure_delete=ON";
 constexpr const char* PragmaQuickCheck = "PRAGMA quick_check";
 constexpr const char* SqlCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
@@ -53,6 +62,9 @@ constexpr const char* SqlDeleteAll = "DELETE FROM prefs";
 constexpr const char* SqlBegin = "BEGIN IMMEDIATE";
 constexpr const char* SqlCommit = "COMMIT";
 constexpr const char* SqlRollback = "ROLLBACK";
+
+// The smallest page SQLite writes; a store file holds at least its first page.
+constexpr uintmax_t MinStoreBytes = 512;
 
 // Another process holding the write lock (a second game instance, a tool) gets this long.
 constexpr int BusyTimeoutMs = 2000;
@@ -172,14 +184,64 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     return text ? std::string(text, static_cast<size_t>(bytes)) : std::string();
 }
 
+// SQLite's integrity check gives one line per problem, a line for every page of a damaged
+// tree; the message names the first few on one line.
+std::string FirstProblems(const std::string& verdict) {
+    constexpr size_t Shown = 3;
+    std::string shown;
+    size_t lines = 0;
+    for (size_t start = 0; start < verdict.size();) {
+        const size_t end = std::min(verdict.find('\n', start), verdict.size());
+        if (lines++ < Shown)
+            shown += (shown.empty() ? "" : "; ") + verdict.substr(start, std::min<size_t>(end - start, 120));
+        start = end + 1;
+    }
+    if (lines > Shown) shown += fmt::format(" (and {} more)", lines - Shown);
+    return shown;
+}
+
+// The five columns of a row read by `statement`, in the form the page reader gives them too.
+StoredRow ReadColumns(sqlite3_stmt* statement) {
+    StoredRow row;
+    for (int column = 0; column < static_cast<int>(row.size()); ++column) {
+        StoredColumn& value = row[static_cast<size_t>(column)];
+        switch (sqlite3_column_type(statement, column)) {
+            case SQLITE_INTEGER:
+                value.Kind = StoredColumn::Type::Integer;
+                value.Integer = sqlite3_column_int64(statement, column);
+                break;
+            case SQLITE_FLOAT:
+                value.Kind = StoredColumn::Type::Real;
+                value.Real = sqlite3_column_double(statement, column);
+                break;
+            case SQLITE_TEXT:
+                value.Kind = StoredColumn::Type::Text;
+                value.Bytes = ColumnText(statement, column);
+                break;
+            case SQLITE_BLOB:
+                value.Kind = StoredColumn::Type::Blob;
+                if (const void* blob = sqlite3_column_blob(statement, column))
+                    value.Bytes.assign(static_cast<const char*>(blob),
+                                       static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+                break;
+            default:
+                break;
+        }
+    }
+    return row;
+}
+
 // A REAL column loses -0 (stored as integer 0) and NaN (stored as NULL), so a float entry
 // also keeps its bit pattern in ivalue. The bits win unless fvalue was changed by another
-// tool, in which case the edit is honoured.
-float ReadFloat(sqlite3_stmt* row) {
-    const float value = sqlite3_column_type(row, 3) == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
-                                                                   : static_cast<float>(sqlite3_column_double(row, 3));
-    if (sqlite3_column_type(row, 2) != SQLITE_INTEGER) return value;
-    const int64_t bits = sqlite3_column_int64(row, 2);
+// tool, in which case the edit is honoured. (The file holds a whole-numbered REAL as an
+// integer, which SQLite reads back as REAL and the page reader hands over as it is.)
+float ReadFloat(const StoredRow& row) {
+    const StoredColumn& stored = row[3];
+    const float value = stored.Kind == StoredColumn::Type::Null      ? std::numeric_limits<float>::quiet_NaN()
+                        : stored.Kind == StoredColumn::Type::Integer ? static_cast<float>(stored.Integer)
+                                                                     : static_cast<float>(stored.Real);
+    if (row[2].Kind != StoredColumn::Type::Integer) return value;
+    const int64_t bits = row[2].Integer;
     if (bits < 0 || bits > std::numeric_limits<uint32_t>::max()) return value;
     const float exact = std::bit_cast<float>(static_cast<uint32_t>(bits));
     const bool same = exact == value || (std::isnan(exact) && std::isnan(value));
@@ -225,6 +287,13 @@ InstanceState& ProcessStore() {
 // the log's state first makes it outlive this one.
 void EnsureLogOutlivesInstance() { LogCapture touch; }
 
+// Stores whose Save() was asked for during the running frame, committed at its end. Never
+// destroyed: a store may go while statics are torn down.
+std::vector<Preferences*>& RequestedSaves() {
+    static auto* stores = new std::vector<Preferences*>();
+    return *stores;
+}
+
 }  // namespace
 
 Preferences::Preferences(fs::path path) : _path(std::move(path)) {
@@ -238,7 +307,8 @@ Preferences::Preferences(fs::path path) : _path(std::move(path)) {
 }
 
 Preferences::~Preferences() {
-    if (_db && HasUnsavedChanges()) Save();
+    if (_saveRequested) std::erase(RequestedSaves(), this);
+    if (_db && HasUnsavedChanges()) Commit();
     CloseDatabase(true);
     ReleaseLock();
 }
@@ -414,6 +484,16 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
     // Checked before SQLite sees the files: even a read-only connection creates -wal and -shm.
     std::error_code ec;
     if (fs::exists(fs::symlink_status(_path, ec))) {
+        // SQLite takes a file shorter than a page for a new, empty database and writes one over
+        // it. A store file is never that short (a new one appears whole, see CreateStoreFile),
+        // but a -wal beside an empty file may hold a whole store that an older build made.
+        const uintmax_t size = fs::file_size(_path, ec);
+        const bool walBeside = fs::file_size(WithSuffix(_path, "-wal"), ec) > 0 && !ec;
+        if (size < MinStoreBytes && !(size == 0 && walBeside))
+            return OpenResult{
+                OpenOutcome::Corrupt,
+                size == 0 ? std::string("the file is empty")
+                          : fmt::format("the file holds only {} byte(s), less than a store's first page", size)};
         if (!IsWritable(_path)) return OpenResult{OpenOutcome::Unwritable, "the file is read-only"};
         for (const char* suffix : CompanionSuffixes) {
             const fs::path companion = WithSuffix(_path, suffix);
@@ -428,6 +508,11 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
         }
     }
 
+    if (!fs::exists(fs::symlink_status(_path, ec)) && !fs::exists(fs::symlink_status(WithSuffix(_path, "-wal"), ec))) {
+        OpenResult made = CreateStoreFile();
+        if (made.Outcome != OpenOutcome::Ok) return made;
+    }
+
     int rc =
         sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return fail(rc, classify(rc));
@@ -436,7 +521,7 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
     if (sqlite3_db_readonly(_db, "main") == 1) return OpenResult{OpenOutcome::Unwritable, "the file is read-only"};
 
     // Pragmas; the first one reads the header, so a file that is not a database fails here.
-    for (const char* pragma : {PragmaJournalMode, PragmaSynchronous}) {
+    for (const char* pragma : {PragmaJournalMode, PragmaSynchronous, PragmaSecureDelete, PragmaJournalSizeLimit}) {
         ScopedStatement statement;
         rc = sqlite3_prepare_v2(_db, pragma, -1, &statement.Statement, nullptr);
         if (rc == SQLITE_OK) {
@@ -458,7 +543,7 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
         rc = sqlite3_step(check.Statement);
         if (rc != SQLITE_ROW) return fail(rc, classify(rc));
         const std::string verdict = ColumnText(check.Statement, 0);
-        if (verdict != "ok") return OpenResult{OpenOutcome::Corrupt, "integrity check: " + verdict};
+        if (verdict != "ok") return OpenResult{OpenOutcome::Corrupt, "integrity check: " + FirstProblems(verdict)};
     }
 
     // From here on, SQL errors mean the file holds something other than our table.
@@ -487,29 +572,71 @@ Preferences::OpenResult Preferences::TryOpenReadWrite() {
     return {};
 }
 
-bool Preferences::DecodeRow(sqlite3_stmt* row, std::string& key, Entry& entry) {
-    key = ColumnText(row, 0);
+// A new store is made beside its place ("<file>.new") and renamed into it once it holds its
+// table, so the store file never exists short of a whole database: an empty or shorter file is
+// damage, never a store whose making a kill interrupted. A leftover of such a kill is replaced.
+Preferences::OpenResult Preferences::CreateStoreFile() {
+    const fs::path made = WithSuffix(_path, ".new");
+    const auto removeMade = [&made] {
+        std::error_code ec;
+        fs::remove(made, ec);
+        for (const char* suffix : CompanionSuffixes) fs::remove(WithSuffix(made, suffix), ec);
+    };
+    removeMade();
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    for (const char* sql : {PragmaJournalMode, PragmaSynchronous, PragmaSecureDelete, SqlCreateTable}) {
+        if (rc != SQLITE_OK) break;
+        rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    }
+    std::string detail = rc == SQLITE_OK ? std::string() : db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    // Closing folds the log into the file, syncs it and removes the log.
+    if (sqlite3_close(db) != SQLITE_OK && detail.empty()) detail = "closing the new file failed";
+    std::error_code ec;
+    if (detail.empty() && fs::exists(WithSuffix(made, "-wal"), ec)) detail = "the new file kept its log";
+    if (detail.empty()) {
+        fs::rename(made, _path, ec);
+        if (ec) detail = ec.message();
+    }
+    if (!detail.empty()) {
+        removeMade();
+        return OpenResult{OpenOutcome::Unwritable, fmt::format("cannot create the file: {}", detail)};
+    }
+    // The rename reaches the disk before any save goes into the file under its new name.
+    fs::path folder = _path.parent_path();
+    if (folder.empty()) folder = ".";
+    if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        (void)fsync(fd);
+        ::close(fd);
+    }
+    return {};
+}
+
+bool Preferences::DecodeRow(StoredRow& row, std::string& key, Entry& entry) {
+    using Type = StoredColumn::Type;
     entry = Entry{};
-    const int64_t kind = sqlite3_column_int64(row, 1);
-    bool valid = sqlite3_column_type(row, 0) == SQLITE_TEXT;
+    bool valid = row[0].Kind == Type::Text && row[1].Kind == Type::Integer;
+    key = std::move(row[0].Bytes);
+    const int64_t kind = row[1].Integer;
     switch (kind) {
         case static_cast<int>(PreferenceKind::Int):
         case static_cast<int>(PreferenceKind::Int64):
             entry.Kind = static_cast<PreferenceKind>(kind);
-            entry.Int = sqlite3_column_int64(row, 2);
-            valid = valid && sqlite3_column_type(row, 2) == SQLITE_INTEGER &&
+            entry.Int = row[2].Integer;
+            valid = valid && row[2].Kind == Type::Integer &&
                     (entry.Kind == PreferenceKind::Int64 || (entry.Int >= std::numeric_limits<int32_t>::min() &&
                                                              entry.Int <= std::numeric_limits<int32_t>::max()));
             break;
         case static_cast<int>(PreferenceKind::Float):
             entry.Kind = PreferenceKind::Float;
             entry.Float = ReadFloat(row);
-            valid = valid && sqlite3_column_type(row, 3) != SQLITE_TEXT && sqlite3_column_type(row, 3) != SQLITE_BLOB;
+            valid = valid && row[3].Kind != Type::Text && row[3].Kind != Type::Blob;
             break;
         case static_cast<int>(PreferenceKind::String):
             entry.Kind = PreferenceKind::String;
-            entry.String = ColumnText(row, 4);
-            valid = valid && sqlite3_column_type(row, 4) == SQLITE_TEXT;
+            valid = valid && row[4].Kind == Type::Text;
+            entry.String = std::move(row[4].Bytes);
             break;
         default:
             valid = false;
@@ -527,7 +654,8 @@ Preferences::OpenResult Preferences::LoadRows() {
     Entry entry;
     while (rc == SQLITE_OK && (rc = sqlite3_step(row)) == SQLITE_ROW) {
         rc = SQLITE_OK;
-        if (!DecodeRow(row, key, entry)) {
+        StoredRow columns = ReadColumns(row);
+        if (!DecodeRow(columns, key, entry)) {
             Log::Warning(fmt::format("Ignored the preference entry {} in {}: its stored value does not match its kind.",
                                      key, _path.string()));
             continue;
@@ -546,37 +674,46 @@ Preferences::OpenResult Preferences::LoadRows() {
     return {};
 }
 
-// Reads the table in key order until the first damaged page, then backwards from the last key
-// until the damage again, so only the rows on damaged pages are lost. A row counts when it
-// decodes as a valid entry; a guarded stat's value that the damage garbled still fails its
-// tamper check when the stats load it.
+// Two readers, whose rows are merged by key. SQLite reads the table in key order until the
+// first damaged page, then backwards from the last key until the damage again; the page reader
+// (PageSalvage.h) then adds the rows it finds on every page that still reads cleanly, which
+// also brings back the rows of a file whose header or first page SQLite refuses. Where both
+// read a key, SQLite's row is kept. A row counts when it decodes as a valid entry; a guarded
+// stat's value that the damage garbled still fails its tamper check when the stats load it.
 std::vector<Preferences::Row> Preferences::SalvageRows(const fs::path& file) {
     std::vector<Row> rows;
+    std::unordered_set<std::string> seen;
+    const auto keep = [&](StoredRow& columns) {
+        std::string key;
+        Entry entry;
+        if (!DecodeRow(columns, key, entry) || seen.contains(key)) return false;
+        entry.Dirty = true;
+        seen.insert(key);
+        rows.emplace_back(std::move(key), std::move(entry));
+        return true;
+    };
     const CompanionGuard companions(file);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-        std::unordered_set<std::string> seen;
         bool complete = false;
         for (const char* order : {"ASC", "DESC"}) {
             if (complete) break;
             ScopedStatement select;
             const std::string sql = fmt::format("{} ORDER BY key {}", SqlSelectAll, order);
             int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &select.Statement, nullptr);
-            std::string key;
-            Entry entry;
             while (rc == SQLITE_OK && (rc = sqlite3_step(select.Statement)) == SQLITE_ROW) {
                 rc = SQLITE_OK;
-                if (!DecodeRow(select.Statement, key, entry)) continue;
-                if (seen.contains(key)) break;  // met the rows read the other way
-                entry.Dirty = true;
-                seen.insert(key);
-                rows.emplace_back(key, std::move(entry));
+                StoredRow columns = ReadColumns(select.Statement);
+                if (columns[0].Kind == StoredColumn::Type::Text && seen.contains(columns[0].Bytes))
+                    break;  // met the rows read the other way
+                keep(columns);
             }
             complete = rc == SQLITE_DONE;
         }
     }
     sqlite3_close_v2(db);
     companions.RemoveCreated();
+    for (StoredRow& columns : ReadRowsFromPages(file, WithSuffix(file, "-wal"))) keep(columns);
     return rows;
 }
 
@@ -590,7 +727,7 @@ void Preferences::AdoptSalvaged(std::vector<Row> rows) {
         ++_count;
         ++_dirtyCount;
     }
-    if (_db) Save();
+    if (_db) Commit();
 }
 
 // A store that cannot be written may still be readable: keep the player's values for this run.
@@ -639,7 +776,7 @@ void Preferences::CloseDatabase(bool checkpoint) noexcept {
 }
 
 void Preferences::Checkpoint() {
-    const int rc = sqlite3_wal_checkpoint_v2(_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         _checkpointWarned = false;
         return;
@@ -661,6 +798,30 @@ bool Preferences::Execute(sqlite3_stmt* statement) {
 }
 
 bool Preferences::Save() {
+    if (!_db) return false;
+    if (!HasUnsavedChanges()) return true;
+    if (Runtime::InFrame()) {
+        if (!_saveRequested) {
+            _saveRequested = true;
+            RequestedSaves().push_back(this);
+            Runtime::AddFrameEndHook(&Preferences::CommitRequestedSaves);
+        }
+        return true;
+    }
+    return Commit();
+}
+
+void Preferences::CommitRequestedSaves() noexcept {
+    std::vector<Preferences*>& stores = RequestedSaves();
+    // Index loop, cleared afterwards: the capacity stays, so a frame's saves allocate nothing.
+    for (size_t i = 0; i < stores.size(); ++i) {
+        stores[i]->_saveRequested = false;
+        if (stores[i]->_db && stores[i]->HasUnsavedChanges()) stores[i]->Commit();
+    }
+    stores.clear();
+}
+
+bool Preferences::Commit() {
     if (!_db) return false;
     if (!HasUnsavedChanges()) return true;
 
@@ -704,6 +865,7 @@ bool Preferences::Save() {
         return false;
     }
     _failedSaveDetail.clear();
+    ++_commitCount;
     std::erase_if(_entries, [](const auto& item) { return !item.second.Present; });
     for (auto& [key, entry] : _entries) entry.Dirty = false;
     _dirtyCount = 0;

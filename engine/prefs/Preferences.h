@@ -5,9 +5,15 @@
 // Reads and writes work on an in-memory table; Save() writes the keys changed or deleted
 // since the last save in one transaction and folds it into the main file at once, so a
 // process killed at any moment leaves every key at its old or its new value, and losing the
-// -wal file afterwards loses nothing. A store that cannot be written keeps working in memory
-// (Save() reports false); a corrupt file is moved aside and the values that still read back
-// cleanly are carried over into a fresh store.
+// -wal file afterwards loses nothing. A Save() asked for while a frame runs waits for that
+// frame's end, where every save the frame asked for goes to the file as one transaction: what
+// one frame changes (a level's coins, its level number, the SDK's record of it) is on disk
+// together or not at all, before the next frame starts. Outside a frame (start-up, quit, code
+// without a runtime) Save() writes at once. A store that cannot be written keeps working in memory
+// (Save() reports false). A corrupt file (also one shorter than a page: a new store appears
+// whole, renamed into place) is moved aside, and the values that still read back cleanly,
+// through SQLite or straight from its pages (PageSalvage.h), are carried over into a fresh
+// store.
 //
 // One process at a time: a store holds an exclusive lock on "<file>.lock" beside its file for
 // its whole life (the OS drops it when the process dies). A store opened while another
@@ -26,6 +32,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/prefs/PageSalvage.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -68,7 +76,11 @@ public:
     // False for an in-memory store and when the write failed (disk full, ...); the changes then
     // stay pending and the next Save() tries again. A failure is logged, but not again while
     // the following tries fail the same way. True on a file-backed store with nothing to write.
+    // While a frame runs, the write waits for the frame's end and Save() returns true once the
+    // store is file-backed; a failure at the frame's end is logged like any other.
     bool Save();
+    // Transactions this store has written to its file (diagnostics and tests).
+    [[nodiscard]] uint64_t CommitCount() const { return _commitCount; }
 
     [[nodiscard]] size_t Count() const { return _count; }
     // All keys, sorted.
@@ -117,14 +129,20 @@ private:
 
     void OpenStore();
     OpenResult TryOpenReadWrite();
+    OpenResult CreateStoreFile();
     OpenResult LoadRows();
     void LoadReadOnly();
     LockOutcome AcquireLock(std::string& detail);
     void ReleaseLock() noexcept;
     // Rows of a damaged store file that still read back cleanly.
     static std::vector<Row> SalvageRows(const std::filesystem::path& file);
-    static bool DecodeRow(sqlite3_stmt* row, std::string& key, Entry& entry);
+    // Moves the key and text out of `row`; false when its values do not match its kind.
+    static bool DecodeRow(StoredRow& row, std::string& key, Entry& entry);
     void AdoptSalvaged(std::vector<Row> rows);
+    // Writes the pending changes now, whether a frame runs or not.
+    bool Commit();
+    // Frame-end hook: commits the stores whose saves were asked for during the frame.
+    static void CommitRequestedSaves() noexcept;
     void Checkpoint();
     void CloseDatabase(bool checkpoint) noexcept;
     void FinalizeStatements() noexcept;
@@ -140,6 +158,8 @@ private:
     size_t _dirtyCount = 0;  // entries with Dirty set
     bool _clearAllPending = false;  // DeleteAll() not yet saved
     bool _checkpointWarned = false;  // a failed fold of the WAL is logged once until one succeeds
+    bool _saveRequested = false;  // Save() was asked for during the frame running now
+    uint64_t _commitCount = 0;
     std::string _failedSaveDetail;  // why the last save failed; empty after a successful one
 
     std::string _inUseBy;

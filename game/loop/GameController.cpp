@@ -107,6 +107,9 @@ void GameController::OnGameEnded(bool success) {
         const int32_t max = PlayerStats::GetMax<int32_t>(Models::StatKeys::PlayerLevel);
         data.SetPlayerLevel(level < max ? level + 1 : max);
     }
+    // The coins just paid and the level go to the store in this frame's transaction, with the
+    // SDK's record of the level and its level counter: a kill never keeps one without the other.
+    PlayerStats::SaveDirtyStats();
     if (InGameController* level = InGameController::Instance()) level->Dispose();
     if (auto* panels = CobaltNavigation::Nav::Panel()) panels->ChangePanel(GameContentTypes::LoadingPanel);
     LoadMiniGame();

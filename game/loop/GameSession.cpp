@@ -245,8 +245,8 @@ void GameSession::OnLevelCompleted(bool success) {
 
 void GameSession::OnGameEnded(bool success) {
     // Raised by the result panel once its reward is paid; the bootstrap's own handler (which
-    // raises the level number and loads the next level) runs after this one, so the count,
-    // the save and the stop are done after the frame.
+    // raises the level number, saves it with the coins and loads the next level) runs after
+    // this one, so the count, the results and the stop are done after the frame.
     ++_results.Levels;
     ++(success ? _results.Won : _results.Lost);
     _lastScore = 0;

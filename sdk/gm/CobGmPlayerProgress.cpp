@@ -73,7 +73,8 @@ CobGmPlayerProgress::~CobGmPlayerProgress() {
 
 bool CobGmPlayerProgress::GameStartTracked() const { return Preferences::Instance().GetInt(GameStartKey, 0) == 1; }
 
-// Saved at once, like the results: a kill must not restart the count or the start step.
+// Saved like the results, in the transaction of the frame that changed them (at once outside
+// a frame): a kill must not restart the count or the start step.
 void CobGmPlayerProgress::SetGameStartTracked(bool value) {
     Preferences::Instance().SetInt(GameStartKey, value ? 1 : 0);
     Preferences::Instance().Save();

@@ -1,4 +1,5 @@
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/prefs/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <optional>
 #include <iterator>
 #include <limits>
@@ -281,8 +285,12 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideAndEveryValueThatStillReadsBackIs
     ASSERT_GT(leaves.size(), 4u);
     fs::remove(store);
 
-    // Page 2 is the table's root: no row can be reached without it.
+    // Page 2 is the table's root: SQLite reaches no row without it, but the leaves still hold
+    // theirs; only the rows in the root's own cells are lost.
     std::string damagedRoot = validStore;
+    const size_t rootCells =
+        static_cast<unsigned char>(validStore[4096 + 3]) << 8 | static_cast<unsigned char>(validStore[4096 + 4]);
+    ASSERT_EQ(validStore[4096], 0x02) << "the root is an interior page";
     for (size_t i = 4096; i < 4096 + 64; ++i) damagedRoot[i] = static_cast<char>(0xA5);
     // One flipped bit: the page type of a leaf in the middle, or the offset of one of its cells.
     const auto [leaf, leafCells] = leaves[leaves.size() / 2];
@@ -302,9 +310,9 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideAndEveryValueThatStillReadsBackIs
     };
     const Case cases[] = {
         {"not a database", std::string(8192, 'g'), "", "file is not a database", 0},
-        {"not a database, with -wal and -shm", "SQLite format 2 and then garbage", std::string(1000, 'w'),
-         "file is not a database", 0},
-        {"damaged root page", damagedRoot, "", "", 0},
+        {"not a database, with -wal and -shm", "SQLite format 2 and then garbage" + std::string(4096, 'g'),
+         std::string(1000, 'w'), "file is not a database", 0},
+        {"damaged root page", damagedRoot, "", "", Rows - rootCells},
         {"a bit flipped in the type of one page", flippedPageType, "", "", Rows - leafCells},
         {"a bit flipped in the offset of one row", flippedCellOffset, "", "", Rows},
     };
@@ -361,6 +369,7 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideAndEveryValueThatStillReadsBackIs
             EXPECT_EQ(text, head + c.Detail + tail);
         }
         EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << "one line, however many pages are damaged: " << text;
         EXPECT_TRUE(text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
             << text;
 
@@ -369,6 +378,134 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideAndEveryValueThatStillReadsBackIs
         Preferences reopened(store);
         EXPECT_EQ(reopened.GetInt("fresh"), 1);
         EXPECT_EQ(reopened.Count(), c.Kept + 1);
+        EXPECT_TRUE(reopenLog.Entries().empty());
+    }
+}
+
+TEST_F(PreferencesTest, ATruncatedStoreOrADamagedHeaderIsDamageAndThePagesGiveBackWhatTheyHold) {
+    const fs::path store = _folder / "prefs.db";
+    // Every kind, enough rows for interior pages, a value that spills into overflow pages, and
+    // deleted keys whose pages went to the free list.
+    std::vector<Row> rows = SampleRows();
+    for (int i = 0; i < 300; ++i) rows.push_back({"row" + std::to_string(i), "value " + std::string(90, 'a' + i % 26)});
+    rows.push_back({"gmPlayerProgress", std::string(20000, 'p')});
+    {
+        Preferences prefs(store);
+        for (const Row& row : rows) Put(prefs, row);
+        for (int i = 0; i < 200; ++i) prefs.SetString("gone" + std::to_string(i), std::string(100, 'g'));
+        ASSERT_TRUE(prefs.Save());
+        for (int i = 0; i < 200; ++i) prefs.DeleteKey("gone" + std::to_string(i));
+        ASSERT_TRUE(prefs.Save());
+    }
+    const std::string valid = ReadFile(store);
+    ASSERT_EQ(valid.size() % 4096, 0u);
+    ASSERT_NE(valid.substr(32, 8), std::string(8, '\0')) << "the store has free pages";
+
+    // The last save committed to the -wal and not yet folded into the file (a kill right after it).
+    const fs::path withLog = _folder / "logged.db";
+    fs::copy_file(store, withLog);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(withLog.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; UPDATE prefs SET ivalue = 77 WHERE key = 'PlayerLevel'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(db);
+    }
+    const std::string loggedWal = ReadFile(withLog.string() + "-wal");
+    ASSERT_GT(loggedWal.size(), 32u);
+    std::string loggedMain = ReadFile(withLog);
+    loggedMain[0] ^= static_cast<char>(0xFF);
+    // Written by a tool that leaves deleted rows on its free pages: they must not come back.
+    const fs::path withStale = _folder / "stale.db";
+    fs::copy_file(store, withStale);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(withStale.c_str(), &db), SQLITE_OK);
+        std::string sql = "PRAGMA secure_delete=OFF; BEGIN;";
+        for (int i = 0; i < 200; ++i)
+            sql += "INSERT INTO prefs VALUES('stale" + std::to_string(i) + "', 3, NULL, NULL, '" +
+                   std::string(100, 's') + "');";
+        sql += "COMMIT; DELETE FROM prefs WHERE key LIKE 'stale%';";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::string staleMain = ReadFile(withStale);
+    ASSERT_NE(staleMain.find(std::string(100, 's')), std::string::npos) << "the free pages keep the deleted rows";
+    staleMain[0] ^= static_cast<char>(0xFF);
+
+    struct Case {
+        std::string Name;
+        std::string Main;
+        std::string Wal;  // empty: none
+        std::string Detail;  // the problem the message names; empty: SQLite's wording
+        bool Recovered;  // every value comes back (else none)
+    };
+    std::vector<Case> cases = {
+        {"truncated to 0 bytes", "", "", "the file is empty", false},
+        {"truncated to 1 byte", valid.substr(0, 1), "", "the file holds only 1 byte(s), less than a store's first page",
+         false},
+    };
+    const auto flipped = [&](size_t at) {
+        std::string bytes = valid;
+        bytes[at] ^= static_cast<char>(0xFF);
+        return bytes;
+    };
+    for (size_t at = 0; at < 16; ++at)
+        cases.push_back({"header byte " + std::to_string(at), flipped(at), "", "", true});
+    for (size_t at : {16, 17}) cases.push_back({"page size byte " + std::to_string(at), flipped(at), "", "", true});
+    std::string otherPageSize = valid;
+    otherPageSize[16] = 0x20;  // 8192, itself a valid size
+    cases.push_back({"page size 8192", otherPageSize, "", "", true});
+    for (size_t at = 28; at < 32; ++at)
+        cases.push_back({"page count byte " + std::to_string(at), flipped(at), "", "", true});
+    for (size_t at = 100; at < 108; ++at)
+        cases.push_back({"first page's b-tree header byte " + std::to_string(at), flipped(at), "", "", true});
+    cases.push_back({"header byte 0, the last save in the -wal", loggedMain, loggedWal, "", true});
+    cases.push_back({"header byte 0, deleted rows on the free pages", staleMain, "", "", true});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto& item : fs::directory_iterator(_folder))
+            if (item.path().filename().string().rfind("prefs.db", 0) == 0) fs::remove(item.path());
+        WriteFile(store, c.Main);
+        if (!c.Wal.empty()) WriteFile(store.string() + "-wal", c.Wal);
+
+        LogCapture log;
+        {
+            Preferences prefs(store);
+            EXPECT_TRUE(prefs.IsPersistent());
+            if (c.Recovered) {
+                EXPECT_EQ(prefs.Count(), rows.size());
+                for (const Row& row : rows) {
+                    if (row.Key == "PlayerLevel" && !c.Wal.empty())
+                        EXPECT_EQ(prefs.GetInt("PlayerLevel"), 77) << "the -wal's last save is read";
+                    else
+                        ExpectStored(prefs, row);
+                }
+            } else {
+                EXPECT_EQ(prefs.Count(), 0u);
+            }
+        }
+        const std::vector<fs::path> aside = AsideFiles();
+        ASSERT_FALSE(aside.empty()) << "a damaged store is moved aside, not written over";
+        EXPECT_EQ(ReadFile(aside[0]), c.Main) << "the damaged bytes are kept as they were";
+        ASSERT_EQ(log.Count(LogSeverity::Error), 1u);
+        const std::string text = log.Texts(LogSeverity::Error)[0];
+        EXPECT_EQ(text.rfind("The preference store " + store.string() + " is corrupt or unreadable (" + c.Detail, 0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find("It was moved aside to " + aside[0].string()), std::string::npos) << text;
+        const std::string kept = c.Recovered ? "the " + std::to_string(rows.size()) + " value(s) that read back cleanly"
+                                             : "no value could be read back, so the store starts empty";
+        EXPECT_NE(text.find(kept), std::string::npos) << text;
+
+        // What was kept is in the fresh store, which opens without a word.
+        LogCapture reopenLog;
+        Preferences reopened(store);
+        EXPECT_EQ(reopened.Count(), c.Recovered ? rows.size() : 0u);
         EXPECT_TRUE(reopenLog.Entries().empty());
     }
 }
@@ -447,6 +584,84 @@ TEST_F(PreferencesTest, UnwritableLocationKeepsWorkingInMemoryAndSaveReportsFals
               "error: Cannot write the preference store " + (readOnly / "existing.db").string() +
                   " (the file is read-only)" + fix("existing.db") + "persistent=0 coins=42 readback=3 save=0");
     EXPECT_EQ(FileNames(readOnly), (std::vector<std::string>{"existing.db", "existing.db.lock"}));
+}
+
+// The integer under `key` as another connection reads the file; -1 when absent.
+int64_t StoredInt(const fs::path& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    int64_t value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT ivalue FROM prefs WHERE key = ?1", -1, &select, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(select) == SQLITE_ROW) value = sqlite3_column_int64(select, 0);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return value;
+}
+
+// Runs a function in the after-update step of each frame.
+class FrameWork : public Engine::FrameSystem {
+public:
+    std::function<void()> Work;
+    void AfterUpdate(float) override {
+        if (Work) Work();
+    }
+};
+
+TEST_F(PreferencesTest, TheSavesAskedForDuringAFrameAreOneCommitAtItsEndAndOutsideAFrameSaveWritesAtOnce) {
+    const fs::path store = _folder / "prefs.db";
+    Engine::Runtime runtime;
+    FrameWork work;
+    runtime.AddSystem(work);
+    Preferences prefs(store);
+    prefs.SetInt("coins", 1);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(StoredInt(store, "coins"), 1) << "outside a frame the save is written at once";
+    const uint64_t before = prefs.CommitCount();
+
+    // A level end: the SDK's record and counter, then the game's coins and level, each saved.
+    std::vector<int64_t> seenDuringTheFrame;
+    work.Work = [&] {
+        for (const char* key : {"record", "counter", "coins", "level"}) {
+            prefs.SetInt(key, 2);
+            EXPECT_TRUE(prefs.Save());
+            seenDuringTheFrame.push_back(StoredInt(store, "coins"));
+        }
+        EXPECT_TRUE(prefs.HasUnsavedChanges());
+    };
+    runtime.Frame(1.0f / 60.0f);
+    EXPECT_EQ(seenDuringTheFrame, (std::vector<int64_t>{1, 1, 1, 1})) << "nothing is written during the frame";
+    EXPECT_EQ(prefs.CommitCount(), before + 1) << "one transaction for the frame's four saves";
+    EXPECT_FALSE(prefs.HasUnsavedChanges());
+    for (const char* key : {"record", "counter", "coins", "level"}) EXPECT_EQ(StoredInt(store, key), 2) << key;
+
+    // A frame without a save writes nothing.
+    work.Work = [&] { prefs.SetInt("coins", 3); };
+    runtime.Frame(1.0f / 60.0f);
+    EXPECT_EQ(prefs.CommitCount(), before + 1);
+    EXPECT_EQ(StoredInt(store, "coins"), 2);
+
+    // A frame left by an exception still commits what it asked to save.
+    work.Work = [&] {
+        prefs.Save();
+        throw std::runtime_error("a component failed");
+    };
+    EXPECT_THROW(runtime.Frame(1.0f / 60.0f), std::runtime_error);
+    EXPECT_EQ(StoredInt(store, "coins"), 3);
+
+    // A store closed during the frame that asked for its save writes it as it closes.
+    const fs::path other = _folder / "other.db";
+    auto closing = std::make_unique<Preferences>(other);
+    work.Work = [&] {
+        closing->SetInt("coins", 4);
+        closing->Save();
+        closing.reset();
+        work.Work = nullptr;
+    };
+    runtime.Frame(1.0f / 60.0f);
+    EXPECT_EQ(StoredInt(other, "coins"), 4);
 }
 
 TEST_F(PreferencesTest, ProcessWideInstanceOpensReplacesAndSavesOnClose) {
