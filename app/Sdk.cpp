@@ -5,7 +5,9 @@
 #include <limits>
 #include <string_view>
 
+#include "app/CommandLine.h"
 #include "engine/assets/Resources.h"
+#include "engine/core/Excerpt.h"
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
 #include "game/loop/GameSession.h"
@@ -60,6 +62,11 @@ bool LoadSdkConfig(SdkConfig& config, std::string& error) {
     if (!secretKey) return false;
     const auto* trackerUrl = field("trackerUrl", isText, "the tracker's base URL, a text");
     if (!trackerUrl) return false;
+    if (const std::string why = TrackerUrlProblem(trackerUrl->get<std::string>()); !why.empty()) {
+        error = "the SDK config " + file + " needs \"trackerUrl\": an http:// or https:// base URL, not " +
+                Engine::QuotedExcerpt(trackerUrl->get<std::string>()) + ": " + why + fix;
+        return false;
+    }
     const auto* settings =
         field("gameSettings", [](const nlohmann::json& v) { return v.is_object(); }, "an object of SDK switches");
     if (!settings) return false;

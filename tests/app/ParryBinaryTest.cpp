@@ -306,6 +306,9 @@ TEST_F(ParryBinaryTest, BrokenContentStopsTheGameAtLoadNamingTheFile) {
              const std::string layer = "\"layer\": \"Character\",";
              text.insert(text.find(layer), layer + " ");
          }},
+        // The SDK's default tracker is held to the rules of --tracker.
+        {"Config/Sdk.json", [](json& d) { d["trackerUrl"] = "http:// 127.0.0.1"; },
+         "needs \"trackerUrl\": an http:// or https:// base URL, not \"http:// 127.0.0.1\""},
         // A component type far too long to quote, with a terminal escape in it: quoted once, short.
         {"Characters/Enemy.json", [](json& d) { d["components"][0]["type"] = "\x1b[31m" + std::string(5 << 20, 'T'); },
          "Enemy: unknown component type \"\\x1b[31mTTTT"},
