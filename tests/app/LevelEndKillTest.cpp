@@ -18,6 +18,7 @@
 #include "engine/prefs/Preferences.h"
 #include "sdk/stats/TamperGuard.h"
 #include "tests/helpers/ChildProcess.h"
+#include "tests/helpers/TestFolder.h"
 
 namespace fs = std::filesystem;
 using Engine::Preferences;
@@ -51,16 +52,9 @@ std::vector<State> LevelEnds(const std::string& out) {
 
 TEST(LevelEndKill, AKillAtAnyMomentOfALevelEndLeavesTheGameAndTheSdkAgreeing) {
     ASSERT_TRUE(fs::exists(GameProgram())) << "game not built: " << GameProgram();
-    char pattern[] = "/tmp/parry-level-kill-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
-    struct RemoveOnExit {
-        fs::path Folder;
-        ~RemoveOnExit() {
-            std::error_code ec;
-            fs::remove_all(Folder, ec);
-        }
-    } removeOnExit{folder};
+    const TestHelpers::TempFolder temp("/tmp/parry-level-kill-XXXXXX");
+    ASSERT_FALSE(temp.Path().empty());
+    const fs::path folder = temp.Path();
     const fs::path data = folder / "data";
 
     // Microseconds from the result panel's line to the kill. The level end's saves (the SDK's

@@ -3,6 +3,7 @@
 // test so that parallel runs never share one; emptied first, not created.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,5 +18,24 @@ inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
     std::filesystem::remove_all(dir);
     return dir;
 }
+
+// A fresh folder made with mkdtemp from `pattern` ("/tmp/parry-x-XXXXXX"), removed with all it
+// holds when the object goes. Path() is empty when it could not be made.
+class TempFolder {
+public:
+    explicit TempFolder(std::string pattern) {
+        if (mkdtemp(pattern.data())) _path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!_path.empty()) std::filesystem::remove_all(_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
 
 }  // namespace TestHelpers

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/Preferences.h"
+#include "tests/helpers/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -70,17 +71,10 @@ TEST(PreferencesCrash, KillDuringSavesLeavesEveryKeyAtOneGeneration) {
     const fs::path helper = fs::path(PARRY_TEST_HELPERS_DIR) / "prefs_crash_writer";
     ASSERT_TRUE(fs::exists(helper)) << "helper not built: " << helper;
 
-    char pattern[] = "/tmp/parry-prefs-crash-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
+    const TestHelpers::TempFolder temp("/tmp/parry-prefs-crash-XXXXXX");
+    ASSERT_FALSE(temp.Path().empty());
+    const fs::path folder = temp.Path();
     const fs::path store = folder / "prefs.db";
-    struct RemoveOnExit {
-        fs::path Folder;
-        ~RemoveOnExit() {
-            std::error_code ec;
-            fs::remove_all(Folder, ec);
-        }
-    } removeOnExit{folder};
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
