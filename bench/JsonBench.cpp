@@ -6,11 +6,18 @@
 // Cobalt rows also carry "x_rapidjson" and "x_nlohmann": how many times faster than that parser
 // ours ran on the same text, the peer measured right after our own loop so that both run under
 // the same load of the shared machine.
+//
+// The documents are the shared benchmark data beside the project (PARRY_BENCH_DATA=DIR names
+// another folder). A checkout without them parses a generated stand-in of the same size instead,
+// labelled so, so that the group still runs (the tests run every benchmark once); its figures
+// are not the documents' figures.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -23,14 +30,44 @@
 
 namespace {
 
-const std::string& Document(const std::string& name) {
-    static std::map<std::string, std::string> documents;
+std::string DataFolder() {
+    const char* folder = std::getenv("PARRY_BENCH_DATA");
+    return folder && *folder ? folder : PARRY_BENCH_DATA_DIR;
+}
+
+// Records of strings (with escapes), integers, decimals, booleans, nulls and nested lists, up to
+// about `bytes`: what a stand-in for a missing document parses.
+std::string StandIn(size_t bytes) {
+    std::string text = "[";
+    for (int i = 0; text.size() < bytes; ++i) {
+        if (i > 0) text += ',';
+        text += "{\"id\":" + std::to_string(1000003LL * i) + ",\"name\":\"user " + std::to_string(i) +
+                "\",\"text\":\"a post with \\\"quotes\\\" and \\u00e9, number " + std::to_string(i) +
+                "\",\"score\":" + std::to_string(i * 0.125) + ",\"tags\":[\"a\",\"b\",[" + std::to_string(i % 7) +
+                "]],\"ok\":" + (i % 2 ? "true" : "false") + ",\"none\":null}";
+    }
+    return text + "]";
+}
+
+struct BenchDocument {
+    std::string Text;
+    bool StandIn = false;
+};
+
+const BenchDocument& Document(const std::string& name) {
+    static std::map<std::string, BenchDocument> documents;
     auto it = documents.find(name);
     if (it == documents.end()) {
-        std::ifstream file(std::string(PARRY_BENCH_DATA_DIR) + "/" + name, std::ios::binary);
+        const std::string path = DataFolder() + "/" + name;
+        std::ifstream file(path, std::ios::binary);
         std::stringstream text;
         text << file.rdbuf();
-        it = documents.emplace(name, text.str()).first;
+        BenchDocument document{text.str()};
+        if (document.Text.empty()) {
+            std::fprintf(stderr, "JsonRead: %s is missing; parsing a generated stand-in instead\n", path.c_str());
+            document = {StandIn(name == "twitter.json" ? 631515 : 1727204), true};
+        }
+        it = documents.emplace(name, std::move(document)).first;
     }
     return it->second;
 }
@@ -61,18 +98,15 @@ double SecondsPerParse(const std::string& text, Parse parse, int rounds) {
     return elapsed.count() / rounds;
 }
 
-const std::string* DocumentOrSkip(benchmark::State& state, const std::string& name) {
-    const std::string& text = Document(name);
-    if (text.empty()) {
-        state.SkipWithError(("missing benchmark document " + name + " in " PARRY_BENCH_DATA_DIR).c_str());
-        return nullptr;
-    }
-    return &text;
+// The document's text; a stand-in is labelled as one.
+const std::string& DocumentFor(benchmark::State& state, const std::string& name) {
+    const BenchDocument& document = Document(name);
+    if (document.StandIn) state.SetLabel("generated stand-in: " + name + " not found");
+    return document.Text;
 }
 
 void CobaltRead(benchmark::State& state, const std::string& name) {
-    const std::string* text = DocumentOrSkip(state, name);
-    if (!text) return;
+    const std::string* text = &DocumentFor(state, name);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) ParseCobalt(*text);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -83,8 +117,7 @@ void CobaltRead(benchmark::State& state, const std::string& name) {
 }
 
 void RapidJsonRead(benchmark::State& state, const std::string& name) {
-    const std::string* text = DocumentOrSkip(state, name);
-    if (!text) return;
+    const std::string* text = &DocumentFor(state, name);
     {
         rapidjson::Document check;
         check.Parse(text->c_str());
@@ -98,8 +131,7 @@ void RapidJsonRead(benchmark::State& state, const std::string& name) {
 }
 
 void NlohmannRead(benchmark::State& state, const std::string& name) {
-    const std::string* text = DocumentOrSkip(state, name);
-    if (!text) return;
+    const std::string* text = &DocumentFor(state, name);
     for (auto _ : state) ParseNlohmann(*text);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
