@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test bench clang clean
+.PHONY: deps build run test bench clang fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -65,5 +65,14 @@ clang:
 	CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARRY_TESTS=ON -DPARRY_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build-clang -j $(JOBS)
 
+# Every fuzz target of fuzz/ (libFuzzer, ASan, UBSan) for FUZZ_SECONDS each, from a scratch copy
+# of its seed corpus: one line per target; any crash fails with the reproducer's path.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash scripts/install-deps.sh clang
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARRY_FUZZ=ON -DPARRY_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS) --target parry_fuzz
+	@bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-test build-clang
+	rm -rf build build-test build-clang build-fuzz

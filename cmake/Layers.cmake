@@ -14,6 +14,10 @@
 # folder above it. "sdk" and "game" stand for every package in that folder. A new package needs
 # a line here, in its place in the order: code in an undeclared folder is not built and the check
 # says so.
+#
+# tests/, bench/ and fuzz/ (the libFuzzer targets of PARRY_FUZZ) are no packages: they stand
+# above the whole tree, may include any package and are neither built into a library nor
+# checked here.
 set(PARRY_PACKAGES)
 macro(parry_package name)
   list(APPEND PARRY_PACKAGES ${name})

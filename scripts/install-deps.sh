@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with, only those that are missing.
-# `install-deps.sh clang` adds the compiler of `make clang`.
+# `install-deps.sh clang` adds the compiler of `make clang` and `make fuzz` (with libFuzzer and
+# the sanitizer runtimes).
 # Safe to run again: with everything present it only checks and exits.
 set -euo pipefail
 
@@ -21,7 +22,7 @@ packages=(
 # Optional groups, named as arguments: "clang" for `make clang` (Debian 12's clang 14 over libstdc++ 12).
 for group in "$@"; do
   case "$group" in
-    clang) packages+=(clang) ;;
+    clang) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "error: unknown package group \"$group\" (known: clang)" >&2; exit 2 ;;
   esac
 done
