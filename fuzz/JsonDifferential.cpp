@@ -2,7 +2,8 @@
 // text as strict JSON, our lenient reader must read the same tree: the same kinds, strings and
 // member order, numbers equal wherever both read them exactly, and a later duplicate key
 // replacing the value at the first one's place (nlohmann's ordered_json does the same). Texts the
-// rules treat differently are skipped: deeper than Json::MaxDepth, integers beyond 64 bits
+// rules treat differently are skipped: any holding a NUL byte (nlohmann ends the text there,
+// ours reads on), deeper than Json::MaxDepth, integers beyond 64 bits
 // (ours reads 0), doubles beyond the double range (nlohmann reads infinity, ours 0), and numbers
 // with an exponent but no full stop (ours reads them as integers, or 0 when not whole).
 #include <cmath>
@@ -121,6 +122,7 @@ int Depth(const Ordered& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (text.find('\0') != std::string_view::npos) return 0;
     const Ordered theirs = Ordered::parse(text.begin(), text.end(), nullptr, false);
     if (theirs.is_discarded() || HasIntegerWithExponent(text)) return 0;
     JsonValue ours;
