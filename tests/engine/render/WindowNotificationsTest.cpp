@@ -16,6 +16,14 @@
 
 namespace {
 
+// Queues a window event as the desktop would send it.
+void PushWindowEvent(Uint8 kind) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = kind;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
 using Engine::Application;
 
 TEST(WindowNotifications, MinimiseRestoreAndFocusBecomePauseAndFocus) {
@@ -34,30 +42,20 @@ TEST(WindowNotifications, MinimiseRestoreAndFocusBecomePauseAndFocus) {
     std::vector<std::string> seen;
     auto pause = Application::PauseChanged.Subscribe([&](bool paused) { seen.push_back(paused ? "pause" : "resume"); });
     auto focus = Application::FocusChanged.Subscribe([&](bool has) { seen.push_back(has ? "focus" : "no focus"); });
-    const auto push = [](Uint8 kind) {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = kind;
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    };
     for (Uint8 kind : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MINIMIZED,
                        SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED})
-        push(kind);
+        PushWindowEvent(kind);
     EXPECT_TRUE(window->PollEvents());
     EXPECT_EQ(seen, (std::vector<std::string>{"no focus", "pause", "resume", "focus"}))
         << "a repeated minimise or restore is one change";
 
-    push(SDL_WINDOWEVENT_CLOSE);
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     EXPECT_FALSE(window->PollEvents());
     EXPECT_TRUE(window->CloseRequested());
     pause.Reset();
     focus.Reset();
     Application::Reset();
 }
-
-}  // namespace
-
-namespace {
 
 TEST(WindowNotifications, AMinimisedOrHiddenWindowPausesAndTheFirstFrameAfterCarriesNoPausedTime) {
     Engine::Runtime runtime;  // sets no target frame rate: the window's default, 60
@@ -78,12 +76,6 @@ TEST(WindowNotifications, AMinimisedOrHiddenWindowPausesAndTheFirstFrameAfterCar
 
     std::vector<std::string> seen;
     auto pause = Application::PauseChanged.Subscribe([&](bool paused) { seen.push_back(paused ? "pause" : "resume"); });
-    const auto push = [](Uint8 kind) {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = kind;
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    };
     // Minimised, then also hidden, then restored while still hidden, then shown.
     const struct {
         Uint8 Event;
@@ -92,7 +84,7 @@ TEST(WindowNotifications, AMinimisedOrHiddenWindowPausesAndTheFirstFrameAfterCar
                  {SDL_WINDOWEVENT_SHOWN, false},    {SDL_WINDOWEVENT_HIDDEN, true}, {SDL_WINDOWEVENT_SHOWN, false}};
     for (const auto& step : steps) {
         SCOPED_TRACE(static_cast<int>(step.Event));
-        push(step.Event);
+        PushWindowEvent(step.Event);
         window->WaitForEvents(10'000);  // an event is pending: returns at once
         EXPECT_TRUE(window->PollEvents());
         EXPECT_EQ(window->Paused(), step.Paused);
