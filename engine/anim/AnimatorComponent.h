@@ -33,6 +33,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/Rig.h"
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
@@ -41,9 +42,6 @@ namespace Engine {
 
 class AnimationSystem;
 class GameObject;
-template <class T>
-class FieldBinder;
-
 class AnimatorComponent : public Component {
 public:
     AnimatorComponent() = default;

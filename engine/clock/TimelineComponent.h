@@ -2,13 +2,9 @@
 // An object's own clock as a component: a timeline under a global clock ("Root" by default).
 // Animators on the same object run at frame time x this timeline's scale.
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/clock/Timeline.h"
 #include "engine/core/Component.h"
-
-namespace Engine {
-template <class T>
-class FieldBinder;
-}
 
 namespace Engine::Clock {
 

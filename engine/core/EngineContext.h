@@ -11,6 +11,7 @@
 #include "engine/clock/GlobalClock.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Random.h"
+#include "engine/core/ServiceSlots.h"
 #include "engine/core/Time.h"
 #include "engine/debugdraw/DebugDraw.h"
 #include "engine/graphics/RenderSettings.h"
@@ -43,6 +44,10 @@ struct EngineContext {
     std::vector<ParticleEffect*> ActiveEffects;
     // Seeds the effects whose settings give seed 0, so each run of a runtime draws the same ones.
     Random ParticleSeeds{0xE77EC7u};
+
+    // The state of services that register their own (see ServiceSlots); last, so it goes first
+    // and its services may still use the state above while they leave.
+    ServiceSlots Services;
 };
 
 }  // namespace Engine

@@ -24,6 +24,8 @@ Runtime::~Runtime() {
         CurrentScope current(*this);
         _scene.Clear();
         _routines.Clear();
+        // Services leave while this runtime is still current, after every component that used them.
+        _context->Services.Clear();
     }
     for (FrameSystem* system : _systems) system->_runtime = nullptr;
     std::erase(s_live, this);

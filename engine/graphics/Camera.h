@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 
@@ -19,9 +20,6 @@ struct Ray {
     Vector3 Origin{0.0f};
     Vector3 Direction{0.0f, 0.0f, 1.0f};  // unit length
 };
-
-template <class T>
-class FieldBinder;
 
 class Camera : public Component {
 public:

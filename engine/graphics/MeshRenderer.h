@@ -14,15 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 
 namespace Engine {
-
-template <class T>
-class FieldBinder;
 
 class RendererComponent : public Component {
 public:

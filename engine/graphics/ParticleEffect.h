@@ -20,6 +20,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/core/Random.h"
@@ -36,9 +37,6 @@ enum class ParticleBlend {
     Alpha,  // colour over what is behind (blood, confetti)
     Additive,  // light added to what is behind (sparks, flashes)
 };
-
-template <class T>
-class FieldBinder;
 
 struct ParticleSettings {
     // Their template fields (see GraphicsTemplates.h), read by ParticleSettingsFromJson and

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
@@ -47,9 +48,6 @@ class Collider;
 class GameObject;
 class PhysicsSystem;
 class Rigidbody;
-template <class T>
-class FieldBinder;
-
 // A registered collider in its PhysicsSystem (the system's own bookkeeping).
 using ColliderId = SlotId<struct ColliderTag>;
 

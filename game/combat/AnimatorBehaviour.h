@@ -10,6 +10,7 @@
 
 #include "engine/anim/ClipEventHandler.h"
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
@@ -18,8 +19,6 @@
 
 namespace Engine {
 class AnimatorComponent;
-template <class T>
-class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Behaviours {

@@ -3,6 +3,7 @@
 // and every enemy derive from it. Companion components on the same object: AnimatorBehaviour,
 // RagdollBehaviour and the fighter's own timeline (its clock, slowed during an enemy attack).
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/clock/TimelineComponent.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -13,8 +14,6 @@
 namespace Engine {
 class GameObject;
 class Transform;
-template <class T>
-class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Behaviours {

@@ -10,14 +10,10 @@
 #include <deque>
 #include <memory>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/events/Event.h"
 #include "game/combat/Combat.h"
-
-namespace Engine {
-template <class T>
-class FieldBinder;
-}
 
 namespace Game::Scripts::Behaviours {
 

@@ -4,15 +4,11 @@
 
 #include <memory>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Object.h"
 #include "engine/events/Subscription.h"
 #include "game/combat/CharacterBehaviour.h"
 #include "game/combat/Combat.h"
-
-namespace Engine {
-template <class T>
-class FieldBinder;
-}
 
 namespace Game::Scripts::Behaviours {
 

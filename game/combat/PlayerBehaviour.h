@@ -5,14 +5,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/events/Event.h"
 #include "game/combat/CharacterBehaviour.h"
 #include "game/combat/Combat.h"
 
 namespace Engine {
 struct ContactInfo;
-template <class T>
-class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Behaviours {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
@@ -11,8 +12,6 @@
 namespace Engine {
 class AnimatorComponent;
 class Rigidbody;
-template <class T>
-class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Behaviours {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
@@ -16,8 +17,6 @@ namespace Engine {
 class Collider;
 class Transform;
 struct ContactInfo;
-template <class T>
-class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Behaviours {

@@ -3,17 +3,13 @@
 
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
 #include "engine/routines/Routine.h"
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/graphics/ParticleEffect.h"
-
-namespace Engine {
-template <class T>
-class FieldBinder;
-}
 
 namespace Game::Scripts::Behaviours {
 

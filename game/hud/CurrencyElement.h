@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
@@ -18,8 +19,6 @@
 
 namespace Engine {
 class TweenSystem;
-template <class T>
-class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Views {

@@ -3,15 +3,11 @@
 
 #include <string>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/ui/Text.h"
-
-namespace Engine {
-template <class T>
-class FieldBinder;
-}
 
 namespace Game::Scripts::Views {
 

@@ -5,16 +5,12 @@
 
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/ui/Image.h"
 #include "game/combat/CombatDirection.h"
-
-namespace Engine {
-template <class T>
-class FieldBinder;
-}
 
 namespace Game::Scripts::Views {
 

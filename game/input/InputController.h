@@ -3,14 +3,10 @@
 // release and tap. Presses that begin over the user interface are not reported as presses;
 // their releases still are. Positions are screen pixels (x right, y up, z = 0).
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/events/Event.h"
-
-namespace Engine {
-template <class T>
-class FieldBinder;
-}
 
 namespace Game::Scripts::Controllers {
 

@@ -6,13 +6,12 @@
 
 #include <functional>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 
 namespace Engine {
-template <class T>
-class FieldBinder;
 class TweenSystem;
 namespace UI {
 class Image;

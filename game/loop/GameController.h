@@ -8,14 +8,10 @@
 
 #include <functional>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/events/Event.h"
 #include "engine/events/Subscription.h"
 #include "sdk/utils/SingletonBehaviour.h"
-
-namespace Engine {
-template <class T>
-class FieldBinder;
-}
 
 namespace Game::Scripts::Controllers {
 

@@ -8,16 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
 #include "engine/events/Subscription.h"
 #include "engine/routines/Routine.h"
 #include "sdk/utils/SingletonBehaviour.h"
-
-namespace Engine {
-template <class T>
-class FieldBinder;
-}
 
 namespace Game::Scripts::Controllers {
 

@@ -8,14 +8,13 @@
 #include <functional>
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 
 namespace Engine {
-template <class T>
-class FieldBinder;
 class TweenSystem;
 }  // namespace Engine
 

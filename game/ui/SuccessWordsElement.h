@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/tween/TweenDef.h"
 
 namespace Engine {
-template <class T>
-class FieldBinder;
 namespace UI {
 class Text;
 }

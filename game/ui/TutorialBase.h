@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/ui/RectTransform.h"
@@ -15,8 +16,6 @@
 
 namespace Engine {
 class TweenSystem;
-template <class T>
-class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Views {

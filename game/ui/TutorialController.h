@@ -7,15 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Object.h"
 #include "game/ui/TutorialBase.h"
 #include "sdk/utils/SerializableDictionary.h"
 #include "sdk/utils/SingletonBehaviour.h"
-
-namespace Engine {
-template <class T>
-class FieldBinder;
-}
 
 namespace Game::Scripts::Views {
 

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
@@ -21,8 +22,6 @@
 
 namespace Engine {
 class Camera;
-template <class T>
-class FieldBinder;
 }  // namespace Engine
 
 namespace Game::Scripts::Helpers {

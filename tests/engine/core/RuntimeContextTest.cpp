@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/ObjectTemplate.h"
@@ -156,4 +158,45 @@ TEST(RuntimeContext, TemplatesUseTheComponentTypesOfTheRuntimeTheyAreBuiltIn) {
     ASSERT_NE(built, nullptr) << error;
     EXPECT_EQ(&built->OwningScene(), &first.GetScene());
     EXPECT_NE(built->GetComponent<Probe>(), nullptr);
+}
+
+namespace {
+
+// A service state that records when it goes and what it still saw of an earlier one.
+struct EarlierState {
+    int Value = 0;
+    std::vector<std::string>* Gone = nullptr;
+    ~EarlierState() {
+        if (Gone) Gone->push_back("earlier");
+    }
+};
+struct LaterState {
+    std::vector<std::string>* Gone = nullptr;
+    ~LaterState() {
+        if (!Gone) return;
+        EarlierState* earlier = Runtime::Current().Context().Services.Find<EarlierState>();
+        Gone->push_back("later saw " + (earlier ? std::to_string(earlier->Value) : std::string("nothing")));
+    }
+};
+
+}  // namespace
+
+TEST(RuntimeContext, ServiceStateIsPerRuntimeFreshAndGoesInReverseOrder) {
+    std::vector<std::string> gone;
+    {
+        Runtime first;
+        ServiceSlots& slots = first.Context().Services;
+        EXPECT_EQ(slots.Find<EarlierState>(), nullptr);
+        slots.Get<EarlierState>().Value = 7;
+        slots.Get<EarlierState>().Gone = &gone;
+        slots.Get<LaterState>().Gone = &gone;
+        EXPECT_EQ(&slots.Get<EarlierState>(), slots.Find<EarlierState>());
+        {
+            Runtime second;
+            EXPECT_EQ(second.Context().Services.Find<EarlierState>(), nullptr);
+            EXPECT_EQ(second.Context().Services.Get<EarlierState>().Value, 0);
+        }
+        EXPECT_EQ(first.Context().Services.Get<EarlierState>().Value, 7);
+    }
+    EXPECT_EQ(gone, (std::vector<std::string>{"later saw 7", "earlier"}));
 }
