@@ -8,12 +8,11 @@
 #include "engine/core/Excerpt.h"
 #include "engine/core/Format.h"
 #include "engine/device/Application.h"
-#include "engine/net/HttpClient.h"
-#include "sdk/gm/CobGmHelper.h"
 #include "sdk/gm/CobGmPlayerProgress.h"
 #include "sdk/gm/CobGmReporting.h"
 #include "sdk/gm/CobGmLiveTune.h"
 #include "sdk/gm/CobGmRemoteSettings.h"
+#include "sdk/gm/TrackerRequest.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DateTimeExtensions.h"
 #include "sdk/utils/DoAfterReady.h"
@@ -135,18 +134,15 @@ Engine::Routine CobGm::InitializeRoutine() {
         SetStatus(InitializationStatus::RetryingToSolveConnectionProblems);
         timeout = RetryTimeoutSeconds;
     }
-    Engine::HttpRequest request = Engine::HttpClient::Default().Post(
-        fmt::format("{}/initialize", CobGmTrackerUrl), form,
-        {.TimeoutSeconds = timeout, .ChunkedTransfer = false, .Expect100Continue = false});
-    co_yield Engine::Wait::Until([&request] { return request.IsDone(); });
+    TrackerAnswer answer;
+    co_yield TrackerRequest::Exchange(
+        {.Path = "initialize", .TimeoutSeconds = timeout, .Envelope = EnvelopeCheck::WhenOk}, form, answer);
     if (generation != State().Generation) co_return;
 
     Log().Debug("Received initialization response.");
-    const Engine::HttpResponse& response = request.Response();
-    bool accepted = false;
-    if (response.StatusCode == 200) {
-        accepted = CobGmHelper::GetServerResult(response.Body, State().Parameters) && ReadResponse(sendsAdvertisingId);
-    }
+    const Engine::HttpResponse& response = answer.Response();
+    if (response.StatusCode == 200) State().Parameters = std::move(answer.Envelope);
+    const bool accepted = answer.Accepted() && ReadResponse(sendsAdvertisingId);
     if (accepted) {
         Initialized.Raise(ParametersObject(), State().Settings);
         SetStatus(InitializationStatus::Initialized);
@@ -210,7 +206,7 @@ bool CobGm::ReadResponse(bool sentAdvertisingId) {
 void CobGm::OnInitializationFailed() {
     State().FailedOnce = true;
     const uint64_t generation = State().Generation;
-    CobaltCoroutine::CoroutineController::DoAfterWallTime(RetryIntervalInSeconds, [generation] {
+    TrackerRequest::RetryLater([generation] {
         if (generation == State().Generation) Initialize(State().Config);
     });
     SetStatus(InitializationStatus::Failed);

@@ -40,7 +40,7 @@ class CobGmRemoteSettings;
 class CobGm {
 public:
     static constexpr double ClientApiVersion = 1.0;
-    static constexpr float RetryIntervalInSeconds = 10.0f;
+    static constexpr float RetryIntervalInSeconds = 10.0f;  // TrackerRequest::RetrySeconds
     static constexpr double FirstAttemptTimeoutSeconds = 5.0;
     static constexpr double RetryTimeoutSeconds = 10.0;
     static constexpr std::string_view GameSettingsKey = "gameSettings";

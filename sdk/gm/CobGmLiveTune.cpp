@@ -14,10 +14,9 @@
 #include "engine/core/Excerpt.h"
 #include "engine/core/Format.h"
 #include "engine/graphics/ScreenInfo.h"
-#include "engine/net/HttpClient.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/CobGm.h"
-#include "sdk/gm/CobGmHelper.h"
+#include "sdk/gm/TrackerRequest.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/InternetConnectionController.h"
 
@@ -346,19 +345,16 @@ Engine::Routine CobGmLiveTune::PerformanceReportRoutine(int qualitySetting, int 
         .AddField("qualitySetting", int64_t{qualitySetting})
         .AddField("initialFps", int64_t{initialFps})
         .AddField("finalFps", int64_t{finalFps});
-    Engine::HttpRequest request = Engine::HttpClient::Default().Post(
-        fmt::format("{}/performance", CobGm::CobGmTrackerUrl), form,
-        {.TimeoutSeconds = 0.0, .ChunkedTransfer = false, .Expect100Continue = false});
-    co_yield Engine::Wait::Until([&request] { return request.IsDone(); });
+    TrackerAnswer answer;
+    co_yield TrackerRequest::Exchange({.Path = "performance", .Envelope = EnvelopeCheck::WhenOk}, form, answer);
 
-    const Engine::HttpResponse& response = request.Response();
-    if (response.StatusCode != 200) {
+    const Engine::HttpResponse& response = answer.Response();
+    if (!answer.Ok()) {
         Log().Error(fmt::format("Performance report REJECTED! responseCode: {} errorCode: {}", response.StatusCode,
                                 Engine::Excerpt(response.Body)));
         co_return;
     }
-    JsonValue result;
-    if (CobGmHelper::GetServerResult(response.Body, result)) Log().Info("Performance report is sent!");
+    if (answer.EnvelopeAccepted) Log().Info("Performance report is sent!");
 }
 
 void CobGmLiveTune::RecordSample(int qualitySetting, float averageFps) {

@@ -5,11 +5,10 @@
 #include <utility>
 
 #include "engine/core/Excerpt.h"
-#include "engine/net/HttpClient.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmControllerBase.h"
-#include "sdk/gm/CobGmHelper.h"
+#include "sdk/gm/TrackerRequest.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DoAfterReady.h"
 
@@ -274,24 +273,23 @@ Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
 
     Engine::HttpForm form = CobGm::CreateRequest();
     form.AddField("playerId", CobGm::PlayerId()).AddField("progress", progress);
-    Engine::HttpRequest request = Engine::HttpClient::Default().Post(
-        fmt::format("{0}/updatePlayerProgress", CobGm::CobGmTrackerUrl), form,
-        {.TimeoutSeconds = UploadTimeoutSeconds, .ChunkedTransfer = false, .Expect100Continue = false});
-    Log.Debug("Sending UpdatePlayerProgress request");
-    co_yield Engine::Wait::Until([&request] { return request.IsDone(); });
+    TrackerAnswer answer;
+    co_yield TrackerRequest::Exchange({.Path = "updatePlayerProgress",
+                                       .TimeoutSeconds = UploadTimeoutSeconds,
+                                       .Envelope = EnvelopeCheck::Always,
+                                       .Log = &Log,
+                                       .SendingLine = "Sending UpdatePlayerProgress request"},
+                                      form, answer);
 
-    const Engine::HttpResponse& response = request.Response();
-    CobaltUtils::JsonValue envelope;
-    CobGmHelper::GetServerResult(response.Body, envelope);
-    const CobaltUtils::JsonObject* object = envelope.TryGetObject();
+    const Engine::HttpResponse& response = answer.Response();
+    const CobaltUtils::JsonObject* object = answer.Envelope.TryGetObject();
     const bool retry = !object || IsMinusOne(object->Find("ServerReturnCode"));
     const std::string rejected = fmt::format("UpdatePlayerProgress REJECTED! responseCode: {0} errorCode: {1}",
                                              response.StatusCode, Engine::Excerpt(response.Body));
     if (retry) {
         Log.Error(rejected);
         SaveProgress();
-        CoroutineController::DoAfterWallTime(RetryInterval, Guarded([this] { SendProgress(); }),
-                                             std::string(RetryCoroutineKey), true);
+        TrackerRequest::RetryLater(Guarded([this] { SendProgress(); }), std::string(RetryCoroutineKey), true);
     } else {
         if (response.StatusCode != 200) Log.Error(rejected);
         _finalizedPlayerProgressDictionary.Clear();

@@ -6,12 +6,11 @@
 #include <cmath>
 
 #include "engine/core/Excerpt.h"
-#include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmConfig.h"
 #include "sdk/gm/CobGmControllerBase.h"
-#include "sdk/gm/CobGmHelper.h"
 #include "sdk/gm/CobGmIDFAController.h"
+#include "sdk/gm/TrackerRequest.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/utils/DoAfterReady.h"
 
@@ -19,11 +18,6 @@ namespace CobaltGM {
 
 using CobaltCoroutine::CoroutineController;
 using CobaltUtils::AdFormat;
-
-namespace {
-const Engine::HttpRequestOptions AwaitedRequest{
-    .TimeoutSeconds = CobGmReporting::RequestTimeoutSeconds, .ChunkedTransfer = false, .Expect100Continue = false};
-}
 
 template <class F>
 auto CobGmReporting::Guarded(F action) {
@@ -86,10 +80,7 @@ void CobGmReporting::ReportSession(int duration) {
         form.AddField("impressionData", Engine::ToJson(container));
     }
     // Best effort: nobody waits for the answer.
-    Engine::HttpClient::Default()
-        .Post(fmt::format("{0}/updateSession", CobGm::CobGmTrackerUrl), form,
-              {.TimeoutSeconds = 0.0, .ChunkedTransfer = false, .Expect100Continue = false})
-        .Detach();
+    TrackerRequest::PostAndForget({.Path = "updateSession"}, form);
     Log.Debug(fmt::format("Session report Duration: {}\nBanner Count: {}\nInterstitial Count: {}\nRewarded Count: {}",
                           duration, _bannerCountInCurrentSession, _interstitialCountInCurrentSession,
                           _rewardedCountInCurrentSession));
@@ -161,18 +152,19 @@ Engine::Routine CobGmReporting::UpdatePushTokenRoutine(std::string pushToken, st
     }
     Engine::HttpForm form = CobGm::CreateRequest();
     form.AddField("playerId", CobGm::PlayerId()).AddField("pushToken", pushToken);
-    Engine::HttpRequest request = Engine::HttpClient::Default().Post(
-        fmt::format("{0}/updatePlayerPushAttributes", CobGm::CobGmTrackerUrl), form, AwaitedRequest);
-    Log.Debug("Sending updatePlayerPushAttributes request");
-    co_yield Engine::Wait::Until([&request] { return request.IsDone(); });
+    TrackerAnswer answer;
+    co_yield TrackerRequest::Exchange({.Path = "updatePlayerPushAttributes",
+                                       .TimeoutSeconds = RequestTimeoutSeconds,
+                                       .Envelope = EnvelopeCheck::WhenOk,
+                                       .Log = &Log,
+                                       .SendingLine = "Sending updatePlayerPushAttributes request"},
+                                      form, answer);
 
-    const Engine::HttpResponse& response = request.Response();
-    CobaltUtils::JsonValue envelope;
-    if (response.StatusCode != 200 || !CobGmHelper::GetServerResult(response.Body, envelope)) {
+    if (!answer.Accepted()) {
+        const Engine::HttpResponse& response = answer.Response();
         Log.Error(fmt::format("Push Attributes Update FAILED!\nresponseCode: {0}\nerror: {1}\ntext: {2}",
                               response.StatusCode, Engine::Excerpt(response.Error), Engine::Excerpt(response.Body)));
-        CoroutineController::DoAfterWallTime(
-            static_cast<float>(_retryInterval),
+        TrackerRequest::RetryLater(
             Guarded([this, pushToken, oneSignalId] { UpdatePushToken(pushToken, oneSignalId); }));
         co_return;
     }
@@ -194,12 +186,14 @@ Engine::Routine CobGmReporting::UpdateAbTestAttributesCoroutine(int abTestId, in
     }
     Engine::HttpForm form = CobGm::CreateRequest();
     form.AddField("playerId", CobGm::PlayerId()).AddField("abTestId", abTestId).AddField("abTestGroup", abTestGroup);
-    Engine::HttpRequest request = Engine::HttpClient::Default().Post(
-        CobGm::CobGmTrackerUrl + "/updatePlayerAbTestAttributes", form, AwaitedRequest);
-    Log.Debug("Sending updatePlayerAbTestAttributes request");
-    co_yield Engine::Wait::Until([&request] { return request.IsDone(); });
+    TrackerAnswer answer;
+    co_yield TrackerRequest::Exchange({.Path = "updatePlayerAbTestAttributes",
+                                       .TimeoutSeconds = RequestTimeoutSeconds,
+                                       .Log = &Log,
+                                       .SendingLine = "Sending updatePlayerAbTestAttributes request"},
+                                      form, answer);
 
-    const bool updated = request.Response().StatusCode == 200;
+    const bool updated = answer.Ok();
     if (!updated)
         Log.Error("AB Test update FAILED!");
     else
@@ -245,15 +239,16 @@ Engine::Routine CobGmReporting::ReportAdvertisingIdCoroutine() {
     }
     Engine::HttpForm form = CobGm::CreateRequest();
     form.AddField("playerId", CobGm::PlayerId()).AddField("advertiserId", config->AdvertisingId);
-    Engine::HttpRequest request =
-        Engine::HttpClient::Default().Post(CobGm::CobGmTrackerUrl + "/updatePlayerAdvertiserId", form, AwaitedRequest);
-    Log.Debug("Sending updatePlayerAdvertiserId request");
-    co_yield Engine::Wait::Until([&request] { return request.IsDone(); });
+    TrackerAnswer answer;
+    co_yield TrackerRequest::Exchange({.Path = "updatePlayerAdvertiserId",
+                                       .TimeoutSeconds = RequestTimeoutSeconds,
+                                       .Log = &Log,
+                                       .SendingLine = "Sending updatePlayerAdvertiserId request"},
+                                      form, answer);
 
-    if (request.Response().StatusCode != 200) {
+    if (!answer.Ok()) {
         Log.Error("Player Advertising Id could NOT be updated! Retrying...");
-        CoroutineController::DoAfterWallTime(static_cast<float>(_retryInterval),
-                                             Guarded([this] { UpdatePlayerAdvertisingId(); }));
+        TrackerRequest::RetryLater(Guarded([this] { UpdatePlayerAdvertisingId(); }));
         co_return;
     }
     Log.Debug("Player Advertising Id is updated successfully");

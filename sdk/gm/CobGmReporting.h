@@ -68,7 +68,7 @@ public:
         ENGINE_JSON_RECORD(ImpressionDataContainer, impressionDataList)
     };
 
-    static constexpr int _retryInterval = 10;
+    static constexpr int _retryInterval = 10;  // TrackerRequest::RetrySeconds
     static constexpr double RequestTimeoutSeconds = 10.0;
 
     CobGmReporting();

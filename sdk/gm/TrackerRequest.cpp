@@ -1,0 +1,46 @@
+#include "sdk/gm/TrackerRequest.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "sdk/gm/CobGm.h"
+#include "sdk/gm/CobGmHelper.h"
+#include "sdk/routines/CoroutineController.h"
+
+namespace CobaltGM {
+
+std::string TrackerRequest::UrlOf(std::string_view path) { return fmt::format("{}/{}", CobGm::CobGmTrackerUrl, path); }
+
+Engine::HttpRequestOptions TrackerRequest::OptionsOf(double timeoutSeconds) {
+    return {.TimeoutSeconds = timeoutSeconds, .ChunkedTransfer = false, .Expect100Continue = false};
+}
+
+namespace {
+Engine::HttpRequest Post(const TrackerCall& call, const Engine::HttpForm& form) {
+    Engine::HttpRequest request =
+        Engine::HttpClient::Default().Post(TrackerRequest::UrlOf(call.Path), form, TrackerRequest::OptionsOf(call.TimeoutSeconds));
+    if (call.Log && !call.SendingLine.empty()) call.Log->Debug(call.SendingLine);
+    return request;
+}
+}  // namespace
+
+Engine::Wait TrackerRequest::Exchange(const TrackerCall& call, const Engine::HttpForm& form, TrackerAnswer& answer) {
+    answer.Request = Post(call, form);
+    return Engine::Wait::For(AwaitAnswer(call.Envelope, answer));
+}
+
+Engine::Routine TrackerRequest::AwaitAnswer(EnvelopeCheck check, TrackerAnswer& answer) {
+    co_yield Engine::Wait::Until([&answer] { return answer.Request.IsDone(); });
+    const Engine::HttpResponse& response = answer.Response();
+    if (check == EnvelopeCheck::Always || (check == EnvelopeCheck::WhenOk && response.StatusCode == 200))
+        answer.EnvelopeAccepted = CobGmHelper::GetServerResult(response.Body, answer.Envelope);
+}
+
+void TrackerRequest::PostAndForget(const TrackerCall& call, const Engine::HttpForm& form) { Post(call, form).Detach(); }
+
+void TrackerRequest::RetryLater(std::function<void()> again, std::optional<std::string> key, bool replace) {
+    CobaltCoroutine::CoroutineController::DoAfterWallTime(RetrySeconds, std::move(again), std::move(key), replace);
+}
+
+}  // namespace CobaltGM
