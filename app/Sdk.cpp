@@ -98,7 +98,7 @@ SdkWiring::SdkWiring(Game::Scripts::Controllers::GameSession& session, const Sdk
                      const std::string& trackerUrl) {
     CobaltGM::CobGm::CobGmTrackerUrl = trackerUrl.empty() ? config.TrackerUrl : trackerUrl;
     // A tracker on this machine is reachable whatever the network interfaces say.
-    if (IsLoopbackUrl(CobaltGM::CobGm::CobGmTrackerUrl) &&
+    if (IsLoopbackUrl(CobaltGM::CobGm::CobGmTrackerUrl.Get()) &&
         Engine::Application::InternetReachability() == Engine::NetworkReachability::NotReachable)
         Engine::Application::SetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
 

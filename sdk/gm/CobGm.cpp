@@ -5,6 +5,7 @@
 #include <charconv>
 #include <utility>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Excerpt.h"
 #include "engine/core/Format.h"
 #include "engine/device/Application.h"
@@ -24,9 +25,9 @@ using CobaltUtils::JsonObject;
 using CobaltUtils::JsonValue;
 using Engine::DateTime;
 
-CobGm::StateData& CobGm::State() {
-    static StateData state;
-    return state;
+CobGm::RuntimeState& CobGm::RuntimeState::Current() {
+    Detail::RequireRuntime("CobGm state");
+    return Engine::Runtime::Current().Context().Services.Get<RuntimeState>();
 }
 
 const CobaltLog::CobLog& CobGm::Log() {
@@ -42,9 +43,9 @@ CobRemoteSettingsProvider& CobGm::RemoteSettings() {
 CobGm::CobGm(const CobaltGM::GameSettings& gameSettings) {
     State().Settings = CobGmGameSettings(gameSettings.AppStoreId, gameSettings.LegacyMarketingEnabled,
                                          gameSettings.SubscriptionEnabled, gameSettings.PersistentProgressEnabled);
-    Reporting = std::make_shared<CobGmReporting>();
+    State().Reporting = std::make_shared<CobGmReporting>();
     State().LiveTune = std::make_shared<CobGmLiveTune>();
-    PlayerProgress = std::make_shared<CobGmPlayerProgress>(gameSettings.PersistentProgressEnabled);
+    State().PlayerProgress = std::make_shared<CobGmPlayerProgress>(gameSettings.PersistentProgressEnabled);
 }
 
 void CobGm::SetStatus(InitializationStatus status) {
@@ -92,9 +93,8 @@ void CobGm::Initialize(std::shared_ptr<CobGmConfig> config) {
     }
     using CobaltUtils::InternetConnectionController;
     if (!InternetConnectionController::HasConnection()) SetStatus(InitializationStatus::WaitingToConnectInternet);
-    const uint64_t generation = State().Generation;
-    InternetConnectionController::DoAfterConnectionAvailable([generation] {
-        if (generation != State().Generation) return;
+    InternetConnectionController::DoAfterConnectionAvailable([alive = std::weak_ptr<bool>(State().Alive)] {
+        if (alive.expired()) return;  // that runtime is gone
         Log().Debug("Initialization is started");
         SetStatus(InitializationStatus::Initializing);
         CobaltCoroutine::CoroutineController::StartCoroutine(InitializeRoutine());
@@ -106,7 +106,6 @@ Engine::Routine CobGm::InitializeRoutine() {
         Log().Error("Already initialized!", "InitializeRoutine");
         co_return;
     }
-    const uint64_t generation = State().Generation;
     const std::shared_ptr<CobGmConfig> config = State().Config;
     Log().Debug(
         fmt::format("Initialize: \nGameId: {}\nPlatform: {}\nDeviceId: {}\nAdvertisingId: {}\nUserAge: {}\n"
@@ -137,7 +136,6 @@ Engine::Routine CobGm::InitializeRoutine() {
     TrackerAnswer answer;
     co_yield TrackerRequest::Exchange(
         {.Path = "initialize", .TimeoutSeconds = timeout, .Envelope = EnvelopeCheck::WhenOk}, form, answer);
-    if (generation != State().Generation) co_return;
 
     Log().Debug("Received initialization response.");
     const Engine::HttpResponse& response = answer.Response();
@@ -205,20 +203,17 @@ bool CobGm::ReadResponse(bool sentAdvertisingId) {
 
 void CobGm::OnInitializationFailed() {
     State().FailedOnce = true;
-    const uint64_t generation = State().Generation;
-    TrackerRequest::RetryLater([generation] {
-        if (generation == State().Generation) Initialize(State().Config);
-    });
+    TrackerRequest::RetryLater([] { Initialize(State().Config); });
     SetStatus(InitializationStatus::Failed);
 }
 
 void CobGm::DoAfterInitialized(std::function<void()> action) {
-    CobaltUtils::DoAfterReady(Initialized, IsInitialized(), std::move(action)).Release();
+    CobaltUtils::DoAfterReady(Initialized.Get(), IsInitialized(), std::move(action)).Release();
 }
 
 void CobGm::DoAfterInitialized(std::function<void(const JsonObject&, const CobGmGameSettings&)> action) {
     if (!action) return;
-    CobaltUtils::DoAfterReady(Initialized, IsInitialized(), [action = std::move(action)] {
+    CobaltUtils::DoAfterReady(Initialized.Get(), IsInitialized(), [action = std::move(action)] {
         action(ParametersObject(), State().Settings);
     }).Release();
 }
@@ -226,21 +221,10 @@ void CobGm::DoAfterInitialized(std::function<void(const JsonObject&, const CobGm
 void CobGm::OpenStorePage() {
     const std::string appStoreId = State().Settings.AppStoreId.value_or("");
     if (Engine::Application::Platform() == Engine::RuntimePlatform::Android) {
-        Engine::Application::OpenURL(AndroidStorePageUrl + appStoreId);
+        Engine::Application::OpenURL(AndroidStorePageUrl.Get() + appStoreId);
     } else {
-        Engine::Application::OpenURL(IosStorePageUrl + appStoreId);
+        Engine::Application::OpenURL(IosStorePageUrl.Get() + appStoreId);
     }
-}
-
-void CobGm::Reset() {
-    const uint64_t generation = State().Generation + 1;
-    PlayerProgress.reset();
-    Reporting.reset();
-    const std::shared_ptr<CobGmRemoteSettings> settings = std::move(State().RemoteSettings);
-    State() = StateData{};
-    State().Generation = generation;
-    Initialized.Clear();
-    StatusChanged.Clear();
 }
 
 }  // namespace CobaltGM

@@ -11,8 +11,10 @@
 // 10 s of real time, forever: the first attempt gives the tracker 5 s, every later one 10 s.
 // Requests go through Engine::HttpClient::Default(), which the frame loop must poll.
 //
-// All state is process-wide; main thread only. Handlers of Initialized and StatusChanged run
-// inside the call or routine step that caused them.
+// All state, the events and the services included, belongs to the current engine runtime
+// (RuntimeFacade.h): made on first use, gone with the runtime, fresh in the next one; with no
+// runtime alive every call stops the process with a message saying so. Main thread only.
+// Handlers of Initialized and StatusChanged run inside the call or routine step that caused them.
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "sdk/gm/CobGmConfig.h"
 #include "sdk/gm/GameSettings.h"
 #include "sdk/gm/InitializationStatus.h"
+#include "sdk/gm/RuntimeFacade.h"
 #include "sdk/log/CobLog.h"
 #include "sdk/utils/Json.h"
 
@@ -38,6 +41,33 @@ class CobRemoteSettingsProvider;
 class CobGmRemoteSettings;
 
 class CobGm {
+    // What one runtime's SDK holds; made on first use (CobGm.cpp).
+    struct RuntimeState {
+        Engine::Event<CobaltUtils::JsonObject, CobGmGameSettings> Initialized;
+        Engine::Event<InitializationStatus> StatusChanged;
+        std::string CobGmTrackerUrl = "https://tracker.parry.invalid/tracker";
+        std::string AndroidStorePageUrl = "market://details?id=";
+        std::string IosStorePageUrl = "itms-apps://itunes.apple.com/app/id";
+
+        int64_t PlayerId = 0;
+        InitializationStatus Status = InitializationStatus::NotStarted;
+        bool FailedOnce = false;
+        CobaltUtils::JsonValue Parameters;  // the last envelope read; an object or none
+        CobGmGameSettings Settings;
+        int64_t ServerClientTimeDiff = 0;
+        int64_t ServerTime = 0;
+        std::shared_ptr<CobGmConfig> Config;
+        std::shared_ptr<CobGmLiveTune> LiveTune;
+        std::shared_ptr<CobGmRemoteSettings> RemoteSettings;
+        // Callbacks that may outlive this runtime (the connection monitor's) hold it weakly.
+        std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
+        // Last, so they go first, as the services they hold may use the rest while they leave.
+        std::shared_ptr<CobGmReporting> Reporting;
+        std::shared_ptr<CobGmPlayerProgress> PlayerProgress;
+
+        static RuntimeState& Current();
+    };
+
 public:
     static constexpr double ClientApiVersion = 1.0;
     static constexpr float RetryIntervalInSeconds = 10.0f;  // TrackerRequest::RetrySeconds
@@ -48,19 +78,19 @@ public:
 
     // Raised on a successful initialization with the response envelope and the merged
     // settings, before Status turns Initialized.
-    static inline Engine::Event<CobaltUtils::JsonObject, CobGmGameSettings> Initialized;
-    static inline Engine::Event<InitializationStatus> StatusChanged;
+    static constexpr RuntimeEvent<&RuntimeState::Initialized> Initialized{};
+    static constexpr RuntimeEvent<&RuntimeState::StatusChanged> StatusChanged{};
 
-    // The services, made by the constructor; they live for the whole run.
-    static inline std::shared_ptr<CobGmReporting> Reporting;
-    static inline std::shared_ptr<CobGmPlayerProgress> PlayerProgress;
+    // The services, made by the constructor; they live as long as the runtime.
+    static constexpr RuntimeValue<&RuntimeState::Reporting> Reporting{};
+    static constexpr RuntimeValue<&RuntimeState::PlayerProgress> PlayerProgress{};
 
-    // Base URL of the tracker (https, path /tracker); endpoints follow after a slash. Set per
-    // game before Initialize.
-    static inline std::string CobGmTrackerUrl = "https://tracker.parry.invalid/tracker";
+    // Base URL of the tracker (https, path /tracker); endpoints follow after a slash
+    // (TrackerRequest::UrlOf). Set per game before Initialize.
+    static constexpr RuntimeValue<&RuntimeState::CobGmTrackerUrl> CobGmTrackerUrl{};
     // Store pages that OpenStorePage opens, followed by the merged settings' appStoreId.
-    static inline std::string AndroidStorePageUrl = "market://details?id=";
-    static inline std::string IosStorePageUrl = "itms-apps://itunes.apple.com/app/id";
+    static constexpr RuntimeValue<&RuntimeState::AndroidStorePageUrl> AndroidStorePageUrl{};
+    static constexpr RuntimeValue<&RuntimeState::IosStorePageUrl> IosStorePageUrl{};
 
     // Keeps the game's settings as the start of the merged ones and makes the services.
     explicit CobGm(const CobaltGM::GameSettings& gameSettings);
@@ -96,25 +126,8 @@ public:
 
     static const CobaltLog::CobLog& Log();
 
-    // Back to the start (test isolation): a retry still scheduled does nothing; the remote
-    // settings store is dropped, the next access makes a fresh one.
-    static void Reset();
-
 private:
-    struct StateData {
-        int64_t PlayerId = 0;
-        InitializationStatus Status = InitializationStatus::NotStarted;
-        bool FailedOnce = false;
-        CobaltUtils::JsonValue Parameters;  // the last envelope read; an object or none
-        CobGmGameSettings Settings;
-        int64_t ServerClientTimeDiff = 0;
-        int64_t ServerTime = 0;
-        std::shared_ptr<CobGmConfig> Config;
-        std::shared_ptr<CobGmLiveTune> LiveTune;
-        std::shared_ptr<CobGmRemoteSettings> RemoteSettings;
-        uint64_t Generation = 0;  // bumped by Reset
-    };
-    static StateData& State();
+    static RuntimeState& State() { return RuntimeState::Current(); }
     static void SetStatus(InitializationStatus status);
     static void SetServerTime(int64_t ticks);
     static const CobaltUtils::JsonObject& ParametersObject();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <utility>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Format.h"
 #include "engine/device/Application.h"
 #include "engine/prefs/Preferences.h"
@@ -14,6 +15,11 @@ namespace CobaltGM {
 
 using Engine::DateTime;
 using Engine::Preferences;
+
+CobGmConfig::RuntimeState& CobGmConfig::RuntimeState::Current() {
+    Detail::RequireRuntime("CobGmConfig state");
+    return Engine::Runtime::Current().Context().Services.Get<RuntimeState>();
+}
 
 CobGmConfig::CobGmConfig(int32_t gameId, std::string secretKey)
     : GameId(gameId),

@@ -4,7 +4,8 @@
 // days since the first launch, the first-session mark, the advertising id and the A/B test
 // the server assigned. It also keeps the once-only flags of the reporting service.
 //
-// One per process, made when the SDK starts. Values live in Engine::Preferences::Instance();
+// One per runtime, made when the SDK starts; AdvertisingIdReceived and SimulatePlatform belong to
+// the current engine runtime, like CobGm's state (RuntimeFacade.h). Values live in Engine::Preferences::Instance();
 // dates are stored as their "en-GB" long text ("17 December 2024") and read back at midnight
 // of that day. The secret key is sent with every request and never logged.
 //
@@ -17,11 +18,19 @@
 #include <string_view>
 
 #include "engine/events/Event.h"
+#include "sdk/gm/RuntimeFacade.h"
 #include "sdk/log/CobLog.h"
 
 namespace CobaltGM {
 
 class CobGmConfig {
+    struct RuntimeState {
+        Engine::Event<> AdvertisingIdReceived;
+        int SimulatePlatform = 0;
+
+        static RuntimeState& Current();
+    };
+
 public:
     static constexpr std::string_view DeviceIdKey = "gmDeviceId";
     static constexpr std::string_view IsFirstSessionKey = "gmIsFirstTime";
@@ -34,9 +43,9 @@ public:
     static constexpr std::string_view ZeroAdvertisingId = "00000000-0000-0000-0000-000000000000";
 
     // Raised when a usable advertising id has arrived.
-    static inline Engine::Event<> AdvertisingIdReceived;
+    static constexpr RuntimeEvent<&RuntimeState::AdvertisingIdReceived> AdvertisingIdReceived{};
     // The platform id reported when running neither on iOS nor on Android.
-    static inline int SimulatePlatform = 0;
+    static constexpr RuntimeValue<&RuntimeState::SimulatePlatform> SimulatePlatform{};
 
     // Builds the identity; on the first run after install marks the session as the first one
     // and stores the install date. Asks the device for its advertising id.

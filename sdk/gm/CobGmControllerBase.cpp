@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/Application.h"
@@ -46,24 +47,21 @@ CobGmControllerBase::CobGmControllerBase(CobGmControllerSettings settings)
 
 CobGmControllerBase::~CobGmControllerBase() = default;
 
+CobGmControllerBase::RuntimeState& CobGmControllerBase::RuntimeState::Current() {
+    Detail::RequireRuntime("CobGmControllerBase state");
+    return Engine::Runtime::Current().Context().Services.Get<RuntimeState>();
+}
+
 void CobGmControllerBase::SetIsInitialized(bool value) {
-    if (value == _isInitialized) return;
-    _isInitialized = value;
-    Initialized.Raise();
+    RuntimeState& state = RuntimeState::Current();
+    if (value == state.IsInitialized) return;
+    state.IsInitialized = value;
+    state.Initialized.Raise();
 }
 
 void CobGmControllerBase::DoAfterInitialized(std::function<void()> action) {
-    CobaltUtils::DoAfterReady(Initialized, _isInitialized, std::move(action), [] { return _isInitialized; }).Release();
-}
-
-void CobGmControllerBase::Reset() {
-    _isInitialized = false;
-    Initialized.Clear();
-    PauseStateChanged.Clear();
-    FocusStateChanged.Clear();
-    ApplicationQuit.Clear();
-    UpdateRequired.Clear();
-    ResolutionChanged.Clear();
+    CobaltUtils::DoAfterReady(Initialized.Get(), IsInitialized(), std::move(action), [] { return IsInitialized(); })
+        .Release();
 }
 
 bool CobGmControllerBase::RemoteCertificateValidationCallback(const Engine::ServerCertificate& certificate) {

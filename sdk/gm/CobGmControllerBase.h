@@ -16,7 +16,8 @@
 //   CobGmControllerBase::DoAfterInitialized([] { LoadFirstLevel(); });
 //
 // A second controller (a later scene bringing its own) destroys its object; the SDK is made once.
-// The secret key is configuration and never logged. Main thread only.
+// The secret key is configuration and never logged. The events and the readiness belong to the
+// current engine runtime, like CobGm's state (RuntimeFacade.h). Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/GameSettings.h"
 #include "sdk/gm/RemoteVariable.h"
+#include "sdk/gm/RuntimeFacade.h"
 #include "sdk/log/CobLog.h"
 #include "sdk/utils/SingletonBehaviour.h"
 
@@ -41,19 +43,32 @@ struct CobGmControllerSettings {
 };
 
 class CobGmControllerBase : public CobaltUtils::SingletonBehaviour<CobGmControllerBase> {
+    // What one runtime's controller shares with the SDK; made on first use.
+    struct RuntimeState {
+        Engine::Event<> Initialized;
+        Engine::Event<bool> PauseStateChanged;
+        Engine::Event<bool> FocusStateChanged;
+        Engine::Event<> ApplicationQuit;
+        Engine::Event<> UpdateRequired;
+        Engine::Event<int, int> ResolutionChanged;
+        bool IsInitialized = false;
+
+        static RuntimeState& Current();
+    };
+
 public:
-    static inline Engine::Event<> Initialized;  // IsInitialized turned true
-    static inline Engine::Event<bool> PauseStateChanged;  // true: paused
-    static inline Engine::Event<bool> FocusStateChanged;  // true: has focus
-    static inline Engine::Event<> ApplicationQuit;
-    static inline Engine::Event<> UpdateRequired;  // the tracker demands a newer client
-    static inline Engine::Event<int, int> ResolutionChanged;  // width, height
+    static constexpr RuntimeEvent<&RuntimeState::Initialized> Initialized{};  // IsInitialized turned true
+    static constexpr RuntimeEvent<&RuntimeState::PauseStateChanged> PauseStateChanged{};  // true: paused
+    static constexpr RuntimeEvent<&RuntimeState::FocusStateChanged> FocusStateChanged{};  // true: has focus
+    static constexpr RuntimeEvent<&RuntimeState::ApplicationQuit> ApplicationQuit{};
+    static constexpr RuntimeEvent<&RuntimeState::UpdateRequired> UpdateRequired{};  // the tracker demands a newer client
+    static constexpr RuntimeEvent<&RuntimeState::ResolutionChanged> ResolutionChanged{};  // width, height
 
     explicit CobGmControllerBase(CobGmControllerSettings settings);
     ~CobGmControllerBase() override;
 
     // True once the SDK's remote settings are usable; never false again.
-    [[nodiscard]] static bool IsInitialized() { return _isInitialized; }
+    [[nodiscard]] static bool IsInitialized() { return RuntimeState::Current().IsInitialized; }
     // Runs `action` now when initialized, otherwise once, when Initialized is raised.
     static void DoAfterInitialized(std::function<void()> action);
 
@@ -67,9 +82,6 @@ public:
     [[nodiscard]] const CobaltLog::CobLog& Log() const { return _log; }
     // True until one physics step (real time) after creation.
     [[nodiscard]] bool IsFirstFrame() const { return _firstFrame; }
-
-    // Back to the start (test isolation): not initialized, no handlers.
-    static void Reset();
 
 protected:
     void OnAwake() override;
@@ -90,7 +102,6 @@ private:
     int32_t _gameId = 0;
     std::string _secretKey;
     GameSettings _gameSettings;
-    static inline bool _isInitialized = false;
     bool _firstFrame = true;
     RemoteBool _idfaAuthenticationOnInitialize;
     CobaltLog::CobLog _log;

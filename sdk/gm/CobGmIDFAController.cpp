@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/core/EngineContext.h"
 #include "engine/device/Application.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/RemoteVariable.h"
@@ -33,8 +34,8 @@ struct State {
 };
 
 State& Current() {
-    static State state;
-    return state;
+    Detail::RequireRuntime("CobGmIDFAController state");
+    return Engine::Runtime::Current().Context().Services.Get<State>();
 }
 
 bool IsIos() { return Engine::Application::Platform() == Engine::RuntimePlatform::IPhone; }
@@ -48,6 +49,11 @@ void WriteInt(std::string_view key, int32_t value) {
 }
 
 }  // namespace
+
+CobGmIDFAController::RuntimeState& CobGmIDFAController::RuntimeState::Current() {
+    Detail::RequireRuntime("CobGmIDFAController state");
+    return Engine::Runtime::Current().Context().Services.Get<RuntimeState>();
+}
 
 const char* ToString(IDFAAuthorizationStatus status) noexcept {
     switch (status) {
@@ -156,13 +162,6 @@ bool CobGmIDFAController::IdfaAuthorizationEnabled() {
 bool CobGmIDFAController::IdfaAuthorizationWithCustomUi() {
     const RemoteSwitches* remote = Current().Remote.get();
     return remote ? remote->WithCustomUi.Value() : DefaultWithCustomUi;
-}
-
-void CobGmIDFAController::Reset() {
-    Current() = State{};
-    AuthorizationStatusChanged.Clear();
-    IDFACustomUiAuthorizationInitiated.Clear();
-    IDFANativeUiAuthorizationInitiated.Clear();
 }
 
 }  // namespace CobaltGM

@@ -15,13 +15,15 @@
 // "idfaAuthorizationInitialThreshold" (1) are carried for the iOS prompt schedule. What has
 // been asked is remembered in the preference store, as 1 or 0 (read as true only for 1).
 //
-// Process-wide; main thread only.
+// The status, the pending callback, the remote switches and the events belong to the current
+// engine runtime, like CobGm's state (RuntimeFacade.h); main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
 #include "engine/events/Event.h"
+#include "sdk/gm/RuntimeFacade.h"
 #include "sdk/log/CobLog.h"
 
 namespace CobaltGM {
@@ -37,17 +39,28 @@ enum class IDFAAuthorizationStatus : int {
 [[nodiscard]] const char* ToString(IDFAAuthorizationStatus status) noexcept;
 
 class CobGmIDFAController {
+    // What one runtime holds; the status, callback and switches live in CobGmIDFAController.cpp.
+    struct RuntimeState {
+        Engine::Event<CobaltGM::IDFAAuthorizationStatus> AuthorizationStatusChanged;
+        Engine::Event<bool, bool> IDFACustomUiAuthorizationInitiated;
+        Engine::Event<bool, bool, int> IDFANativeUiAuthorizationInitiated;
+
+        static RuntimeState& Current();
+    };
+
 public:
     static constexpr std::string_view IdfaAuthorizationRequestedKey = "idfaAuthorizationRequested";
     static constexpr std::string_view IdfaAuthorizationTotalTryCountKey = "idfaAuthorizationTotalTryCount";
     static constexpr std::string_view IdfaAuthorizationInGameInitialShownKey = "idfaAuthorizationInGameInitialShown";
 
     // Raised when the status becomes known (never where authorization is not needed).
-    static inline Engine::Event<CobaltGM::IDFAAuthorizationStatus> AuthorizationStatusChanged;
+    static constexpr RuntimeEvent<&RuntimeState::AuthorizationStatusChanged> AuthorizationStatusChanged{};
     // (atStart, isInitial): raised instead of the request when the game runs its own screen first.
-    static inline Engine::Event<bool, bool> IDFACustomUiAuthorizationInitiated;
+    static constexpr RuntimeEvent<&RuntimeState::IDFACustomUiAuthorizationInitiated>
+        IDFACustomUiAuthorizationInitiated{};
     // (atStart, isInitial, try count): for an iOS prompt flow; nothing here raises it.
-    static inline Engine::Event<bool, bool, int> IDFANativeUiAuthorizationInitiated;
+    static constexpr RuntimeEvent<&RuntimeState::IDFANativeUiAuthorizationInitiated>
+        IDFANativeUiAuthorizationInitiated{};
 
     // Creates the four remote variables; they take their values when settings are published.
     static void Initialize();
@@ -86,10 +99,6 @@ public:
     [[nodiscard]] static bool IdfaAuthorizationWithCustomUi();
 
     static const CobaltLog::CobLog& Log();
-
-    // Back to the start (test isolation): status by platform, no callback, no remote variables,
-    // no subscribers.
-    static void Reset();
 };
 
 }  // namespace CobaltGM

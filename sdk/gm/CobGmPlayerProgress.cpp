@@ -37,7 +37,7 @@ auto CobGmPlayerProgress::Guarded(F action) {
 }
 
 CobGmPlayerProgress::CobGmPlayerProgress(bool persistentProgressEnabled) : _isPersistent(persistentProgressEnabled) {
-    _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), [this] {
+    _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized.Get(), CobGm::IsInitialized(), [this] {
         _isTrackProgressActive = CobGm::GameSettings().TrackProgress;
     }));
     _pauseStateChanged =
@@ -252,7 +252,7 @@ Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
     if (!CobGm::IsInitialized()) {
         Log.Error("CobGm is NOT Initialized yet!");
         _afterInitialized.push_back(
-            CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), Guarded([this] { SendProgress(); })));
+            CobaltUtils::DoAfterReady(CobGm::Initialized.Get(), CobGm::IsInitialized(), Guarded([this] { SendProgress(); })));
         SaveProgress();
         co_return;
     }

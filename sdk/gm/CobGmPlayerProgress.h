@@ -14,7 +14,7 @@
 // runs finished meanwhile wait and go out with the next one. Step timers pause while the app is
 // paused or out of focus.
 //
-// One per process, made by CobGm. Main thread only.
+// One per runtime, made by CobGm. Main thread only.
 
 #include <cstdint>
 #include <memory>

@@ -35,7 +35,7 @@ CobGmReporting::CobGmReporting() {
         _authorizationStatusChanged = CobGmIDFAController::AuthorizationStatusChanged.Subscribe(
             this, &CobGmReporting::OnAuthorizationStatusChanged);
     }
-    _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(), [this] {
+    _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized.Get(), CobGm::IsInitialized(), [this] {
         _pauseStateChanged =
             CobGmControllerBase::PauseStateChanged.Subscribe(this, &CobGmReporting::OnPauseStateChanged);
         Log.Debug("Initial session date set!");
@@ -131,7 +131,7 @@ void CobGmReporting::SaveAdWatched(const ImpressionData& impressionData) {
 void CobGmReporting::UpdatePushToken(const std::string& pushToken, const std::optional<std::string>& oneSignalId) {
     Log.Debug("Push token update is requested");
     _afterInitialized.push_back(CobaltUtils::DoAfterReady(
-        CobGm::Initialized, CobGm::IsInitialized(), Guarded([this, pushToken, oneSignalId] {
+        CobGm::Initialized.Get(), CobGm::IsInitialized(), Guarded([this, pushToken, oneSignalId] {
             CoroutineController::StartCoroutine(UpdatePushTokenRoutine(pushToken, oneSignalId));
         })));
 }
@@ -205,7 +205,7 @@ Engine::Routine CobGmReporting::UpdateAbTestAttributesCoroutine(int abTestId, in
 
 void CobGmReporting::OnAdvertisingIdReceived() {
     _afterInitialized.push_back(CobaltUtils::DoAfterReady(
-        CobGmControllerBase::Initialized, CobGmControllerBase::IsInitialized(), Guarded([this] {
+        CobGmControllerBase::Initialized.Get(), CobGmControllerBase::IsInitialized(), Guarded([this] {
             const std::shared_ptr<CobGmConfig> config = CobGm::Config();
             if (config && config->IsFirstSession)
                 UpdatePlayerAdvertisingId();
@@ -229,7 +229,7 @@ Engine::Routine CobGmReporting::ReportAdvertisingIdCoroutine() {
     if (!config || config->AdvertisingId.empty() || config->AdvertisingId == CobGmConfig::ZeroAdvertisingId) co_return;
     if (!CobGm::IsInitialized()) {
         Log.Error("Cobalt GM is NOT initialized yet!", "ReportAdvertisingIdCoroutine");
-        _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized, CobGm::IsInitialized(),
+        _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized.Get(), CobGm::IsInitialized(),
                                                               Guarded([this] { UpdatePlayerAdvertisingId(); })));
         co_return;
     }

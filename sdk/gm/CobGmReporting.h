@@ -7,7 +7,7 @@
 //
 // A session runs from the SDK's initialization, or from the last resume, to the next pause; time
 // before initialization and while paused is not counted, and quitting without a pause sends
-// nothing. One per process, made by CobGm. Main thread only.
+// nothing. One per runtime, made by CobGm. Main thread only.
 
 #include <cstdint>
 #include <functional>

@@ -10,7 +10,7 @@
 
 namespace CobaltGM {
 
-std::string TrackerRequest::UrlOf(std::string_view path) { return fmt::format("{}/{}", CobGm::CobGmTrackerUrl, path); }
+std::string TrackerRequest::UrlOf(std::string_view path) { return fmt::format("{}/{}", CobGm::CobGmTrackerUrl.Get(), path); }
 
 Engine::HttpRequestOptions TrackerRequest::OptionsOf(double timeoutSeconds) {
     return {.TimeoutSeconds = timeoutSeconds, .ChunkedTransfer = false, .Expect100Continue = false};

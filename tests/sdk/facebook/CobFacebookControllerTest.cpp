@@ -44,7 +44,6 @@ protected:
     // What a new process starts with; the preference file stays.
     static void ResetProcess() {
         CobFacebookController::Reset();
-        CobGmIDFAController::Reset();
         AnalyticsSdk::Reset();
         Engine::Application::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
@@ -52,6 +51,8 @@ protected:
     // A later launch: a fresh process reading the same preference file.
     void Relaunch() {
         ResetProcess();
+        runtime.reset();  // the tracking decision's state belongs to the runtime
+        runtime = std::make_unique<Engine::Runtime>();
         Engine::Preferences::Close();
         Engine::Preferences::Open(folder / "prefs.db");
         CobaltLog::CobLog::IsDebugModeOn = true;
@@ -67,7 +68,7 @@ protected:
 
     std::filesystem::path folder;
     Engine::LogCapture log;
-    Engine::Runtime runtime;
+    std::unique_ptr<Engine::Runtime> runtime = std::make_unique<Engine::Runtime>();
 };
 
 TEST_F(CobFacebookControllerTest, FirstOpenIsSentOncePerInstallAfterActivation) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/device/Application.h"
 #include "engine/device/SystemInfo.h"
 #include "engine/prefs/Preferences.h"
@@ -32,15 +33,11 @@ protected:
         SystemInfo::SetDeviceModel("Model X");
         SystemInfo::SetOperatingSystem("Linux 6.1");
         Application::SetLanguage(Engine::SystemLanguage::German);
-        CobGmConfig::AdvertisingIdReceived.Clear();
-        CobGmConfig::SimulatePlatform = 0;
     }
     void TearDown() override {
         Preferences::Close();
         Application::Reset();
         SystemInfo::Reset();
-        CobGmConfig::AdvertisingIdReceived.Clear();
-        CobGmConfig::SimulatePlatform = 0;
         CobaltLog::CobLog::IsDebugModeOn = false;
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
@@ -49,6 +46,7 @@ protected:
     void Relaunch() { Preferences::Open(folder / "prefs.db"); }
 
     std::filesystem::path folder;
+    Engine::Runtime runtime;  // the SDK's state belongs to it: fresh for each test
 };
 
 TEST_F(CobGmConfigTest, FirstRunMarksTheInstallAndLaterRunsKeepIt) {

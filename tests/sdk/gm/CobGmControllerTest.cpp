@@ -40,7 +40,6 @@ namespace {
 constexpr const char* SecretKey = "ctl-s3cr3t-41";
 
 void ResetAll() {
-    CobGmControllerBase::Reset();
     TestHelpers::ResetSdkProcess();
     Engine::HttpClient::SetServerCertificateValidator({});
 }

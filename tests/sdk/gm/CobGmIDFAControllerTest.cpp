@@ -28,20 +28,25 @@ constexpr const char* NotNeededLine = "[DEBUG] [CobGmIDFAController] : Request A
 class CobGmIDFAControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        FreshRuntime();
         ResetAll();
         folder = TestHelpers::MakeTempFolder("parry-idfa");
         Preferences::Open(folder / "prefs.db");
         CobaltLog::CobLog::IsDebugModeOn = true;
     }
     void TearDown() override {
+        runtime.reset();
         ResetAll();
         Preferences::Close();
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
+    // The SDK's state belongs to the runtime: a new one starts it afresh.
+    void FreshRuntime() {
+        runtime.reset();
+        runtime = std::make_unique<Engine::Runtime>();
+    }
     static void ResetAll() {
-        CobGmIDFAController::Reset();
-        CobGm::Reset();
         Engine::Application::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
     }
@@ -62,7 +67,7 @@ protected:
 
     std::filesystem::path folder;
     Engine::LogCapture log;
-    Engine::Runtime runtime;
+    std::unique_ptr<Engine::Runtime> runtime;
 };
 
 TEST_F(CobGmIDFAControllerTest, WhereNotNeededTheFlowCompletesAtOnceAndOnlyOnce) {
@@ -101,6 +106,7 @@ TEST_F(CobGmIDFAControllerTest, TriggerFollowsTheRemoteSwitchesAndAsksOncePerIns
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Settings);
+        FreshRuntime();
         ResetAll();
         Preferences::Instance().DeleteAll();
         log.Clear();

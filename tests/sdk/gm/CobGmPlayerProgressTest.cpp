@@ -133,6 +133,7 @@ TEST_F(PlayerProgressTest, OfflineResultsWaitOnTheDeviceAndGoOutAfterARestart) {
         EXPECT_TRUE(Requests("updatePlayerProgress").empty());
     }
     // Restart: a new process finds the store as it was left.
+    NewRuntime();
     ResetSdk();
     Engine::Preferences::Close();
     OpenStore();
@@ -267,8 +268,6 @@ protected:
         CobaltLog::CobLog::IsDebugModeOn = true;
     }
     void TearDown() override {
-        CobGm::Reset();
-        CobGmControllerBase::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
         Engine::Preferences::Close();
         std::error_code ec;

@@ -41,16 +41,14 @@ namespace {
 
 constexpr const char* SecretKey = "s3cr3t-KEY-9f2";
 
-// Everything process-wide back to the start.
-void ResetAll() {
-    TestHelpers::ResetSdkProcess();
-    CobGmConfig::AdvertisingIdReceived.Clear();
-}
+// Everything outside the runtime back to the start.
+void ResetAll() { TestHelpers::ResetSdkProcess(); }
 
 class CobGmTest : public TestHelpers::GmTrackerFixture {
 protected:
     void SetUp() override {
         ResetAll();
+        runtime = std::make_unique<Engine::Runtime>();  // the SDK's state starts afresh
         TrustAuthority();
         if (!authority->Ok()) return;
         OpenPreferences("parry-gm");
@@ -60,7 +58,7 @@ protected:
         Application::SetLanguage(Engine::SystemLanguage::German);
         Application::SetInfo({.Version = "1.5"});
         CobaltLog::CobLog::IsDebugModeOn = true;
-        runtime.AddSystem(Engine::HttpClient::Default());
+        runtime->AddSystem(Engine::HttpClient::Default());
         status = CobGm::StatusChanged.Subscribe([this](InitializationStatus s) {
             statuses.push_back(s);
             statusTimes.push_back(Engine::WallClock::Now());
@@ -68,8 +66,9 @@ protected:
     }
     void TearDown() override {
         status = {};
-        runtime.RemoveSystem(Engine::HttpClient::Default());
+        runtime->RemoveSystem(Engine::HttpClient::Default());
         ForgetAuthority();
+        runtime.reset();
         ResetAll();
         ClosePreferences();
     }
@@ -87,11 +86,11 @@ protected:
     // `done` holds or `wallSeconds` pass.
     template <class Predicate>
     bool RunUntil(Predicate done, double wallSeconds = 20.0) {
-        return TestHelpers::RunFramesUntil(runtime, done, 0.1f, wallSeconds);
+        return TestHelpers::RunFramesUntil(*runtime, done, 0.1f, wallSeconds);
     }
     void ExpectSecretKeyNeverLogged() const { TestHelpers::ExpectNeverLogged(log, SecretKey); }
 
-    Engine::Runtime runtime;
+    std::unique_ptr<Engine::Runtime> runtime;
     std::shared_ptr<CobGmConfig> config;
     Statuses statuses;
     std::vector<double> statusTimes;
@@ -225,7 +224,7 @@ TEST_F(CobGmTest, AFailingTrackerIsRetriedOncePerTenSecondsOfWallTime) {
             http.WaitForActivity(10);
         else
             wall.Advance(0.01);
-        runtime.Frame(0.1f);
+        runtime->Frame(0.1f);
     }
     EXPECT_EQ(tracker->Requests().size(), 3u);
     std::vector<double> attempts;
@@ -288,7 +287,7 @@ TEST_F(CobGmTest, OfflineStartWaitsForTheNetworkBeforeTheFirstRequest) {
     CobGm gm(GameSettings{});
     CobGm::Initialize(config);
     EXPECT_EQ(CobGm::Status(), InitializationStatus::WaitingToConnectInternet);
-    for (int i = 0; i < 30; ++i) runtime.Frame(0.1f);
+    for (int i = 0; i < 30; ++i) runtime->Frame(0.1f);
     EXPECT_TRUE(tracker->Requests().empty());
     EXPECT_EQ(statuses, Statuses{InitializationStatus::WaitingToConnectInternet});
 
@@ -306,7 +305,7 @@ TEST_F(CobGmTest, AZeroGameIdIsRefused) {
     Start({}, NetworkReachability::ReachableViaLocalAreaNetwork);
     CobGm gm(GameSettings{});
     CobGm::Initialize(std::make_shared<CobGmConfig>(0, SecretKey));
-    runtime.RunFrames(20, 0.1f);
+    runtime->RunFrames(20, 0.1f);
     EXPECT_TRUE(log.Contains(LogSeverity::Error, "[CobGm] : Please change default gameId to a valid value!"));
     EXPECT_EQ(CobGm::Status(), InitializationStatus::NotStarted);
     EXPECT_TRUE(tracker->Requests().empty());

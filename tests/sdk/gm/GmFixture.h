@@ -1,6 +1,7 @@
 #pragma once
-// What the SDK's suites share: the process-wide state put back around each test, a preference
-// file in a fresh temp folder, a capture of the log, and, for suites that talk to the local
+// What the SDK's suites share: the process-wide state put back around each test (the SDK's own
+// state belongs to the engine runtime, so each test, or each launch inside one, makes a fresh
+// runtime), a preference file in a fresh temp folder, a capture of the log, and, for suites that talk to the local
 // tracker over loopback TLS, one test authority per suite that the HTTP client trusts.
 
 #include <gtest/gtest.h>
@@ -26,9 +27,8 @@
 
 namespace TestHelpers {
 
-// The SDK's process-wide state back to the start.
+// What lives outside the engine runtime back to the start.
 inline void ResetSdkProcess() {
-    CobaltGM::CobGm::Reset();
     CobaltUtils::InternetConnectionController::Reset();
     Engine::Application::Reset();
     Engine::SystemInfo::Reset();

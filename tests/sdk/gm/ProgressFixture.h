@@ -35,13 +35,18 @@ protected:
     static void TearDownTestSuite() { authority.reset(); }
 
     static void ResetSdk() {
-        CobaltGM::CobGm::Reset();
-        CobaltGM::CobGmControllerBase::Reset();
         CobaltUtils::InternetConnectionController::Reset();
         Engine::Application::Reset();
         Engine::SystemInfo::Reset();
-        CobaltGM::CobGmConfig::AdvertisingIdReceived.Clear();
         CobaltLog::CobLog::IsDebugModeOn = false;
+    }
+    // A new frame loop with the HTTP client in it, pointed at the running tracker: the SDK's
+    // state starts afresh, the old runtime's goes with it.
+    void NewRuntime() {
+        runtime.reset();
+        runtime = std::make_unique<Engine::Runtime>();
+        runtime->AddSystem(Engine::HttpClient::Default());
+        if (tracker) CobaltGM::CobGm::CobGmTrackerUrl = tracker->BaseUrl();
     }
 
     void SetUp() override {
@@ -52,11 +57,12 @@ protected:
         Engine::SystemInfo::SetDeviceUniqueIdentifier("device-1");
         CobaltLog::CobLog::IsDebugModeOn = true;
         Engine::HttpClient::Default().SetCaBundleFile(authority->CaFile());
-        runtime.AddSystem(Engine::HttpClient::Default());
+        NewRuntime();
     }
     void TearDown() override {
-        runtime.RemoveSystem(Engine::HttpClient::Default());
+        runtime->RemoveSystem(Engine::HttpClient::Default());
         Engine::HttpClient::Default().SetCaBundleFile({});
+        runtime.reset();
         ResetSdk();
         Engine::Preferences::Close();
         std::error_code ec;
@@ -92,13 +98,13 @@ protected:
     // holds or `wallSeconds` pass (RunFramesUntil: the wall clock skips ahead while nothing is sent).
     template <class Predicate>
     bool RunUntil(Predicate done, double wallSeconds = 30.0) {
-        return RunFramesUntil(runtime, done, FrameSeconds, wallSeconds);
+        return RunFramesUntil(*runtime, done, FrameSeconds, wallSeconds);
     }
     // `seconds` of simulated time, the wall clock skipping along while nothing is sent.
     void RunFor(double seconds) {
         const int frames = static_cast<int>(seconds / FrameSeconds + 0.5);
         int ran = 0;
-        RunFramesUntil(runtime, [&] { return ran++ == frames; }, FrameSeconds, 60.0);
+        RunFramesUntil(*runtime, [&] { return ran++ == frames; }, FrameSeconds, 60.0);
     }
 
     // What the tracker stored for one endpoint, oldest first.
@@ -125,7 +131,7 @@ protected:
     std::filesystem::path folder;
     Engine::LogCapture log;
     SkippingWallClock wallClock;
-    Engine::Runtime runtime;
+    std::unique_ptr<Engine::Runtime> runtime;
     std::unique_ptr<TrackerProcess> tracker;
     std::shared_ptr<CobaltGM::CobGmConfig> config;
 };
