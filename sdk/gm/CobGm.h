@@ -13,7 +13,8 @@
 //
 // All state, the events and the services included, belongs to the current engine runtime
 // (RuntimeFacade.h): made on first use, gone with the runtime, fresh in the next one; with no
-// runtime alive every call stops the process with a message saying so. Main thread only.
+// runtime alive the events have no handlers and every other call stops the process with a
+// message saying so. Main thread only.
 // Handlers of Initialized and StatusChanged run inside the call or routine step that caused them.
 
 #include <cstdint>

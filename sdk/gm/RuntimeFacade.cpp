@@ -8,6 +8,8 @@
 
 namespace CobaltGM::Detail {
 
+bool HasRuntime() { return Engine::Runtime::HasCurrent(); }
+
 void RequireRuntime(std::string_view state) {
     if (Engine::Runtime::HasCurrent()) return;
     const std::string message = "No engine Runtime exists: the SDK's " + std::string(state) +

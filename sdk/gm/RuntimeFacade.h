@@ -12,9 +12,14 @@
 //       static constexpr RuntimeValue<&CobGmShared::Url> Url{};       // CobGm::Url = "...";
 //   };
 //
-// With no runtime alive, a facade stops the process with a message that names it and says to
-// construct an Engine::Runtime first: the same rule as the engine's Time or Input, since state
-// made outside a runtime would belong to nobody and never be torn down.
+// With no runtime alive there is no SDK state:
+// - an event has no handlers, so what only looks at them or takes them away works and finds
+//   none: Unsubscribe (false), Clear, HandlerCount (0), HasHandlers (false), Raise (calls nobody);
+//   a teardown path may run after the last runtime is gone;
+// - everything else (Subscribe, reading or setting a value, any call that reads or makes SDK
+//   state) stops the process with a message that names the state and says to construct an
+//   Engine::Runtime first: the engine's rule for Time or Input, since a handler or a value kept
+//   outside a runtime would belong to nobody, never run and never be torn down.
 
 #include <cstddef>
 #include <string_view>
@@ -36,6 +41,7 @@ struct MemberOf<Type_ Owner_::*> {
 
 // Stops the process, naming `state`, when no engine runtime is alive.
 void RequireRuntime(std::string_view state);
+[[nodiscard]] bool HasRuntime();
 }  // namespace Detail
 
 // A static event whose handlers belong to the current runtime.
@@ -53,17 +59,20 @@ public:
     auto Subscribe(Params&&... params) const {
         return Get().Subscribe(std::forward<Params>(params)...);
     }
+    // With no runtime: no handlers (see above).
     template <class... Params>
     bool Unsubscribe(Params&&... params) const {
-        return Get().Unsubscribe(std::forward<Params>(params)...);
+        return Detail::HasRuntime() && Get().Unsubscribe(std::forward<Params>(params)...);
     }
     template <class... Args>
     void Raise(const Args&... args) const {
-        Get().Raise(args...);
+        if (Detail::HasRuntime()) Get().Raise(args...);
     }
-    [[nodiscard]] size_t HandlerCount() const { return Get().HandlerCount(); }
-    [[nodiscard]] bool HasHandlers() const { return Get().HasHandlers(); }
-    void Clear() const { Get().Clear(); }
+    [[nodiscard]] size_t HandlerCount() const { return Detail::HasRuntime() ? Get().HandlerCount() : 0; }
+    [[nodiscard]] bool HasHandlers() const { return Detail::HasRuntime() && Get().HasHandlers(); }
+    void Clear() const {
+        if (Detail::HasRuntime()) Get().Clear();
+    }
 };
 
 // A static value that belongs to the current runtime; it starts as the state struct's member

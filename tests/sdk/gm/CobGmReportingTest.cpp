@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Excerpt.h"
+#include "engine/core/WallClock.h"
+#include "engine/net/HttpClient.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmControllerBase.h"
 #include "tests/sdk/gm/ProgressFixture.h"
@@ -154,6 +157,35 @@ TEST_F(ReportingTest, PushTokenAndAbTestAttributes) {
     const auto abTests = Requests("updatePlayerAbTestAttributes");
     ASSERT_EQ(abTests.size(), 2u);
     EXPECT_EQ(abTests[1].Fields, Form({{"abTestId", "7"}, {"abTestGroup", "3"}}));
+}
+
+// The shared request path on an endpoint whose answer must be an envelope: a 200 that is none
+// is a failure, logged with an excerpt, and the token goes again 10 s of wall time later.
+TEST_F(ReportingTest, APushTokenAnswerThatIsNoEnvelopeIsRetriedTenSecondsOfWallTimeLater) {
+    StartTracker({"--fault-path", "updatePlayerPushAttributes", "--fault-count", "1", "--fault", "garbage"});
+    CobGm gm(GameSettings{});
+    Initialize();
+    log.Clear();
+    Reporting().UpdatePushToken("push-tok-1");
+    const auto failed = [&] { return log.Count(LogSeverity::Error) == 2; };
+    ASSERT_TRUE(RunUntil(failed));
+    const double failedAt = Engine::WallClock::Now();
+    EXPECT_FALSE(config->IsPushTokenSent());
+    const std::vector<std::string> errors = log.Texts(LogSeverity::Error);
+    EXPECT_EQ(errors[0].rfind("[CobGmHelper] : ", 0), 0u) << errors[0];
+    const std::string failure = "[CobGm] : Push Attributes Update FAILED!\nresponseCode: 200\nerror: \ntext: ";
+    ASSERT_EQ(errors[1].rfind(failure, 0), 0u) << errors[1];
+    EXPECT_TRUE(Engine::IsPrintable(errors[1].substr(failure.size())));
+
+    ASSERT_TRUE(RunUntil([] { return Engine::HttpClient::Default().InFlightCount() > 0; }));
+    EXPECT_NEAR(Engine::WallClock::Now() - failedAt, 10.0, 2 * FrameSeconds) << "retried after 10 s of wall time";
+    ASSERT_TRUE(RunUntil([&] { return config->IsPushTokenSent(); }));
+    RunFor(12.0);
+    const auto sent = Requests("updatePlayerPushAttributes");
+    ASSERT_EQ(sent.size(), 2u) << "accepted once, then no more";
+    EXPECT_EQ(sent[0].Fields, sent[1].Fields);
+    EXPECT_EQ(sent[1].Fields, Form({{"pushToken", "push-tok-1"}}));
+    EXPECT_EQ(log.Count(LogSeverity::Error), 2u);
 }
 
 }  // namespace
