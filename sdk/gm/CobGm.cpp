@@ -21,6 +21,8 @@
 
 namespace CobaltGM {
 
+static_assert(CobGm::RetryIntervalInSeconds == TrackerRequest::RetrySeconds);
+
 using CobaltUtils::JsonObject;
 using CobaltUtils::JsonValue;
 using Engine::DateTime;

@@ -71,7 +71,7 @@ class CobGm {
 
 public:
     static constexpr double ClientApiVersion = 1.0;
-    static constexpr float RetryIntervalInSeconds = 10.0f;  // TrackerRequest::RetrySeconds
+    static constexpr float RetryIntervalInSeconds = 10.0f;  // TrackerRequest::RetrySeconds (checked)
     static constexpr double FirstAttemptTimeoutSeconds = 5.0;
     static constexpr double RetryTimeoutSeconds = 10.0;
     static constexpr std::string_view GameSettingsKey = "gameSettings";

@@ -14,6 +14,8 @@
 
 namespace CobaltGM {
 
+static_assert(CobGmPlayerProgress::RetryInterval == TrackerRequest::RetrySeconds);
+
 using CobaltCoroutine::CoroutineController;
 using Engine::Preferences;
 

@@ -38,7 +38,7 @@ public:
     static constexpr std::string_view SendCoroutineKey = "gmSendProgress";
     static constexpr std::string_view GameStartKey = "gmProgressGameStart";
     static constexpr std::string_view ProgressLevel = "gmProgressLevel";
-    static constexpr float RetryInterval = 10.0f;  // TrackerRequest::RetrySeconds
+    static constexpr float RetryInterval = 10.0f;  // TrackerRequest::RetrySeconds (checked)
     static constexpr double UploadTimeoutSeconds = 10.0;
 
     using ProgressDictionary = CobaltUtils::SerializableDictionary<std::string, PlayerProgress>;

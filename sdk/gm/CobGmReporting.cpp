@@ -16,6 +16,8 @@
 
 namespace CobaltGM {
 
+static_assert(static_cast<float>(CobGmReporting::_retryInterval) == TrackerRequest::RetrySeconds);
+
 using CobaltCoroutine::CoroutineController;
 using CobaltUtils::AdFormat;
 

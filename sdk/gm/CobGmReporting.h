@@ -68,7 +68,7 @@ public:
         ENGINE_JSON_RECORD(ImpressionDataContainer, impressionDataList)
     };
 
-    static constexpr int _retryInterval = 10;  // TrackerRequest::RetrySeconds
+    static constexpr int _retryInterval = 10;  // TrackerRequest::RetrySeconds (checked)
     static constexpr double RequestTimeoutSeconds = 10.0;
 
     CobGmReporting();
