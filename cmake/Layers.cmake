@@ -23,6 +23,7 @@
 # tests/, bench/ and fuzz/ (the libFuzzer targets of PARRY_FUZZ) are no packages: they stand
 # above the whole tree, may include any package and are neither built into a library nor
 # checked here.
+
 # The packages a name stands for: itself, or every package declared so far inside a folder
 # ("sdk"), less those of PARRY_NAMED_ALONE.
 function(parry_expand_packages out)
