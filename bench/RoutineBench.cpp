@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/Runtime.h"
-#include "engine/routines/RoutineScheduler.h"
+#include "engine/core/RoutineScheduler.h"
 
 namespace {
 

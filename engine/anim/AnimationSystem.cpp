@@ -1,6 +1,5 @@
 #include "engine/anim/AnimationSystem.h"
 
-#include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -19,7 +18,7 @@ void AnimationSystem::PrepareFixedStep(float fixedDeltaTime) {
     _running = true;
     // A snapshot of weak references: handlers in step 2 may enable, disable or destroy animators.
     _batch.clear();
-    for (AnimatorComponent* animator : runtime->Context().LiveAnimators) _batch.emplace_back(animator);
+    for (AnimatorComponent* animator : AnimatorComponent::LiveIn(*runtime)) _batch.emplace_back(animator);
     for (const Ref<AnimatorComponent>& ref : _batch)
         if (AnimatorComponent* animator = ref.Get(); animator && animator->IsActiveAndEnabled())
             animator->Step(fixedDeltaTime);

@@ -58,14 +58,23 @@ void CheckClipEventsHandled(const AnimatorComponent& animator, const Anim::Anima
                               "; rename the event, or give the object a component that handles it");
     }
 }
+// One runtime's live animators (AnimatorComponent::LiveIn).
+struct LiveAnimators {
+    std::vector<AnimatorComponent*> List;
+};
+
 }  // namespace
+
+std::vector<AnimatorComponent*>& AnimatorComponent::LiveIn(Runtime& runtime) {
+    return runtime.Context().Services.Get<LiveAnimators>().List;
+}
 
 AnimatorComponent::~AnimatorComponent() {
     if (_liveList) std::erase(*_liveList, this);
 }
 
 void AnimatorComponent::OnEnable() {
-    auto& live = GetRuntime().Context().LiveAnimators;
+    auto& live = LiveIn(GetRuntime());
     if (std::find(live.begin(), live.end(), this) == live.end()) live.push_back(this);
     _liveList = &live;
 }

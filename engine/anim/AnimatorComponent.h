@@ -108,7 +108,11 @@ private:
     // True when loaded; otherwise warns once (naming `call`) and returns false.
     bool RequireLoaded(std::string_view call) const;
 
-    // The runtime's list of live animators (EngineContext::LiveAnimators) while this one is in it.
+    // Every animator enabled on an active object of `runtime`'s scene, in the order they became
+    // so (the animation system steps them in this order); the runtime keeps the list in its slots.
+    [[nodiscard]] static std::vector<AnimatorComponent*>& LiveIn(Runtime& runtime);
+
+    // The runtime's list of live animators (LiveIn) while this one is in it.
     std::vector<AnimatorComponent*>* _liveList = nullptr;
     std::shared_ptr<const Anim::AnimatorController> _controller;
     std::shared_ptr<const Anim::Rig> _rig;

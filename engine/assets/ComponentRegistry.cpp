@@ -1,8 +1,12 @@
 #include "engine/assets/ComponentRegistry.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Excerpt.h"
+#include "engine/core/Runtime.h"
 
 namespace Engine {
+
+ComponentRegistry& ComponentRegistry::Current() { return Runtime::Current().Context().Services.Get<ComponentRegistry>(); }
 
 std::string ComponentRegistry::TypeNameOf(std::type_index type) const {
     auto it = _names.find(type);

@@ -1,6 +1,6 @@
 #pragma once
 // The component types object templates can create, by their template type name. Each runtime
-// has its own registry (EngineContext::Components); a template builds its components with the
+// has its own registry (in its context's service slots); a template builds its components with the
 // registry of the runtime it is built in. Each module registers its own types with an explicit
 // list (RegisterPhysicsComponents() and the like) into the current runtime's registry, so
 // nothing depends on static initialisation, and a type in a static library is registered

@@ -163,7 +163,7 @@ void Build(GameObject& object, const json& description, TemplateContext& context
             if (!entryAt.Read(component, "type", type,
                               FieldOptions().Required().NonEmpty().Hint("a registered component type")))
                 continue;
-            object.OwningScene().GetRuntime().Context().Components.Create(type, object, component, at, context);
+            object.OwningScene().GetRuntime().Context().Services.Get<ComponentRegistry>().Create(type, object, component, at, context);
         }
     }
 }

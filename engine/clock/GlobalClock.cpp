@@ -4,9 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 
 namespace Engine::Clock {
+
+ClockRegistry& CurrentClocks() { return Runtime::Current().Context().Services.Get<ClockRegistry>(); }
 void GlobalClock::SetLocalTimeScale(float scale) {
     if (!std::isfinite(scale) || scale < 0.0f) {
         Log::Warning("Global clock '" + _name + "': time scale " + std::to_string(scale) +

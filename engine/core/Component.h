@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "engine/routines/Routine.h"
-#include "engine/routines/RoutineScheduler.h"
+#include "engine/core/Routine.h"
+#include "engine/core/RoutineScheduler.h"
 
 namespace Engine {
 

@@ -66,6 +66,16 @@ void Runtime::AddFrameEndHook(FrameEndHook hook) {
     if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
 }
 
+std::vector<Runtime::RenderEndHook>& Runtime::RenderEndHooks() {
+    static std::vector<RenderEndHook> hooks;
+    return hooks;
+}
+
+void Runtime::AddRenderEndHook(RenderEndHook hook) {
+    std::vector<RenderEndHook>& hooks = RenderEndHooks();
+    if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
 Runtime::FrameDepth::~FrameDepth() {
     if (--s_frameDepth > 0) return;
     // Index loop: a hook may add another.
@@ -116,8 +126,9 @@ void Runtime::Frame(float realDeltaSeconds) {
     _scene.EndOfFrame(time._gameTime);
 
     for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->Render();
-    // This frame's one-frame debug shapes have been drawn; timed ones count down in game time.
-    _context->DebugShapes.BeginFrame(scaled);
+    // Index loop: a hook may add another.
+    std::vector<RenderEndHook>& renderEnd = RenderEndHooks();
+    for (size_t i = 0; i < renderEnd.size(); ++i) renderEnd[i](*this);
 }
 
 void Runtime::RunFrames(int count, float deltaSeconds) {
@@ -128,11 +139,5 @@ void Runtime::RunFrames(int count, float deltaSeconds) {
 FrameTime& Time::Current() { return Runtime::Current().Context().Time; }
 InputState& Input::Current() { return Runtime::Current().Context().Input; }
 LayerNames& Layers::Current() { return Runtime::Current().Context().Layers; }
-Clock::ClockRegistry& Clock::CurrentClocks() { return Runtime::Current().Context().Clocks; }
-DebugDraw::DrawList& DebugDraw::Current() { return Runtime::Current().Context().DebugShapes; }
-SceneLighting& RenderSettings::Current() { return Runtime::Current().Context().Lighting; }
-ScreenState& ScreenInfo::Current() { return Runtime::Current().Context().Screen; }
-PacingState& FramePacing::Current() { return Runtime::Current().Context().Pacing; }
-ComponentRegistry& ComponentRegistry::Current() { return Runtime::Current().Context().Components; }
 
 }  // namespace Engine

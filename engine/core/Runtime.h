@@ -12,14 +12,15 @@
 //   5. routines: next-frame waits, timed waits that are due, predicate waits
 //   6. systems' AfterUpdate (particles, tweens)
 //   7. end of frame: end-of-frame waits, destruction of objects that are due, memory release
-//   8. systems' Render, then a new debug-draw frame (the one-frame shapes just drawn are
-//      dropped, timed ones count down)
+//   8. systems' Render, then the render-end hooks of services (the debug-draw list starts a new
+//      frame: the one-frame shapes just drawn are dropped, timed ones count down)
 //   9. frame-end hooks: process-wide work of services that gather what the frame asked for
 //      and finish it once (the preference store commits the frame's saves in one transaction)
 //
-// The runtime owns the engine-wide state (EngineContext: time, input, layers, clocks, the live
-// animator and effect lists, the debug-draw list, lighting, screen) and hands it to its systems
-// and to its scene's components. The static facades (Time, Input, Layers, ...) use the current
+// The runtime owns the engine-wide state (EngineContext: time, input, layers, and the slots where
+// each service keeps its own: clocks, the live animator and effect lists, the debug-draw list,
+// lighting, screen, cameras, renderers, canvases) and hands it to its systems and to its scene's
+// components. The static facades (Time, Input, Layers, ...) use the current
 // runtime: the one whose Frame() (or teardown) is running, else the most recently constructed
 // one that still lives. Two runtimes may live in one process; each frame sees its own state.
 
@@ -27,7 +28,7 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
-#include "engine/routines/RoutineScheduler.h"
+#include "engine/core/RoutineScheduler.h"
 
 namespace Engine {
 
@@ -83,6 +84,11 @@ public:
     // core installs its hook once (adding it again does nothing), so the core knows no service.
     using FrameEndHook = void (*)() noexcept;
     static void AddFrameEndHook(FrameEndHook hook);
+    // A function run for a runtime at the end of each of its frames, after its systems' Render
+    // (the debug-draw list starts its next frame). Installed once for the process like a
+    // frame-end hook; it finds its service's state in the runtime's slots.
+    using RenderEndHook = void (*)(Runtime& runtime) noexcept;
+    static void AddRenderEndHook(RenderEndHook hook);
 
     [[nodiscard]] EngineContext& Context() { return *_context; }
     [[nodiscard]] Scene& GetScene() { return _scene; }
@@ -140,6 +146,7 @@ private:
     static inline Runtime* s_framing = nullptr;
     static inline int s_frameDepth = 0;
     static std::vector<FrameEndHook>& FrameEndHooks();
+    static std::vector<RenderEndHook>& RenderEndHooks();
     static inline std::vector<Runtime*> s_live;  // construction order
     std::unique_ptr<EngineContext> _context;  // first: everything below may use it while it goes
     RuntimeSettings _settings;

@@ -45,9 +45,9 @@ public:
     void Clear() noexcept {
         while (!_madeOrder.empty()) {
             const size_t id = _madeOrder.back();
+            _madeOrder.pop_back();  // first: a leaving slot may make another, which then goes next
             std::unique_ptr<Slot> slot = std::move(_slots[id]);
             slot.reset();
-            _madeOrder.pop_back();
         }
         _slots.clear();
     }

@@ -2,7 +2,27 @@
 
 #include <algorithm>
 
+#include "engine/core/EngineContext.h"
+#include "engine/core/Runtime.h"
+
 namespace Engine::DebugDraw {
+namespace {
+
+// After a frame's Render: that frame's one-frame shapes have been drawn; timed ones count down
+// in game time.
+void StartNextFrame(Runtime& runtime) noexcept {
+    EngineContext& context = runtime.Context();
+    if (DrawList* list = context.Services.Find<DrawList>()) list->BeginFrame(context.Time.DeltaTime());
+}
+
+}  // namespace
+
+DrawList& Current() {
+    ServiceSlots& slots = Runtime::Current().Context().Services;
+    if (DrawList* list = slots.Find<DrawList>()) return *list;
+    Runtime::AddRenderEndHook(&StartNextFrame);
+    return slots.Get<DrawList>();
+}
 
 void DrawList::Line(const Vector3& from, const Vector3& to, const Color& color, float durationSeconds) {
     Shape s;

@@ -4,20 +4,31 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/assets/FieldBinder.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
 #include "engine/graphics/ScreenInfo.h"
 
 namespace Engine {
 
-std::vector<Camera*>& Camera::Enabled() {
-    static std::vector<Camera*> cameras;
-    return cameras;
+namespace {
+
+// One runtime's enabled cameras (Camera::EnabledIn).
+struct EnabledCameras {
+    std::vector<Camera*> List;
+};
+
+}  // namespace
+
+std::vector<Camera*>& Camera::EnabledIn(Runtime& runtime) { return runtime.Context().Services.Get<EnabledCameras>().List; }
+
+Camera::~Camera() {
+    if (_enabledList) std::erase(*_enabledList, this);
 }
 
-Camera::~Camera() { std::erase(Enabled(), this); }
-
 void Camera::OnEnable() {
-    auto& cameras = Enabled();
+    auto& cameras = EnabledIn(GetRuntime());
+    _enabledList = &cameras;
     if (std::find(cameras.begin(), cameras.end(), this) != cameras.end()) return;
     // Kept in creation order, so "main" does not change when an earlier camera is re-enabled.
     auto at = std::lower_bound(cameras.begin(), cameras.end(), this,
@@ -25,10 +36,13 @@ void Camera::OnEnable() {
     cameras.insert(at, this);
 }
 
-void Camera::OnDisable() { std::erase(Enabled(), this); }
+void Camera::OnDisable() {
+    if (_enabledList) std::erase(*_enabledList, this);
+    _enabledList = nullptr;
+}
 
 Camera* Camera::Main() {
-    for (Camera* camera : Enabled())
+    for (Camera* camera : EnabledIn(Runtime::Current()))
         if (camera->IsActiveAndEnabled()) return camera;
     return nullptr;
 }

@@ -34,7 +34,8 @@ public:
     Color ClearColor{0.19f, 0.30f, 0.47f, 1.0f};
     CameraClear ClearFlags = CameraClear::Skybox;
 
-    // The first enabled camera on an active object, in creation order; null when there is none.
+    // The first enabled camera on an active object of the current runtime, in creation order;
+    // null when there is none.
     [[nodiscard]] static Camera* Main();
 
     // World to view space in GL convention (the camera looks down view -z); scale is ignored.
@@ -52,9 +53,11 @@ protected:
     void OnDisable() override;
 
 private:
-    static std::vector<Camera*>& Enabled();
+    // The enabled cameras of `runtime`, in creation order; the runtime keeps the list in its slots.
+    static std::vector<Camera*>& EnabledIn(Runtime& runtime);
     static inline unsigned long long s_nextOrder = 0;
     unsigned long long _order = s_nextOrder++;
+    std::vector<Camera*>* _enabledList = nullptr;  // its runtime's, while this camera is in it
 };
 
 }  // namespace Engine

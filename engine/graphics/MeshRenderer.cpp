@@ -3,15 +3,21 @@
 #include <algorithm>
 
 #include "engine/assets/FieldBinder.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
 #include "engine/graphics/GraphicsTemplates.h"
 
 namespace Engine {
 namespace {
 
-std::vector<RendererComponent*>& Registry() {
-    static std::vector<RendererComponent*> renderers;
-    return renderers;
+// One runtime's active renderers, in enable order.
+struct ActiveRendererList {
+    std::vector<RendererComponent*> List;
+};
+
+std::vector<RendererComponent*>& ActiveIn(Runtime& runtime) {
+    return runtime.Context().Services.Get<ActiveRendererList>().List;
 }
 
 Bounds TransformBounds(const Bounds& local, const Matrix4x4& m) {
@@ -35,16 +41,23 @@ GameObject* SkinnedMeshRenderer::FindBoneObject(GameObject& start, std::string_v
     return nullptr;
 }
 
-RendererComponent::~RendererComponent() { std::erase(Registry(), this); }
+RendererComponent::~RendererComponent() {
+    if (_activeList) std::erase(*_activeList, this);
+}
 
 void RendererComponent::OnEnable() {
-    auto& renderers = Registry();
+    auto& renderers = ActiveIn(GetRuntime());
+    _activeList = &renderers;
     if (std::find(renderers.begin(), renderers.end(), this) == renderers.end()) renderers.push_back(this);
 }
 
-void RendererComponent::OnDisable() { std::erase(Registry(), this); }
+void RendererComponent::OnDisable() {
+    if (_activeList) std::erase(*_activeList, this);
+    _activeList = nullptr;
+}
 
-std::span<RendererComponent* const> RendererComponent::ActiveRenderers() { return Registry(); }
+std::span<RendererComponent* const> RendererComponent::ActiveRenderers() { return ActiveIn(Runtime::Current()); }
+std::span<RendererComponent* const> RendererComponent::ActiveRenderers(Runtime& runtime) { return ActiveIn(runtime); }
 
 Matrix4x4 RendererComponent::WorldMatrix() const { return GetTransform().LocalToWorldMatrix(); }
 

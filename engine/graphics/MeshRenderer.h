@@ -48,8 +48,10 @@ public:
     // World-space box around the drawn mesh (rigid meshes: the mesh box turned into the world).
     [[nodiscard]] virtual Bounds WorldBounds() const;
 
-    // Every enabled renderer on an active object, in enable order.
+    // Every enabled renderer on an active object of the current runtime (or of `runtime`), in
+    // enable order.
     [[nodiscard]] static std::span<RendererComponent* const> ActiveRenderers();
+    [[nodiscard]] static std::span<RendererComponent* const> ActiveRenderers(Runtime& runtime);
 
 protected:
     void OnEnable() override;
@@ -59,6 +61,7 @@ private:
     std::shared_ptr<Mesh> _mesh;
     std::vector<std::shared_ptr<Material>> _materials;
     bool _visible = true;
+    std::vector<RendererComponent*>* _activeList = nullptr;  // its runtime's, while this one is in it
 };
 
 class MeshRenderer : public RendererComponent {

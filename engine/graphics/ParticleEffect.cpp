@@ -25,6 +25,14 @@ Vector3 ConeDirection(Random& random, float spreadDegrees) {
     return {sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta};
 }
 
+// One runtime's particle effects: every effect enabled on an active object, in enable order, and
+// the seeds of the effects whose settings give seed 0, so each run of a runtime draws the same
+// ones.
+struct ParticleEffects {
+    std::vector<ParticleEffect*> Active;
+    Random Seeds{0xE77EC7u};
+};
+
 }  // namespace
 
 int ParticleSettings::PoolSize() const {
@@ -67,7 +75,7 @@ void ParticleEffect::OnCreate() {
 }
 
 void ParticleEffect::OnEnable() {
-    auto& effects = GetRuntime().Context().ActiveEffects;
+    auto& effects = GetRuntime().Context().Services.Get<ParticleEffects>().Active;
     if (std::find(effects.begin(), effects.end(), this) == effects.end()) effects.push_back(this);
     _activeList = &effects;
 }
@@ -78,7 +86,7 @@ void ParticleEffect::OnDisable() {
 }
 
 std::span<ParticleEffect* const> ParticleEffect::ActiveEffects(Runtime& runtime) {
-    return runtime.Context().ActiveEffects;
+    return runtime.Context().Services.Get<ParticleEffects>().Active;
 }
 
 void ParticleEffect::Play() {
@@ -101,7 +109,7 @@ void ParticleEffect::Clear() { _particles.clear(); }
 
 void ParticleEffect::Emit(int count) {
     if (count <= 0) return;
-    if (!_seeded) SetSeed(GetRuntime().Context().ParticleSeeds.NextUInt64());
+    if (!_seeded) SetSeed(GetRuntime().Context().Services.Get<ParticleEffects>().Seeds.NextUInt64());
     const Transform& t = GetTransform();
     const Vector3 origin = t.Position();
     const Vector3 axis = glm::length(_settings.Direction) > 1e-6f ? glm::normalize(_settings.Direction) : Axis::Up;
@@ -197,7 +205,7 @@ void ParticleSystem::AfterUpdate(float deltaTime) {
     // be walked if something does.
     Runtime* runtime = OwningRuntime();
     if (!runtime) return;
-    const std::vector<ParticleEffect*>& effects = runtime->Context().ActiveEffects;
+    const std::vector<ParticleEffect*>& effects = runtime->Context().Services.Get<ParticleEffects>().Active;
     for (size_t i = 0; i < effects.size(); ++i) effects[i]->Simulate(deltaTime);
 }
 

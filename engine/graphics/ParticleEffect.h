@@ -14,7 +14,7 @@
 // a fixed pool (MaxParticles) sized when its settings are set; nothing is allocated while it
 // plays. Draws come from the effect's own seeded random source: the same seed and the same
 // steps give the same particles. Effects with seed 0 take the next seed of their runtime's
-// sequence (EngineContext::ParticleSeeds) when they first play.
+// sequence (kept in the runtime's slots) when they first play.
 
 #include <cstdint>
 #include <span>
@@ -141,7 +141,7 @@ private:
     void Emit(int count);
 
     ParticleSettings _settings;
-    // The runtime's list of active effects (EngineContext::ActiveEffects) while this one is in it.
+    // The runtime's list of active effects (ActiveEffects) while this one is in it.
     std::vector<ParticleEffect*>* _activeList = nullptr;
     std::vector<Particle> _particles;  // the pool: capacity fixed by SetSettings
     Random _random;

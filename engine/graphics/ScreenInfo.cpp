@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/core/EngineContext.h"
+#include "engine/core/Runtime.h"
+
 namespace Engine {
+
+ScreenState& ScreenInfo::Current() { return Runtime::Current().Context().Services.Get<ScreenState>(); }
+PacingState& FramePacing::Current() { return Runtime::Current().Context().Services.Get<PacingState>(); }
 
 void ScreenState::SetResolution(int width, int height, bool fullScreen) {
     width = std::max(width, 1);

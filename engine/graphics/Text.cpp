@@ -9,8 +9,9 @@ namespace {
 // A new frame drops last frame's text before anything is added or read.
 TextQueue& Current() {
     EngineContext& context = Runtime::Current().Context();
-    context.Text.MoveTo(context.Time.FrameCount());
-    return context.Text;
+    TextQueue& queue = context.Services.Get<TextQueue>();
+    queue.MoveTo(context.Time.FrameCount());
+    return queue;
 }
 
 }  // namespace
@@ -27,6 +28,6 @@ Vector2 Text::MeasureText(std::string_view utf8, float pixelSize) {
 
 std::span<const TextCommand> Text::Commands() { return Current().Commands(); }
 
-std::string_view Text::TextOf(const TextCommand& command) { return Runtime::Current().Context().Text.TextOf(command); }
+std::string_view Text::TextOf(const TextCommand& command) { return Runtime::Current().Context().Services.Get<TextQueue>().TextOf(command); }
 
 }  // namespace Engine

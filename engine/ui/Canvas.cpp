@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -12,12 +13,13 @@
 namespace Engine::UI {
 namespace {
 
-// Live canvases of every runtime of the process, each marked with its runtime; a canvas leaves
-// when it is disabled or destroyed, so nothing here outlives its canvas.
-std::vector<Canvas*>& LiveCanvases() {
-    static std::vector<Canvas*> canvases;
-    return canvases;
-}
+// One runtime's live canvases, in enable order; a canvas leaves when it is disabled or destroyed,
+// so nothing here outlives its canvas.
+struct LiveCanvases {
+    std::vector<Canvas*> List;
+};
+
+std::vector<Canvas*>& LiveIn(Runtime& runtime) { return runtime.Context().Services.Get<LiveCanvases>().List; }
 
 // The sibling indices from the scene root down to `t` (the root's place among the scene's
 // roots first); deeper levels than the key holds compare as equal.
@@ -87,23 +89,21 @@ void Canvas::OnCreate() { (void)Rect(); }
 
 void Canvas::OnEnable() {
     Leave();
-    _registeredIn = &GetRuntime();
-    LiveCanvases().push_back(this);
+    _liveList = &LiveIn(GetRuntime());
+    _liveList->push_back(this);
 }
 
 void Canvas::OnDisable() { Leave(); }
 
 void Canvas::Leave() {
-    if (!_registeredIn) return;
-    auto& live = LiveCanvases();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-    _registeredIn = nullptr;
+    if (!_liveList) return;
+    _liveList->erase(std::remove(_liveList->begin(), _liveList->end(), this), _liveList->end());
+    _liveList = nullptr;
 }
 
 void Canvas::Ordered(Runtime& runtime, std::vector<Canvas*>& out) {
     out.clear();
-    for (Canvas* canvas : LiveCanvases())
-        if (canvas->_registeredIn == &runtime) out.push_back(canvas);
+    for (Canvas* canvas : LiveIn(runtime)) out.push_back(canvas);
     // Insertion sort: a handful of canvases, stable, and it allocates nothing.
     for (size_t i = 1; i < out.size(); ++i)
         for (size_t j = i; j > 0 && DrawsBefore(*out[j], *out[j - 1]); --j) std::swap(out[j], out[j - 1]);

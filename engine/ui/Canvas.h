@@ -62,7 +62,7 @@ private:
 
     int _sortingOrder = 0;
     Vector2 _referenceResolution{DefaultReferenceWidth, DefaultReferenceHeight};
-    Runtime* _registeredIn = nullptr;
+    std::vector<Canvas*>* _liveList = nullptr;  // its runtime's live canvases, while this one is in it
 };
 
 // Makes a root canvas object (with its element) in the current runtime's scene.

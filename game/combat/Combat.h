@@ -8,8 +8,8 @@
 
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
-#include "engine/routines/Routine.h"
-#include "engine/routines/RoutineScheduler.h"
+#include "engine/core/Routine.h"
+#include "engine/core/RoutineScheduler.h"
 #include "game/combat/CombatDirection.h"
 
 namespace Game::Scripts::Behaviours {

@@ -7,8 +7,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
-#include "engine/routines/Routine.h"
-#include "engine/routines/RoutineScheduler.h"
+#include "engine/core/Routine.h"
+#include "engine/core/RoutineScheduler.h"
 #include "engine/graphics/ParticleEffect.h"
 
 namespace Game::Scripts::Behaviours {

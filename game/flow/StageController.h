@@ -11,8 +11,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
-#include "engine/routines/Routine.h"
-#include "engine/routines/RoutineScheduler.h"
+#include "engine/core/Routine.h"
+#include "engine/core/RoutineScheduler.h"
 
 namespace Game::Scripts::Behaviours {
 class EnemyBehaviour;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/core/Object.h"
-#include "engine/routines/Routine.h"
-#include "engine/routines/RoutineScheduler.h"
+#include "engine/core/Routine.h"
+#include "engine/core/RoutineScheduler.h"
 #include "game/hud/CombatUIElementController.h"
 #include "game/hud/HitTimerElement.h"
 

@@ -12,7 +12,7 @@
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
 #include "engine/events/Subscription.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/utils/SingletonBehaviour.h"
 
 namespace Game::Scripts::Controllers {

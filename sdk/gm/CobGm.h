@@ -25,7 +25,7 @@
 
 #include "engine/events/Event.h"
 #include "engine/net/HttpForm.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/gm/CobGmConfig.h"
 #include "sdk/gm/GameSettings.h"
 #include "sdk/gm/InitializationStatus.h"

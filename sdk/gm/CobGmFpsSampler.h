@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/log/CobLog.h"
 
 namespace CobaltGM {

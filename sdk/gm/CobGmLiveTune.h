@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/events/Event.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/gm/CobGmFpsSampler.h"
 #include "sdk/gm/GameSettings.h"
 #include "sdk/log/CobLog.h"

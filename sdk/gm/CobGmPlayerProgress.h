@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/events/Subscription.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/gm/PlayerProgress.h"
 #include "sdk/log/CobLog.h"
 #include "sdk/utils/SerializableDictionary.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/events/Subscription.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "engine/serialize/JsonRecord.h"
 #include "sdk/gm/AdFormat.h"
 #include "sdk/gm/CobGmIDFAController.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/navigation/ContentManagerBase.h"
 #include "sdk/navigation/Models/IPanelAnimationsHandler.h"
 #include "sdk/navigation/Models/NavigationEnums.h"

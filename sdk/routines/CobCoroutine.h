@@ -10,7 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace CobaltCoroutine {
 

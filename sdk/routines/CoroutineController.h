@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 #include "engine/events/Event.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/routines/CobCoroutine.h"
 #include "sdk/log/CobLog.h"
 

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <typeindex>
 
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/stats/Stats.h"
 #include "sdk/log/CobLog.h"
 #include "sdk/utils/TypeName.h"

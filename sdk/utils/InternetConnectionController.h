@@ -13,7 +13,7 @@
 
 #include "engine/device/Application.h"
 #include "engine/events/Event.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/log/CobLog.h"
 
 namespace CobaltUtils {

@@ -15,7 +15,7 @@
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/PointerEventData.h"
 #include "sdk/utils/SingletonBehaviour.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/log/CobLog.h"
 #include "sdk/navigation/Models/PopupView.h"
 

@@ -41,7 +41,7 @@ TEST_F(GlobalClockTest, ScalesMultiplyDownTheChainAndEachRuntimeHasItsOwnClocks)
         EXPECT_EQ(FindGlobalClock("World"), nullptr);
         EXPECT_EQ(FindGlobalClock("Enemies"), nullptr);
         EXPECT_FLOAT_EQ(RootClock().TimeScale(), 1.0f);
-        EXPECT_NE(&RootClock(), &runtime.Context().Clocks.Root());
+        EXPECT_NE(&RootClock(), &runtime.Context().Services.Get<ClockRegistry>().Root());
     }
     EXPECT_EQ(FindGlobalClock("Enemies"), &enemies);
     EXPECT_FLOAT_EQ(enemies.TimeScale(), 0.5f);

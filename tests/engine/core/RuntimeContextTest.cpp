@@ -16,9 +16,12 @@
 #include "engine/core/Scene.h"
 #include "engine/debugdraw/DebugDraw.h"
 #include "engine/core/Log.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/MeshRenderer.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/ui/Canvas.h"
 
 using namespace Engine;
 
@@ -64,7 +67,7 @@ TEST(RuntimeContext, TwoRuntimesKeepTimeInputLayersClocksAndDebugDrawApart) {
     EngineContext& a = first->Context();
     a.Time.SetTimeScale(0.5f);
     a.Layers.Register("Weapon");
-    a.Clocks.Root().SetLocalTimeScale(0.25f);
+    a.Services.Get<Clock::ClockRegistry>().Root().SetLocalTimeScale(0.25f);
     a.Input.QueuePointerDown({10, 10});
     auto& probeA = first->GetScene().CreateObject("ProbeA").AddComponent<Probe>();
     probeA.WeaponAtDestroy = &weaponAtDestroy;
@@ -158,6 +161,59 @@ TEST(RuntimeContext, TemplatesUseTheComponentTypesOfTheRuntimeTheyAreBuiltIn) {
     ASSERT_NE(built, nullptr) << error;
     EXPECT_EQ(&built->OwningScene(), &first.GetScene());
     EXPECT_NE(built->GetComponent<Probe>(), nullptr);
+}
+
+namespace {
+
+// What a frame of its runtime draws from: the main camera and the renderers and canvases it sees.
+class DrawProbe : public Component {
+public:
+    Camera* MainCamera = nullptr;
+    std::vector<RendererComponent*> Renderers;
+    std::vector<UI::Canvas*> Canvases;
+
+protected:
+    void OnUpdate() override {
+        MainCamera = Camera::Main();
+        const auto renderers = RendererComponent::ActiveRenderers();
+        Renderers.assign(renderers.begin(), renderers.end());
+        UI::Canvas::Ordered(GetRuntime(), Canvases);
+    }
+};
+
+}  // namespace
+
+TEST(RuntimeContext, EachRuntimeDrawsOnlyItsOwnCamerasRenderersAndCanvases) {
+    auto first = std::make_unique<Runtime>();
+    Scene& sceneA = first->GetScene();
+    Camera& cameraA = sceneA.CreateObject("CameraA").AddComponent<Camera>();
+    RendererComponent& rendererA = sceneA.CreateObject("MeshA").AddComponent<MeshRenderer>();
+    UI::Canvas& canvasA = sceneA.CreateObject("CanvasA").AddComponent<UI::Canvas>();
+    auto& probeA = sceneA.CreateObject("ProbeA").AddComponent<DrawProbe>();
+
+    Runtime second;  // made later: current outside frames
+    Scene& sceneB = second.GetScene();
+    Camera& cameraB = sceneB.CreateObject("CameraB").AddComponent<Camera>();
+    RendererComponent& rendererB = sceneB.CreateObject("MeshB").AddComponent<MeshRenderer>();
+    UI::Canvas& canvasB = sceneB.CreateObject("CanvasB").AddComponent<UI::Canvas>();
+    auto& probeB = sceneB.CreateObject("ProbeB").AddComponent<DrawProbe>();
+
+    first->Frame(0.1f);
+    second.Frame(0.1f);
+    EXPECT_EQ(probeA.MainCamera, &cameraA);
+    EXPECT_EQ(probeA.Renderers, std::vector<RendererComponent*>{&rendererA});
+    EXPECT_EQ(probeA.Canvases, std::vector<UI::Canvas*>{&canvasA});
+    EXPECT_EQ(probeB.MainCamera, &cameraB) << "the first runtime's camera was made earlier but is not this one's";
+    EXPECT_EQ(probeB.Renderers, std::vector<RendererComponent*>{&rendererB});
+    EXPECT_EQ(probeB.Canvases, std::vector<UI::Canvas*>{&canvasB});
+    EXPECT_EQ(RendererComponent::ActiveRenderers(*first).size(), 1u);
+
+    // The first runtime goes with its lists; the second's stay as they were.
+    first.reset();
+    second.Frame(0.1f);
+    EXPECT_EQ(probeB.MainCamera, &cameraB);
+    EXPECT_EQ(probeB.Renderers, std::vector<RendererComponent*>{&rendererB});
+    EXPECT_EQ(probeB.Canvases, std::vector<UI::Canvas*>{&canvasB});
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/routines/RoutineScheduler.h"
+#include "engine/core/RoutineScheduler.h"
 
 #include <algorithm>
 #include <string>

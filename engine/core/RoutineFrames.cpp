@@ -1,4 +1,4 @@
-#include "engine/routines/RoutineFrames.h"
+#include "engine/core/RoutineFrames.h"
 
 #include <new>
 

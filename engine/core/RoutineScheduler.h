@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/containers/SlotPool.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 
 namespace Engine {
 

@@ -16,7 +16,7 @@
 // the exception is rethrown at that `co_yield`, so the parent may catch it and go on, or fail
 // in turn, up to the outermost routine.
 
-#include "engine/routines/RoutineFrames.h"
+#include "engine/core/RoutineFrames.h"
 
 #include <coroutine>
 #include <exception>

@@ -1,0 +1,3 @@
+#pragma once
+#include "engine/core/Object.h"
+#include "engine/physics/World.h"

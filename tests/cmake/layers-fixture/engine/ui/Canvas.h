@@ -1,0 +1,3 @@
+#pragma once
+#include "engine/graphics/Mesh.h"
+#include "engine/physics/World.h"
