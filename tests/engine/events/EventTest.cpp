@@ -154,7 +154,7 @@ TEST(Subscription, AMovedSubscriptionIsStillOneSubscription) {
     int calls = 0;
     Subscription original = event.Subscribe([&] { ++calls; });
     Subscription moved(std::move(original));
-    EXPECT_FALSE(original.Connected()) << "a moved-from subscription is empty";
+    EXPECT_FALSE(original.Connected()) << "a moved-from subscription is empty";  // NOLINT(bugprone-use-after-move)
     original.Reset();  // and resetting it leaves the handler alone
     std::vector<Subscription> holders;
     holders.push_back(std::move(moved));
