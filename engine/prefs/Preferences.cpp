@@ -976,7 +976,7 @@ Preferences& Preferences::Open(const fs::path& path) {
     EnsureLogOutlivesInstance();
     InstanceState& state = ProcessStore();
     state.Store.reset();  // saves and closes the previous store before the new one opens
-    state.Store.reset(new Preferences(path));
+    state.Store = std::make_unique<Preferences>(path);
     state.Opened = true;
     return *state.Store;
 }
