@@ -294,7 +294,7 @@ struct RawScene {
     };
     std::vector<Fighter> Fighters;
 
-    Body Make(const P::ShapeDef& shape, float mass, bool kinematic, int layer, btTransform start,
+    Body Make(const P::ShapeDef& shape, float mass, bool kinematic, int layer, const btTransform& start,
               float angularDamping) {
         Shapes.push_back(RawShape(shape));
         btCollisionShape* s = Shapes.back().get();

@@ -760,18 +760,18 @@ TEST_F(PreferencesTest, AProcessKilledRightAfterItsSaveLosesNothingWhenItsWalIsL
          [&] {
              fs::remove(wal);
              fs::remove(store.string() + "-shm");
-             return store;
+             return store;  // NOLINT(performance-no-automatic-move): a capture, not a local
          }},
         {"the -wal torn",
          [&] {
              WriteFile(wal, std::string(3000, 'w'));
-             return store;
+             return store;  // NOLINT(performance-no-automatic-move): a capture, not a local
          }},
         {"the main file copied alone (a backup, a sync to another phone)",
          [&] {
              fs::create_directories(copy.parent_path());
              fs::copy_file(store, copy);
-             return copy;
+             return copy;  // NOLINT(performance-no-automatic-move): a capture, not a local
          }},
     };
     for (const Case& c : cases) {

@@ -55,7 +55,7 @@ inline std::filesystem::path FindOpenssl() {
     size_t start = 0;
     while (start <= dirs.size()) {
         const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / "openssl";
+        std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / "openssl";
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }
