@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test bench clang fuzz clean
+.PHONY: deps build run test bench clang fuzz lint format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -48,7 +48,9 @@ run: deps
 # intercept_tls_get_addr=0: g++ 12's leak checker can crash at exit reading the dynamic TLS of a
 # GL driver that was unloaded (after the renderer tests; whether it does depends on the binary's
 # layout). Stacks, globals, static TLS and the heap are still scanned.
+# The formatting is checked first: it takes a second or two.
 test: deps
+	@$(MAKE) --no-print-directory format-check
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARRY_SANITIZE=ON -DPARRY_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build build-test -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -74,5 +76,31 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target parry_fuzz
 	@bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
+# clang-tidy with the checks of .clang-tidy over every source of the tree (packages, tests, bench,
+# fuzz), from the compile_commands.json of build-lint (configured with clang, never built). One
+# progress line per source (one updating line in a terminal), then every finding; any finding
+# fails. LINT_ONLY=<regex> checks only the sources whose path matches.
+LINT_ONLY ?=
+lint:
+	@bash scripts/install-deps.sh clang
+	@bash scripts/lint.sh build-lint $(JOBS) '$(LINT_ONLY)'
+
+# Every .h and .cpp of the tree, build folders and hidden folders aside.
+FORMAT_FILES = find . \( -path "./build*" -o -path "./.*" \) -prune -o \( -name "*.h" -o -name "*.cpp" \) -print0
+
+# Fails, naming the files, when one differs from .clang-format; `make format` rewrites them.
+format-check:
+	@bash -c 'command -v clang-format-14 >/dev/null || { echo "clang-format-14 is missing: run \`make deps\`."; exit 1; }; \
+	bad=$$($(FORMAT_FILES) | xargs -0 -P $(JOBS) -I{} sh -c "clang-format-14 --dry-run --Werror \"\$$1\" >/dev/null 2>&1 || echo \"\$$1\"" sh {} | \
+	  sed "s|^\./||" | sort); \
+	if [ -n "$$bad" ]; then echo "$$bad" | sed "s/^/  /"; \
+	  echo "$$(echo "$$bad" | wc -l) file(s) above differ from .clang-format: run \`make format\` and commit the result."; exit 1; fi; \
+	echo "Formatting: every .h and .cpp file follows .clang-format."'
+
+# Rewrites every .h and .cpp of the tree in the style of .clang-format.
+format:
+	@command -v clang-format-14 >/dev/null || { echo "clang-format-14 is missing: run \`make deps\`."; exit 1; }
+	$(FORMAT_FILES) | xargs -0 -P $(JOBS) -n 50 clang-format-14 -i
+
 clean:
-	rm -rf build build-test build-clang build-fuzz
+	rm -rf build build-test build-clang build-fuzz build-lint

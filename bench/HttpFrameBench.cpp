@@ -63,6 +63,7 @@ void HttpPoll(benchmark::State& state) {
     Engine::HttpForm form;
     form.AddField("gameId", 42).AddField("deviceId", "0123456789abcdef").AddField("lang", "English");
     std::vector<Engine::HttpRequest> requests;
+    requests.reserve(static_cast<size_t>(inFlight));
     for (int i = 0; i < inFlight; ++i)
         requests.push_back(client.Post(server.Url(), form, {.TimeoutSeconds = 600.0}, [](const Engine::HttpResponse&) {}));
     // Let every connection open and send its request before timing.

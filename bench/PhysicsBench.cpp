@@ -109,7 +109,8 @@ std::vector<Placement> Place(int count) {
     for (int i = 0; i < count; ++i) {
         const int pair = i / 2;
         const float x = float(pair % pairsPerRow) * 5.0f;
-        const float z = float(pair / pairsPerRow) * 4.0f;
+        const int row = pair / pairsPerRow;
+        const float z = float(row) * 4.0f;
         const bool second = (i % 2) == 1;
         out.push_back({{second ? x + 1.6f : x, 0.0f, z}, second ? -1.0f : 1.0f, float(i) * 0.37f});
     }
@@ -293,7 +294,7 @@ struct RawScene {
     };
     std::vector<Fighter> Fighters;
 
-    Body Make(const P::ShapeDef& shape, float mass, bool kinematic, int layer, btTransform start,
+    Body Make(const P::ShapeDef& shape, float mass, bool kinematic, int layer, const btTransform& start,
               float angularDamping) {
         Shapes.push_back(RawShape(shape));
         btCollisionShape* s = Shapes.back().get();

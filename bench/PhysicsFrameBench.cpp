@@ -163,7 +163,8 @@ std::vector<Placement> Place(int count) {
     for (int i = 0; i < count; ++i) {
         const int pair = i / 2;
         const float x = float(pair % 8) * 5.0f;
-        const float z = float(pair / 8) * 4.0f;
+        const int row = pair / 8;
+        const float z = float(row) * 4.0f;
         const bool second = (i % 2) == 1;
         out.push_back({{second ? x + 1.6f : x, 0.0f, z}, second ? -1.0f : 1.0f, float(i) * 0.37f});
     }

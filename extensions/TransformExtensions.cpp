@@ -37,7 +37,7 @@ void TransformExtensions::AddChildren(Transform& parent, std::span<Transform* co
 
 void TransformExtensions::DestroyChildren(Transform& parent) {
     // A copy: each destruction takes the child out of the list being walked.
-    const std::vector<Transform*> children = parent.Children();
+    const std::vector<Transform*> children = parent.Children();  // NOLINT(performance-unnecessary-copy-initialization)
     for (Transform* child : children) Engine::GameObject::DestroyImmediate(&child->Owner());
 }
 

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const JsonValue root = Json::Deserialize(text);
         const std::size_t seen = Walk(root);
-        const JsonValue copy = root;
+        const JsonValue copy = root;  // NOLINT(performance-unnecessary-copy-initialization): the copy is under test
         if (!(copy == root) || Walk(copy) != seen) __builtin_trap();  // a copy is an equal tree
     } catch (const JsonParseError&) {
         // refused text: the documented outcome

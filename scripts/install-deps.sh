@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with, only those that are missing.
 # `install-deps.sh clang` adds the compiler of `make clang` and `make fuzz` (with libFuzzer and
-# the sanitizer runtimes).
+# the sanitizer runtimes) and clang-tidy for `make lint`.
 # Safe to run again: with everything present it only checks and exits.
 set -euo pipefail
 
@@ -17,12 +17,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   rapidjson-dev          # the JSON reader benchmark's yardstick (header-only)
   fonts-dejavu-core      # UI font
+  clang-format-14        # `make test` checks the formatting first (`make format-check`)
 )
 
-# Optional groups, named as arguments: "clang" for `make clang` (Debian 12's clang 14 over libstdc++ 12).
+# Optional groups, named as arguments: "clang" for `make clang`, `make fuzz` and `make lint` (Debian 12's
+# clang 14 over libstdc++ 12).
 for group in "$@"; do
   case "$group" in
-    clang) packages+=(clang libclang-rt-14-dev) ;;
+    clang) packages+=(clang libclang-rt-14-dev clang-tidy-14) ;;
     *) echo "error: unknown package group \"$group\" (known: clang)" >&2; exit 2 ;;
   esac
 done

@@ -263,12 +263,14 @@ private:
 template <class V, class Enable = void>
 struct FieldCodec;
 
+// NOLINTBEGIN(bugprone-macro-parentheses): Type names a type, which takes no parentheses
 #define ENGINE_FIELD_CODEC(Type)                                                     \
     template <>                                                                      \
     struct FieldCodec<Type> {                                                        \
         static bool Read(const FieldInput& in, Type& out);                           \
         static std::string Describe(const FieldOptions& options, bool many = false); \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 ENGINE_FIELD_CODEC(float);
 ENGINE_FIELD_CODEC(int);
 ENGINE_FIELD_CODEC(uint64_t);

@@ -140,7 +140,7 @@ void Build(GameObject& object, const json& description, TemplateContext& context
     const auto children = description.find("children");
     object.GetTransform().ReserveChildren(
         (children != description.end() && children->is_array() ? children->size() : 0) + 2);
-    if (auto it = children; it != description.end()) {
+    if (const auto& it = children; it != description.end()) {
         if (!it->is_array())
             at.Expected("children", "a list of object descriptions", *it);
         else {

@@ -11,7 +11,7 @@ namespace Engine {
 
 namespace {
 
-std::string Trimmed(std::string text) {
+std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     const size_t last = text.find_last_not_of(" \t\r\n");
@@ -53,7 +53,7 @@ std::string SystemInfo::DeviceModel() {
     if (s_model) return *s_model;
     const std::string vendor = FirstLine("/sys/devices/virtual/dmi/id/sys_vendor");
     const std::string product = FirstLine("/sys/devices/virtual/dmi/id/product_name");
-    const std::string model = Trimmed(vendor + " " + product);
+    std::string model = Trimmed(vendor + " " + product);
     if (!model.empty()) return model;
     utsname names{};
     return uname(&names) == 0 ? std::string(names.machine) : std::string("PC");

@@ -553,8 +553,11 @@ void World::KeepPrevious(BodySlot& body) {
 void World::Pose(BodySlot& body, const Vector3& position, const Quaternion& rotation) {
     btRigidBody& rigid = *body.Rigid;
     if (body.Kinematic) {
+        // The same bits as the last pose, not merely equal floats.
+        // NOLINTBEGIN(bugprone-suspicious-memory-comparison)
         const bool unchanged = body.PoseKnown && std::memcmp(&position, &body.PosedPosition, sizeof(Vector3)) == 0 &&
                                std::memcmp(&rotation, &body.PosedRotation, sizeof(Quaternion)) == 0;
+        // NOLINTEND(bugprone-suspicious-memory-comparison)
         if (body.PosedInStep != _stepCount) {
             // The first move of this step: the pose it leaves is where a sweep starts, provided the
             // body was posed in the step before too (not a teleport after a pause or a deactivation).

@@ -151,7 +151,7 @@ bool LooksLikeBtreePage(const Byte* page, size_t pageSize, size_t header) {
     const size_t pointers = header + (IsInterior(type) ? 12 : 8);
     if (cells == 0 || pointers + 2 * size_t{cells} > content || content > pageSize) return false;
     for (uint32_t i = 0; i < cells; ++i) {
-        const size_t cell = Be16(page + pointers + 2 * i);
+        const size_t cell = Be16(page + pointers + 2 * size_t{i});
         if (cell < content || cell >= pageSize) return false;
     }
     return true;
@@ -193,7 +193,7 @@ std::vector<bool> FreePages(const PageSource& pages) {
         const uint32_t leaves = Be32(page + 4);
         if (leaves > perTrunk) return std::vector<bool>(free.size(), false);
         for (uint32_t i = 0; i < leaves; ++i) {
-            const uint32_t leaf = Be32(page + 8 + 4 * i);
+            const uint32_t leaf = Be32(page + 8 + 4 * size_t{i});
             if (leaf == 0 || leaf > pages.Count() || free[leaf]) return std::vector<bool>(free.size(), false);
             free[leaf] = true;
             ++found;
@@ -313,7 +313,7 @@ std::vector<StoredRow> ReadRowsFromPages(const fs::path& file, const fs::path& w
         const bool interior = type == IndexInterior;
         const size_t pointers = header + (interior ? 12 : 8);
         for (uint32_t i = 0, cells = Be16(page + header + 3); i < cells; ++i) {
-            const auto payload = ReadIndexPayload(pages, page, Be16(page + pointers + 2 * i), interior);
+            const auto payload = ReadIndexPayload(pages, page, Be16(page + pointers + 2 * size_t{i}), interior);
             if (!payload) continue;
             if (auto row = DecodeRecord(*payload)) rows.push_back(std::move(*row));
         }

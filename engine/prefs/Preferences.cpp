@@ -717,7 +717,7 @@ std::vector<Preferences::Row> Preferences::SalvageRows(const fs::path& file) {
     return rows;
 }
 
-void Preferences::AdoptSalvaged(std::vector<Row> rows) {
+void Preferences::AdoptSalvaged(std::vector<Row> rows) {  // NOLINT(performance-unnecessary-value-param): moved from
     if (rows.empty()) return;
     for (auto& [key, entry] : rows) {
         auto [it, added] = _entries.try_emplace(std::move(key), std::move(entry));
@@ -976,7 +976,7 @@ Preferences& Preferences::Open(const fs::path& path) {
     EnsureLogOutlivesInstance();
     InstanceState& state = ProcessStore();
     state.Store.reset();  // saves and closes the previous store before the new one opens
-    state.Store.reset(new Preferences(path));
+    state.Store = std::make_unique<Preferences>(path);
     state.Opened = true;
     return *state.Store;
 }

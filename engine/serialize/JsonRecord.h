@@ -126,14 +126,10 @@ void WriteValue(OrderedJson& out, T& value) {
     using U = std::remove_cv_t<T>;
     if constexpr (HasAdapter<U>) {
         JsonAdapter<U>::Write(out, value);
-    } else if constexpr (std::is_same_v<U, bool>) {
+    } else if constexpr (std::is_arithmetic_v<U> || std::is_same_v<U, std::string>) {
         out = value;
     } else if constexpr (std::is_enum_v<U>) {
         out = static_cast<std::underlying_type_t<U>>(value);
-    } else if constexpr (std::is_integral_v<U> || std::is_floating_point_v<U>) {
-        out = value;
-    } else if constexpr (std::is_same_v<U, std::string>) {
-        out = value;
     } else if constexpr (IsOptional<U>::value) {
         if (value)
             WriteValue(out, *value);

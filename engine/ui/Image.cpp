@@ -80,7 +80,7 @@ void Radial(UiDrawList& list, const Object* source, const Placement& at, float a
 void Image::Bind(FieldBinder<Image>& b) {
     b.Type("Image");
     b.Inherit<Graphic>(&Graphic::BindCommon);
-    b.Field<std::string>("sprite", [](Image& image, std::string name, const FieldInput& in) {
+    b.Field<std::string>("sprite", [](Image& image, const std::string& name, const FieldInput& in) {
          std::string problem;
          if (name.empty()) {
              image._sprite.reset();

@@ -33,7 +33,7 @@ void TutorialController::StopActiveTutorial() {
         Engine::Log::Warning("There is not an active tutorial!");
 }
 
-void TutorialController::SetTutorials(std::vector<Engine::Ref<TutorialBase>> hints) {
+void TutorialController::SetTutorials(const std::vector<Engine::Ref<TutorialBase>>& hints) {
     for (const auto& hint : hints)
         if (TutorialBase* live = hint.Get()) _tutorialDictionary.Set(live->Type(), hint);
 }

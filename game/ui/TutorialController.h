@@ -30,7 +30,7 @@ public:
     [[nodiscard]] TutorialBase* ActiveTutorial() const { return _activeTutorial.Get(); }
 
 private:
-    void SetTutorials(std::vector<Engine::Ref<TutorialBase>> hints);
+    void SetTutorials(const std::vector<Engine::Ref<TutorialBase>>& hints);
 
     TutorialDictionary _tutorialDictionary;
     Engine::Ref<TutorialBase> _activeTutorial;

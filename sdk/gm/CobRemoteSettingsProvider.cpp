@@ -56,7 +56,7 @@ bool ConvertInteger(const JsonValue& value, Integer& out) {
             const double rounded = std::nearbyint(value.AsDouble());  // the default mode: halves to even
             // Both bounds are exact doubles: min is a power of two, max + 1 as well.
             if (!(rounded >= static_cast<double>(std::numeric_limits<Integer>::min()) &&
-                  rounded < -2.0 * static_cast<double>(std::numeric_limits<Integer>::min() / 2)))
+                  rounded < -static_cast<double>(std::numeric_limits<Integer>::min())))
                 return false;
             out = static_cast<Integer>(rounded);
             return true;

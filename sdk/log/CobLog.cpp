@@ -4,7 +4,7 @@
 
 namespace CobaltLog {
 
-CobLog::CobLog(std::string componentName, DebugLevels debugLevel)
+CobLog::CobLog(const std::string& componentName, DebugLevels debugLevel)
     : DebugLevel(debugLevel), _componentName(componentName.empty() ? std::string() : "[" + componentName + "] ") {}
 
 bool CobLog::Passes(DebugLevels level) const {

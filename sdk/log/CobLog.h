@@ -14,7 +14,7 @@ enum class DebugLevels { None = 0, Debug = 5, Info = 10, Warning = 20, Exception
 
 class CobLog {
 public:
-    CobLog(std::string componentName, DebugLevels debugLevel);
+    CobLog(const std::string& componentName, DebugLevels debugLevel);
 
     // Threshold: a message passes when DebugLevel is at or below the message's level.
     DebugLevels DebugLevel;

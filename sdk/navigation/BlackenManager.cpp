@@ -128,7 +128,7 @@ void BlackenManager::Bind(Engine::FieldBinder<BlackenManager>& b) {
     b.Field("overlayRoot", &BlackenManager::OverlayRoot);
     b.Field("background", &BlackenManager::BackgroundObject);
     b.Field<nlohmann::json>(
-        "nonBlocked", [](BlackenManager& manager, nlohmann::json value, const Engine::FieldInput& in) {
+        "nonBlocked", [](BlackenManager& manager, const nlohmann::json& value, const Engine::FieldInput& in) {
             const char* expected = "a list of {\"object\": \"<path>\", \"contentTypes\": [\"<content type>\", ...]}";
             if (!value.is_array()) {
                 in.Expected(expected);

@@ -95,7 +95,7 @@ public:
     template <class T>
     static void BindDefinitions(Engine::FieldBinder<T>& b) {
         b.template Field<nlohmann::json>("definitions",
-                                         [](T& manager, nlohmann::json value, const Engine::FieldInput& in) {
+                                         [](T& manager, const nlohmann::json& value, const Engine::FieldInput& in) {
                                              ReadDefinitions(manager, value, in);
                                          });
     }

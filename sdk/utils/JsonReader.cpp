@@ -528,7 +528,7 @@ private:
 
     // A copy of the bytes in the arena, zero-padded (see EmptyString).
     std::string_view StoreString(const char* text, std::size_t size) {
-        if (size == 0) return {EmptyString, 0};
+        if (size == 0) return {EmptyString, 0};  // NOLINT(bugprone-string-constructor): see EmptyString
         const std::size_t padded = (size + 8) & ~std::size_t{7};
         char* chars = static_cast<char*>(_arena.Allocate(padded));
         std::memset(chars + padded - 8, 0, 8);
@@ -557,7 +557,7 @@ private:
                     n += static_cast<std::size_t>(std::countr_zero(mask));
                     if (start[n] == '\\') return ReadEscapedString(start, start + n);
                     _p = start + n + 1;
-                    if (n == 0) return {EmptyString, 0};
+                    if (n == 0) return {EmptyString, 0};  // NOLINT(bugprone-string-constructor): see EmptyString
                     std::memset(to + n, 0, 8);
                     _arena.Commit((n + 8) & ~std::size_t{7});
                     return {to, n};

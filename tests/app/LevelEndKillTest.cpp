@@ -54,7 +54,7 @@ TEST(LevelEndKill, AKillAtAnyMomentOfALevelEndLeavesTheGameAndTheSdkAgreeing) {
     ASSERT_TRUE(fs::exists(GameProgram())) << "game not built: " << GameProgram();
     const TestHelpers::TempFolder temp("/tmp/parry-level-kill-XXXXXX");
     ASSERT_FALSE(temp.Path().empty());
-    const fs::path folder = temp.Path();
+    const fs::path& folder = temp.Path();
     const fs::path data = folder / "data";
 
     // Microseconds from the result panel's line to the kill. The level end's saves (the SDK's

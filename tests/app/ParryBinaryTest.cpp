@@ -134,7 +134,7 @@ protected:
     }
     // A copy of the game's assets that a case may break; PARRY_ASSETS points the binary at it.
     fs::path CopyAssets() {
-        const fs::path copy = _dir / "assets";
+        fs::path copy = _dir / "assets";
         fs::remove_all(copy);
         fs::copy(PARRY_ASSETS_DIR, copy, fs::copy_options::recursive);
         return copy;

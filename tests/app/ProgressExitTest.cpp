@@ -85,11 +85,11 @@ TEST_F(ProgressExitTest, ARunWhoseProgressWasNotKeptSaysSoAndExitsWithFour) {
         Preferences(data / "prefs.db").SetString("note", "made while there was room");
         {
             std::ofstream reserve(data / "reserve", std::ios::binary);
-            reserve << std::string(32 * 1024, 'r');
+            reserve << std::string(size_t{32} * 1024, 'r');
         }
         std::ofstream filler(data / "filler", std::ios::binary);
         const std::string block(4096, 'f');
-        while (filler.write(block.data(), block.size()) && filler.flush()) {}
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {}
         filler.close();
         fs::remove(data / "reserve");
     };

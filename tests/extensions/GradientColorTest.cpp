@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/tween/TweenSystem.h"
@@ -71,7 +73,7 @@ TEST(GradientColor, WalksTheLabelThroughTheKeysOverTheDuration) {
         ExpectColor(label.GetColor(), c.atStart);
         EXPECT_NEAR(tweens.Duration(sequence), c.length, 1e-5f);
         runtime.Frame(0.0f);  // starts the sequence
-        runtime.RunFrames(static_cast<int>(c.probe * 100.0f + 0.5f), 0.01f);
+        runtime.RunFrames(static_cast<int>(std::lround(c.probe * 100.0f)), 0.01f);
         ExpectColor(label.GetColor(), c.atProbe);
         runtime.RunFrames(static_cast<int>(c.duration * 100.0f) + 2, 0.01f);
         ExpectColor(label.GetColor(), c.gradient.colorKeys.back().color);

@@ -41,6 +41,7 @@ public:
             for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
             if (setup) setup();
             std::vector<char*> args;
+            args.reserve(argv.size() + 1);
             for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
             args.push_back(nullptr);
             execv(args[0], args.data());

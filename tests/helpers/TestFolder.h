@@ -12,7 +12,7 @@
 namespace TestHelpers {
 
 inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
-    const std::filesystem::path dir =
+    std::filesystem::path dir =
         std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" +
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);

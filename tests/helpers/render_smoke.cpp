@@ -138,7 +138,7 @@ bool SpawnEffect(const char* name, Vector3 at) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): an exception ends the run, failing its test
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress lines survive an abrupt exit
     std::string output = "render_smoke.png";
     int frames = 18;

@@ -5,6 +5,12 @@
 
 namespace CobaltNavigation::Models {
 
+namespace {
+// Through references: clang takes typeid of a dereferenced shared_ptr for an expression with side
+// effects and warns, which fails a clang debug build.
+[[maybe_unused]] bool SameDynamicType(const PanelParams& a, const PanelParams& b) { return typeid(a) == typeid(b); }
+}  // namespace
+
 void PanelView::Open(std::shared_ptr<PanelParams> p) {
     Initialize(std::move(p));
     InternalActivateContent();
@@ -23,7 +29,7 @@ void PanelView::ClosePanel() {
 std::shared_ptr<PanelParams> PanelView::GetParameters() const {
     if (!_panelParams) return nullptr;
     std::shared_ptr<PanelParams> copy = _panelParams->CreateShallowCopy();
-    assert(copy && typeid(*copy) == typeid(*_panelParams) &&
+    assert(copy && SameDynamicType(*copy, *_panelParams) &&
            "a parameter class derived from PanelParams must override CreateShallowCopy to copy itself");
     return copy;
 }

@@ -310,7 +310,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(_dir); }
     std::filesystem::path Write(const std::string& name, const std::string& text) {
-        const auto path = _dir / name;
+        auto path = _dir / name;
         std::ofstream(path) << text;
         return path;
     }

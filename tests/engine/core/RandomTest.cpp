@@ -67,7 +67,7 @@ TEST(Random, IntegerRangesAreHalfOpenAndUniform) {
         ASSERT_LT(v, 10);
         ++counts[static_cast<size_t>(v)];
     }
-    for (int c : counts) EXPECT_NEAR(c, Draws / 10, Draws / 100) << "bucket far from a tenth";
+    for (int c : counts) EXPECT_NEAR(c, Draws / 10.0, Draws / 100.0) << "bucket far from a tenth";
 
     std::set<int> inclusive;
     for (int i = 0; i < 1000; ++i) inclusive.insert(random.RangeInclusive(-1, 1));

@@ -154,7 +154,7 @@ TEST(Subscription, AMovedSubscriptionIsStillOneSubscription) {
     int calls = 0;
     Subscription original = event.Subscribe([&] { ++calls; });
     Subscription moved(std::move(original));
-    EXPECT_FALSE(original.Connected()) << "a moved-from subscription is empty";
+    EXPECT_FALSE(original.Connected()) << "a moved-from subscription is empty";  // NOLINT(bugprone-use-after-move)
     original.Reset();  // and resetting it leaves the handler alone
     std::vector<Subscription> holders;
     holders.push_back(std::move(moved));
@@ -281,7 +281,7 @@ struct Counted {
 struct CountedListener {
     int Calls = 0;
     void ByReference(const Counted&) { ++Calls; }
-    void ByValue(Counted) { ++Calls; }
+    void ByValue(Counted) { ++Calls; }  // NOLINT(performance-unnecessary-value-param): the copy is counted
 };
 int g_functionCalls = 0;
 void FunctionByReference(const Counted&) { ++g_functionCalls; }
@@ -308,7 +308,7 @@ TEST(Event, ARaiseCopiesNoArgument) {
 
     // A handler that takes its parameter by value makes its own copy, and only that.
     held.push_back(event.Subscribe(&listener, &CountedListener::ByValue));
-    held.push_back(event.Subscribe([&](Counted) { ++lambdaCalls; }));
+    held.push_back(event.Subscribe([&](Counted) { ++lambdaCalls; }));  // NOLINT(performance-unnecessary-value-param)
     Counted::Copies = 0;
     event.Raise(value);
     EXPECT_EQ(Counted::Copies, 2);

@@ -73,7 +73,7 @@ TEST(PreferencesCrash, KillDuringSavesLeavesEveryKeyAtOneGeneration) {
 
     const TestHelpers::TempFolder temp("/tmp/parry-prefs-crash-XXXXXX");
     ASSERT_FALSE(temp.Path().empty());
-    const fs::path folder = temp.Path();
+    const fs::path& folder = temp.Path();
     const fs::path store = folder / "prefs.db";
 
     const unsigned seed = std::random_device{}();

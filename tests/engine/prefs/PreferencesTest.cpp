@@ -299,7 +299,7 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideAndEveryValueThatStillReadsBackIs
     flippedPageType[leafStart] ^= 0x01;
     // Beyond the page: the integrity check fails, though a read masks the offset into the page.
     std::string flippedCellOffset = validStore;
-    flippedCellOffset[leafStart + 8 + 2 * 3] ^= static_cast<char>(0x80);
+    flippedCellOffset[leafStart + 8 + size_t{2} * 3] ^= static_cast<char>(0x80);
 
     struct Case {
         const char* Name;
@@ -387,7 +387,7 @@ TEST_F(PreferencesTest, ATruncatedStoreOrADamagedHeaderIsDamageAndThePagesGiveBa
     // Every kind, enough rows for interior pages, a value that spills into overflow pages, and
     // deleted keys whose pages went to the free list.
     std::vector<Row> rows = SampleRows();
-    for (int i = 0; i < 300; ++i) rows.push_back({"row" + std::to_string(i), "value " + std::string(90, 'a' + i % 26)});
+    for (int i = 0; i < 300; ++i) rows.push_back({"row" + std::to_string(i), "value " + std::string(90, static_cast<char>('a' + i % 26))});
     rows.push_back({"gmPlayerProgress", std::string(20000, 'p')});
     {
         Preferences prefs(store);
@@ -760,18 +760,18 @@ TEST_F(PreferencesTest, AProcessKilledRightAfterItsSaveLosesNothingWhenItsWalIsL
          [&] {
              fs::remove(wal);
              fs::remove(store.string() + "-shm");
-             return store;
+             return store;  // NOLINT(performance-no-automatic-move): a capture, not a local
          }},
         {"the -wal torn",
          [&] {
              WriteFile(wal, std::string(3000, 'w'));
-             return store;
+             return store;  // NOLINT(performance-no-automatic-move): a capture, not a local
          }},
         {"the main file copied alone (a backup, a sync to another phone)",
          [&] {
              fs::create_directories(copy.parent_path());
              fs::copy_file(store, copy);
-             return copy;
+             return copy;  // NOLINT(performance-no-automatic-move): a capture, not a local
          }},
     };
     for (const Case& c : cases) {
@@ -867,7 +867,7 @@ TEST_F(PreferencesTest, AFullDiskFailsTheSaveKeepsTheChangesAndTheNextSaveWrites
             {
                 std::ofstream out(filler, std::ios::binary);
                 const std::string block(4096, 'f');
-                while (out.write(block.data(), block.size()) && out.flush()) {}
+                while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {}
             }
             LogCapture log;
             prefs.SetInt("PlayerLevel", 305);

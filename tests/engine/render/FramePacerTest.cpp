@@ -54,6 +54,7 @@ TEST(FramePacer, AStallStartsTheCadenceAfreshAndNoRateMeansNoWait) {
     clock.Advance(0.25);  // a stall of fifteen frames
     EXPECT_NEAR(pacer.WaitForNextFrame(60), 0.25, 1e-6) << "the late frame starts at once";
     std::vector<double> after;
+    after.reserve(3);
     for (int i = 0; i < 3; ++i) after.push_back(pacer.WaitForNextFrame(60));
     for (double delta : after) EXPECT_NEAR(delta, period, 1e-6) << "no burst of frames to catch up";
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <tuple>
 
@@ -68,7 +69,7 @@ protected:
         for (int i = 0; i < static_cast<int>(seconds / dt) && counter == 0; ++i) runtime.Frame(dt);
         return counter > 0;
     }
-    void RunFor(float seconds) { runtime.RunFrames(static_cast<int>(seconds / dt + 0.5f), dt); }
+    void RunFor(float seconds) { runtime.RunFrames(static_cast<int>(std::lround(seconds / dt)), dt); }
 
     const float dt = 1.0f / static_cast<float>(std::get<3>(GetParam()));
     Engine::Runtime runtime;

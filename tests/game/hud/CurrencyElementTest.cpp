@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,7 +67,7 @@ protected:
     // Runs `seconds` of frames and returns the label after each.
     std::vector<int> Run(float seconds) {
         std::vector<int> shown;
-        for (int i = 0; i < static_cast<int>(seconds / Dt + 0.5f); ++i) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / Dt)); ++i) {
             runtime->Frame(Dt);
             shown.push_back(std::stoi(element->CurrencyText()));
         }

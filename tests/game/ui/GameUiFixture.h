@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,7 +63,7 @@ protected:
         if (!object) throw std::runtime_error(problem);
         return *object;
     }
-    void Run(float seconds) { runtime->RunFrames(static_cast<int>(seconds / Dt + 0.5f), Dt); }
+    void Run(float seconds) { runtime->RunFrames(static_cast<int>(std::lround(seconds / Dt)), Dt); }
     // Frames until `done` holds (at most `seconds`); the game time it took.
     template <class Predicate>
     double RunUntil(Predicate done, float seconds = 10.0f) {

@@ -274,7 +274,7 @@ protected:
         std::filesystem::remove_all(folder, ec);
     }
     void Run(double seconds) {
-        for (int i = 0, n = static_cast<int>(seconds / 0.0625 + 0.5); i < n; ++i) runtime.Frame(0.0625f);
+        for (int i = 0, n = static_cast<int>(std::lround(seconds / 0.0625)); i < n; ++i) runtime.Frame(0.0625f);
     }
 
     std::filesystem::path folder;

@@ -169,6 +169,7 @@ TEST_F(CobGmTest, OnlineStartSendsTheFormInOrderAndTakesTheAnswer) {
     const std::vector<std::string> expected = {
         "[DEBUG] [CobGm] : Progress Started: GameStart",  // the progress service, made by CobGm, on a first launch
         "[DEBUG] [CobGm] : Initialization is started",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two
         "[DEBUG] [CobGm] : Initialize: \nGameId: 42\nPlatform: 0\nDeviceId: device-1\nAdvertisingId: ad-1\nUserAge: "
         "0\nLang: German\nDeviceModel: Model X\nDeviceOs: TestOS 1",
         "[DEBUG] [CobGm] : Sending INITIALIZATION request",

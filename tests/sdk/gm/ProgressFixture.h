@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -102,7 +103,7 @@ protected:
     }
     // `seconds` of simulated time, the wall clock skipping along while nothing is sent.
     void RunFor(double seconds) {
-        const int frames = static_cast<int>(seconds / FrameSeconds + 0.5);
+        const int frames = static_cast<int>(std::lround(seconds / FrameSeconds));
         int ran = 0;
         RunFramesUntil(*runtime, [&] { return ran++ == frames; }, FrameSeconds, 60.0);
     }

@@ -18,7 +18,7 @@ using nlohmann::json;
 
 namespace {
 
-json View(const char* name, const char* type, json extra = json::object(), json children = json::array()) {
+json View(const char* name, const char* type, const json& extra = json::object(), json children = json::array()) {
     json component = {{"type", type}, {"contentType", name}};
     component.update(extra);
     return {{"name", name},
@@ -35,7 +35,7 @@ json ShopPopup() {
                              {{"name", "Cross"}}}));
 }
 
-json Layout(json popupManagerFields = json::object()) {
+json Layout(const json& popupManagerFields = json::object()) {
     json popupManager = {{"type", "PopupManager"},
                          {"definitions", {{"ShopPopup", "Popups/ShopPopup"}}},
                          {"panelFilter", {{"InGamePanel", json::array()}}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ protected:
     }
     // Frames of 0.1 s, each 0.1 s of wall time later: the monitor polls on the wall clock.
     void RunSeconds(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 10.0f + 0.5f); ++i) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds * 10.0f)); ++i) {
             wall.Advance(0.1);
             runtime.Frame(0.1f);
         }

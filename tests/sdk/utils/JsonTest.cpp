@@ -680,7 +680,7 @@ TEST(Json, CopiesOfADocumentOwnTheirDataAndCanBeEdited) {
     documents.push_back(std::move(document));
     documents.push_back(Json::Deserialize(R"({"k":"v"})"));
     documents.reserve(100);  // moves both roots to a new block
-    EXPECT_TRUE(document.IsNone());
+    EXPECT_TRUE(document.IsNone());  // NOLINT(bugprone-use-after-move): what a move leaves is the point
     EXPECT_EQ(documents[0][1][0].AsInt(), 2);
     EXPECT_EQ(documents[1]["k"].AsString(), "v");
 }

@@ -55,7 +55,7 @@ inline std::filesystem::path FindOpenssl() {
     size_t start = 0;
     while (start <= dirs.size()) {
         const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / "openssl";
+        std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / "openssl";
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }
@@ -117,7 +117,7 @@ public:
                               << "[server]\nsubjectAltName = DNS:localhost,IP:127.0.0.1,IP:::1\n"
                               << "basicConstraints = critical,CA:FALSE\nextendedKeyUsage = serverAuth\n";
         if (!std::filesystem::exists(_folder / "serial")) {
-            std::ofstream(_folder / "index.txt");
+            std::ofstream index(_folder / "index.txt");  // an empty index
             std::ofstream(_folder / "serial") << "1000\n";
         }
         CertificateFiles files = {_folder / (name + ".pem"), _folder / (name + ".key")};
