@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "engine/net/HttpClient.h"
-#include "engine/routines/Routine.h"
+#include "engine/core/Routine.h"
 #include "sdk/log/CobLog.h"
 #include "sdk/utils/Json.h"
 
