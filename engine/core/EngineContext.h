@@ -17,7 +17,6 @@
 #include "engine/graphics/RenderSettings.h"
 #include "engine/graphics/ScreenInfo.h"
 #include "engine/graphics/Text.h"
-#include "engine/input/Input.h"
 
 namespace Engine {
 
@@ -28,7 +27,6 @@ struct EngineContext {
     FrameTime Time;
     // The component types templates built in this runtime can create.
     ComponentRegistry Components;
-    InputState Input;
     LayerNames Layers;
     Clock::ClockRegistry Clocks;
     DebugDraw::DrawList DebugShapes;

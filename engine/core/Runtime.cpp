@@ -126,7 +126,6 @@ void Runtime::RunFrames(int count, float deltaSeconds) {
 
 // The facades over the current runtime's state.
 FrameTime& Time::Current() { return Runtime::Current().Context().Time; }
-InputState& Input::Current() { return Runtime::Current().Context().Input; }
 LayerNames& Layers::Current() { return Runtime::Current().Context().Layers; }
 Clock::ClockRegistry& Clock::CurrentClocks() { return Runtime::Current().Context().Clocks; }
 DebugDraw::DrawList& DebugDraw::Current() { return Runtime::Current().Context().DebugShapes; }

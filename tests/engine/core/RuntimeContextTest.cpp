@@ -65,7 +65,7 @@ TEST(RuntimeContext, TwoRuntimesKeepTimeInputLayersClocksAndDebugDrawApart) {
     a.Time.SetTimeScale(0.5f);
     a.Layers.Register("Weapon");
     a.Clocks.Root().SetLocalTimeScale(0.25f);
-    a.Input.QueuePointerDown({10, 10});
+    Input::Of(*first).QueuePointerDown({10, 10});
     auto& probeA = first->GetScene().CreateObject("ProbeA").AddComponent<Probe>();
     probeA.WeaponAtDestroy = &weaponAtDestroy;
 

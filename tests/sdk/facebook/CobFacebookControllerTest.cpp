@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,12 @@ protected:
     static void ResetProcess() {
         CobFacebookController::Reset();
         CobGmIDFAController::Reset();
-        AnalyticsSdk::Reset();
-        Engine::Application::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
     }
     // A later launch: a fresh process reading the same preference file.
     void Relaunch() {
         ResetProcess();
+        runtime.emplace();  // the device's state afresh
         Engine::Preferences::Close();
         Engine::Preferences::Open(folder / "prefs.db");
         CobaltLog::CobLog::IsDebugModeOn = true;
@@ -67,7 +67,7 @@ protected:
 
     std::filesystem::path folder;
     Engine::LogCapture log;
-    Engine::Runtime runtime;
+    std::optional<Engine::Runtime> runtime{std::in_place};
 };
 
 TEST_F(CobFacebookControllerTest, FirstOpenIsSentOncePerInstallAfterActivation) {

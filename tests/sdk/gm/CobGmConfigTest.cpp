@@ -7,6 +7,7 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/device/Application.h"
 #include "engine/device/SystemInfo.h"
 #include "engine/prefs/Preferences.h"
@@ -26,8 +27,6 @@ protected:
     void SetUp() override {
         folder = TestHelpers::MakeTempFolder("parry-gmconfig");
         Preferences::Open(folder / "prefs.db");
-        Application::Reset();
-        SystemInfo::Reset();
         SystemInfo::SetDeviceUniqueIdentifier("device-1");
         SystemInfo::SetDeviceModel("Model X");
         SystemInfo::SetOperatingSystem("Linux 6.1");
@@ -37,8 +36,6 @@ protected:
     }
     void TearDown() override {
         Preferences::Close();
-        Application::Reset();
-        SystemInfo::Reset();
         CobGmConfig::AdvertisingIdReceived.Clear();
         CobGmConfig::SimulatePlatform = 0;
         CobaltLog::CobLog::IsDebugModeOn = false;
@@ -49,6 +46,7 @@ protected:
     void Relaunch() { Preferences::Open(folder / "prefs.db"); }
 
     std::filesystem::path folder;
+    Engine::Runtime runtime;  // holds the device's readings set above
 };
 
 TEST_F(CobGmConfigTest, FirstRunMarksTheInstallAndLaterRunsKeepIt) {

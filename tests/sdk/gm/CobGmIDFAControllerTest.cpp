@@ -42,7 +42,6 @@ protected:
     static void ResetAll() {
         CobGmIDFAController::Reset();
         CobGm::Reset();
-        Engine::Application::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
     }
     // Publishes `settings` the way an offline start does (the cached copy), then creates the

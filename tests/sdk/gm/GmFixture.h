@@ -30,8 +30,6 @@ namespace TestHelpers {
 inline void ResetSdkProcess() {
     CobaltGM::CobGm::Reset();
     CobaltUtils::InternetConnectionController::Reset();
-    Engine::Application::Reset();
-    Engine::SystemInfo::Reset();
     CobaltLog::CobLog::IsDebugModeOn = false;
 }
 

@@ -38,8 +38,6 @@ protected:
         CobaltGM::CobGm::Reset();
         CobaltGM::CobGmControllerBase::Reset();
         CobaltUtils::InternetConnectionController::Reset();
-        Engine::Application::Reset();
-        Engine::SystemInfo::Reset();
         CobaltGM::CobGmConfig::AdvertisingIdReceived.Clear();
         CobaltLog::CobLog::IsDebugModeOn = false;
     }
