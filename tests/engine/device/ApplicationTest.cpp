@@ -213,7 +213,7 @@ TEST(DeviceWithoutRuntime, EndsTheProcessNamingTheCall) {
                  "No engine Runtime exists, but .*SetReachability.* needs one.*Construct an Engine::Runtime");
     EXPECT_DEATH(static_cast<void>(Engine::AnalyticsSdk::Events()), "but .*Events.* needs one");
     EXPECT_DEATH(static_cast<void>(SystemInfo::DeviceModel()), "but .*DeviceModel.* needs one");
-    EXPECT_DEATH(Application::PauseChanged.Subscribe([](bool) {}), "but .*PauseEvent.* needs one");
+    EXPECT_DEATH(static_cast<void>(Application::PauseChanged.Subscribe([](bool) {})), "but .*PauseEvent.* needs one");
 }
 
 }  // namespace
