@@ -21,7 +21,7 @@
 // A template with any problem (in itself or in a template it includes) is not built: every
 // problem is logged, and the instantiation returns null.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 

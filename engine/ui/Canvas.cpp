@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
