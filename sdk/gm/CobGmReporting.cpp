@@ -7,6 +7,7 @@
 
 #include "engine/core/Excerpt.h"
 #include "engine/net/HttpClient.h"
+#include "engine/serialize/JsonRecord.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmConfig.h"
 #include "sdk/gm/CobGmControllerBase.h"
