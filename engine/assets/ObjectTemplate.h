@@ -25,10 +25,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/FieldBinder.h"
-#include "engine/assets/FieldReader.h"
-#include "engine/assets/TemplateContext.h"
 #include "engine/core/GameObject.h"
 
 namespace Engine {

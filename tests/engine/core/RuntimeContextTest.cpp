@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/clock/GlobalClock.h"
 #include "engine/core/Component.h"
