@@ -3,6 +3,7 @@
 #include "engine/device/AnalyticsSdk.h"
 
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "app/CommandLine.h"

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/assets/ObjectTemplate.h"

@@ -23,17 +23,11 @@
 #include <vector>
 
 #include "engine/physics/World.h"
+#include "FighterRig.h"  // beside this file
 
 namespace {
 
-using Engine::Quaternion;
-using Engine::Vector3;
-namespace P = Engine::Physics;
-
-constexpr float Dt = 1.0f / 60.0f;
-constexpr int WaveSteps = 120;
-constexpr int WarmSteps = 120;
-constexpr int TimedSteps = 600;
+using namespace FighterRig;
 
 enum Layer : int { Default = 0, Weapon = 1, Character = 2, Ragdoll = 3 };
 
@@ -49,28 +43,7 @@ P::LayerTable MakeLayers() {
     return layers;
 }
 
-// --- The scene, independent of the backend -------------------------------------------------------
-
-struct BoneSpec {
-    P::ShapeDef Shape;
-    Vector3 Offset;  // forward, up, side from the fighter's feet
-    float Mass;
-};
-
-const std::array<BoneSpec, 9>& Bones() {
-    static const std::array<BoneSpec, 9> bones{{
-        {P::ShapeDef::Box({0.15f, 0.1f, 0.18f}), {0.0f, 0.95f, 0.0f}, 8.0f},  // 0 pelvis
-        {P::ShapeDef::Box({0.12f, 0.2f, 0.2f}), {0.0f, 1.3f, 0.0f}, 12.0f},  // 1 chest
-        {P::ShapeDef::Sphere(0.12f), {0.0f, 1.65f, 0.0f}, 4.0f},  // 2 head
-        {P::ShapeDef::Capsule(0.05f, 0.55f), {0.0f, 1.22f, 0.3f}, 2.0f},  // 3 left arm
-        {P::ShapeDef::Capsule(0.05f, 0.55f), {0.0f, 1.22f, -0.3f}, 2.0f},  // 4 right arm
-        {P::ShapeDef::Capsule(0.07f, 0.5f), {0.0f, 0.65f, 0.1f}, 6.0f},  // 5 left thigh
-        {P::ShapeDef::Capsule(0.07f, 0.5f), {0.0f, 0.65f, -0.1f}, 6.0f},  // 6 right thigh
-        {P::ShapeDef::Capsule(0.06f, 0.45f), {0.0f, 0.22f, 0.1f}, 4.0f},  // 7 left shin
-        {P::ShapeDef::Capsule(0.06f, 0.45f), {0.0f, 0.22f, -0.1f}, 4.0f},  // 8 right shin
-    }};
-    return bones;
-}
+// --- The scene, independent of the backend (the rig in FighterRig.h) ------------------------------
 
 struct JointSpec {
     P::JointType Type;
@@ -92,49 +65,6 @@ const std::array<JointSpec, 8>& Joints() {
     }};
     return joints;
 }
-
-const P::ShapeDef BodyShape = P::ShapeDef::Capsule(0.35f, 1.8f);
-const P::ShapeDef SwordShape = P::ShapeDef::Box({0.03f, 0.5f, 0.015f});
-
-struct Placement {
-    Vector3 Feet;
-    float Dir;  // +1 faces +x, -1 faces -x
-    float Phase;
-};
-
-// Pairs of fighters 1.6 m apart facing each other, pairs 4 m apart on a grid.
-std::vector<Placement> Place(int count) {
-    std::vector<Placement> out;
-    const int pairsPerRow = 8;
-    for (int i = 0; i < count; ++i) {
-        const int pair = i / 2;
-        const float x = float(pair % pairsPerRow) * 5.0f;
-        const int row = pair / pairsPerRow;
-        const float z = float(row) * 4.0f;
-        const bool second = (i % 2) == 1;
-        out.push_back({{second ? x + 1.6f : x, 0.0f, z}, second ? -1.0f : 1.0f, float(i) * 0.37f});
-    }
-    return out;
-}
-
-Vector3 ToWorld(const Placement& p, Vector3 local, float sway) {
-    return {p.Feet.x + (local.x + sway) * p.Dir, p.Feet.y + local.y, p.Feet.z + local.z};
-}
-
-Vector3 AxisToWorld(const Placement& p, Vector3 local) { return {local.x * p.Dir, local.y, local.z}; }
-
-float Sway(const Placement& p, float t) { return 0.03f * std::sin(3.0f * t + p.Phase); }
-
-// The sword's pose: held at the hand, swung in the fighter's forward-up plane.
-void SwordPose(const Placement& p, float t, Vector3& position, Quaternion& rotation) {
-    const float theta = 0.9f + 0.9f * std::sin(6.2831853f * t + p.Phase);  // 0 (up) .. 1.8 rad (forward, down)
-    const Vector3 hand = ToWorld(p, {0.35f, 1.2f, 0.3f}, Sway(p, t));
-    const Vector3 blade{std::sin(theta) * p.Dir, std::cos(theta), 0.0f};
-    position = hand + blade * 0.5f;
-    rotation = glm::angleAxis(-theta * p.Dir, Vector3{0.0f, 0.0f, 1.0f});
-}
-
-bool IsDeadInWave(int fighter, int wave) { return wave >= 0 && (fighter + wave) % 5 == 0; }
 
 // --- Our world ----------------------------------------------------------------------------------
 
@@ -161,7 +91,7 @@ struct OurScene {
             body.Kinematic = true;
             body.Mass = 70.0f;
             body.Layer = Character;
-            body.Position = ToWorld(p, {0.0f, 0.9f, 0.0f}, 0.0f);
+            body.Position = ToWorld(p, BodyCenter, 0.0f);
             f.Body = World.CreateBody(body);
             P::BodyDef sword;
             sword.Shape = SwordShape;
@@ -188,7 +118,7 @@ struct OurScene {
                 joint.BodyA = f.Bones[size_t(j.A)];
                 joint.BodyB = f.Bones[size_t(j.B)];
                 joint.Pivot = ToWorld(p, j.Pivot, 0.0f);
-                joint.Axis = AxisToWorld(p, j.Axis);
+                joint.Axis = Local(p, j.Axis);
                 joint.LowerDegrees = -120.0f;
                 World.CreateJoint(joint);
             }
@@ -198,7 +128,7 @@ struct OurScene {
 
     void Kill(size_t i) {
         Fighter& f = Fighters[i];
-        const Vector3 push{-2.0f * Places[i].Dir, 1.0f, 0.0f};
+        const Vector3 push = Push(Places[i]);
         World.SetColliderEnabled(f.Body, false);
         World.SetKinematic(f.Sword, false);
         World.SetGravityEnabled(f.Sword, true);
@@ -224,7 +154,7 @@ struct OurScene {
         const Fighter& f = Fighters[i];
         const float sway = Sway(p, t);
         const Quaternion identity = Engine::IdentityRotation();
-        World.SetTransform(f.Body, ToWorld(p, {0.0f, 0.9f, 0.0f}, sway), identity);
+        World.SetTransform(f.Body, ToWorld(p, BodyCenter, sway), identity);
         Vector3 position;
         Quaternion rotation;
         SwordPose(p, t, position, rotation);
@@ -361,7 +291,7 @@ struct RawScene {
         for (const Placement& p : Places) {
             Fighter f;
             f.Capsule = Make(BodyShape, 70.0f, true, Character,
-                             Bt(ToWorld(p, {0.0f, 0.9f, 0.0f}, 0.0f), Engine::IdentityRotation()), 0.05f);
+                             Bt(ToWorld(p, BodyCenter, 0.0f), Engine::IdentityRotation()), 0.05f);
             Vector3 position;
             Quaternion rotation;
             SwordPose(p, 0.0f, position, rotation);
@@ -379,7 +309,7 @@ struct RawScene {
                 btRigidBody& a = *f.Bones[size_t(j.A)].Rigid;
                 btRigidBody& b = *f.Bones[size_t(j.B)].Rigid;
                 const Vector3 pivot = ToWorld(p, j.Pivot, 0.0f);
-                const Vector3 axis = AxisToWorld(p, j.Axis);
+                const Vector3 axis = Local(p, j.Axis);
                 if (j.Type == P::JointType::ConeTwist) {
                     const btTransform frame = RawFrame(pivot, axis, 0);
                     auto c = std::make_unique<btConeTwistConstraint>(a, b, a.getWorldTransform().inverse() * frame,
@@ -436,7 +366,7 @@ struct RawScene {
         const Fighter& f = Fighters[i];
         const float sway = Sway(p, t);
         const Quaternion identity = Engine::IdentityRotation();
-        f.Capsule.Rigid->setWorldTransform(Bt(ToWorld(p, {0.0f, 0.9f, 0.0f}, sway), identity));
+        f.Capsule.Rigid->setWorldTransform(Bt(ToWorld(p, BodyCenter, sway), identity));
         Vector3 position;
         Quaternion rotation;
         SwordPose(p, t, position, rotation);

@@ -36,6 +36,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/World.h"
+#include "FighterRig.h"  // beside this file
 
 // --- Allocation counting (this binary only) ------------------------------------------------------
 
@@ -75,14 +76,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-using Engine::Quaternion;
-using Engine::Vector3;
-namespace P = Engine::Physics;
-
-constexpr float Dt = 1.0f / 60.0f;
-constexpr int WaveSteps = 120;
-constexpr int WarmSteps = 120;
-constexpr int TimedSteps = 600;
+using namespace FighterRig;
 
 struct Layers {
     int Weapon, Character, Ragdoll;
@@ -93,33 +87,9 @@ Layers RegisterLayers() {
             *Engine::Layers::Register("BenchRagdoll")};
 }
 
-// --- The scene, independent of the backend -------------------------------------------------------
+// --- The scene, independent of the backend (the rig in FighterRig.h) ------------------------------
 
-enum class Kind { Box, Sphere, Capsule };
-
-struct BoneSpec {
-    Kind Shape;
-    Vector3 Size;  // box: full size; sphere: x = radius; capsule: x = radius, y = height
-    Vector3 Offset;  // forward, up, side from the fighter's feet
-    float Mass;
-};
-
-const std::array<BoneSpec, 9>& Bones() {
-    static const std::array<BoneSpec, 9> bones{{
-        {Kind::Box, {0.3f, 0.2f, 0.36f}, {0.0f, 0.95f, 0.0f}, 8.0f},  // 0 pelvis
-        {Kind::Box, {0.24f, 0.4f, 0.4f}, {0.0f, 1.3f, 0.0f}, 12.0f},  // 1 chest
-        {Kind::Sphere, {0.12f, 0.0f, 0.0f}, {0.0f, 1.65f, 0.0f}, 4.0f},  // 2 head
-        {Kind::Capsule, {0.05f, 0.55f, 0.0f}, {0.0f, 1.22f, 0.3f}, 2.0f},  // 3 left arm
-        {Kind::Capsule, {0.05f, 0.55f, 0.0f}, {0.0f, 1.22f, -0.3f}, 2.0f},  // 4 right arm
-        {Kind::Capsule, {0.07f, 0.5f, 0.0f}, {0.0f, 0.65f, 0.1f}, 6.0f},  // 5 left thigh
-        {Kind::Capsule, {0.07f, 0.5f, 0.0f}, {0.0f, 0.65f, -0.1f}, 6.0f},  // 6 right thigh
-        {Kind::Capsule, {0.06f, 0.45f, 0.0f}, {0.0f, 0.22f, 0.1f}, 4.0f},  // 7 left shin
-        {Kind::Capsule, {0.06f, 0.45f, 0.0f}, {0.0f, 0.22f, -0.1f}, 4.0f},  // 8 right shin
-    }};
-    return bones;
-}
-
-// Joint j joins bone Parent to bone Child, pivot at the child's origin.
+// The ragdoll's character joints: joint j joins bone Parent to bone Child, pivot at the child's origin.
 struct JointSpec {
     int Parent, Child;
     Vector3 Axis;  // forward, up, side
@@ -134,59 +104,6 @@ constexpr std::array<JointSpec, 8> Joints{{
     {5, 7, {0.0f, -1.0f, 0.0f}},
     {6, 8, {0.0f, -1.0f, 0.0f}},
 }};
-
-constexpr float BodyRadius = 0.35f;
-constexpr float BodyHeight = 1.8f;
-const Vector3 BodyCenter{0.0f, 0.9f, 0.0f};
-const Vector3 SwordSize{0.06f, 1.0f, 0.03f};
-
-P::ShapeDef ShapeOf(const BoneSpec& bone) {
-    switch (bone.Shape) {
-        case Kind::Box:
-            return P::ShapeDef::Box(bone.Size * 0.5f);
-        case Kind::Sphere:
-            return P::ShapeDef::Sphere(bone.Size.x);
-        case Kind::Capsule:
-            return P::ShapeDef::Capsule(bone.Size.x, bone.Size.y);
-    }
-    return {};
-}
-
-struct Placement {
-    Vector3 Feet;
-    float Dir;  // +1 faces +x, -1 faces -x
-    float Phase;
-};
-
-std::vector<Placement> Place(int count) {
-    std::vector<Placement> out;
-    for (int i = 0; i < count; ++i) {
-        const int pair = i / 2;
-        const float x = float(pair % 8) * 5.0f;
-        const int row = pair / 8;
-        const float z = float(row) * 4.0f;
-        const bool second = (i % 2) == 1;
-        out.push_back({{second ? x + 1.6f : x, 0.0f, z}, second ? -1.0f : 1.0f, float(i) * 0.37f});
-    }
-    return out;
-}
-
-// A fighter's local offsets (forward, up, side) in its root's frame, which has no rotation.
-Vector3 Local(const Placement& p, Vector3 offset) { return {offset.x * p.Dir, offset.y, offset.z}; }
-float Sway(const Placement& p, float t) { return 0.03f * std::sin(3.0f * t + p.Phase); }
-Vector3 RootPosition(const Placement& p, float t) { return p.Feet + Vector3(Sway(p, t) * p.Dir, 0.0f, 0.0f); }
-
-// The sword relative to the root: held at the hand, swung in the fighter's forward-up plane.
-void SwordPose(const Placement& p, float t, Vector3& local, Quaternion& rotation) {
-    const float theta = 0.9f + 0.9f * std::sin(6.2831853f * t + p.Phase);
-    const Vector3 blade{std::sin(theta) * p.Dir, std::cos(theta), 0.0f};
-    local = Local(p, {0.35f, 1.2f, 0.3f}) + blade * 0.5f;
-    rotation = glm::angleAxis(-theta * p.Dir, Vector3{0.0f, 0.0f, 1.0f});
-}
-
-bool IsDeadInWave(int fighter, int wave) { return wave >= 0 && (fighter + wave) % 5 == 0; }
-
-Vector3 Push(const Placement& p) { return {-2.0f * p.Dir, 1.0f, 0.0f}; }
 
 // --- Through the scene components ----------------------------------------------------------------
 
@@ -232,23 +149,23 @@ struct ComponentScene {
             f.Root->GetTransform().SetPosition(RootPosition(p, 0.0f));
             f.Body = &f.Root->AddComponent<Engine::CapsuleCollider>();
             f.Body->SetCenter(BodyCenter);
-            f.Body->SetRadius(BodyRadius);
-            f.Body->SetHeight(BodyHeight);
+            f.Body->SetRadius(BodyShape.Radius);
+            f.Body->SetHeight(BodyShape.Height);
             f.Root->AddComponent<ContactListener>().Count = &ContactCount;
 
             f.Sword = &Engine::GameObject::Create("Sword", &f.Root->GetTransform());
             f.Sword->SetLayer(layers.Weapon);
             Vector3 local;
             Quaternion rotation;
-            SwordPose(p, 0.0f, local, rotation);
+            SwordLocalPose(p, 0.0f, local, rotation);
             f.Sword->GetTransform().SetLocalPosition(local);
             f.Sword->GetTransform().SetLocalRotation(rotation);
             f.SwordBody = &f.Sword->AddComponent<Engine::Rigidbody>();
             f.SwordBody->SetIsKinematic(true);
             f.SwordBody->SetUseGravity(false);
-            f.SwordBody->SetConstraints(Engine::RigidbodyConstraints::FreezeAll);
+            f.SwordBody->SetConstraints(Engine::Physics::Freeze::All);
             auto& blade = f.Sword->AddComponent<Engine::BoxCollider>();
-            blade.SetSize(SwordSize);
+            blade.SetSize(SwordShape.HalfExtents * 2.0f);
             f.Sword->AddComponent<ContactListener>().Count = &ContactCount;
             Engine::Physics::IgnoreCollision(blade, *f.Body);
 
@@ -260,17 +177,17 @@ struct ComponentScene {
                 auto& body = bone.AddComponent<Engine::Rigidbody>();
                 body.SetMass(spec.Mass);
                 body.SetIsKinematic(true);
-                switch (spec.Shape) {
-                    case Kind::Box:
-                        bone.AddComponent<Engine::BoxCollider>().SetSize(spec.Size);
+                switch (spec.Shape.Type) {
+                    case P::ShapeType::Box:
+                        bone.AddComponent<Engine::BoxCollider>().SetSize(spec.Shape.HalfExtents * 2.0f);
                         break;
-                    case Kind::Sphere:
-                        bone.AddComponent<Engine::SphereCollider>().SetRadius(spec.Size.x);
+                    case P::ShapeType::Sphere:
+                        bone.AddComponent<Engine::SphereCollider>().SetRadius(spec.Shape.Radius);
                         break;
-                    case Kind::Capsule: {
+                    case P::ShapeType::Capsule: {
                         auto& capsule = bone.AddComponent<Engine::CapsuleCollider>();
-                        capsule.SetRadius(spec.Size.x);
-                        capsule.SetHeight(spec.Size.y);
+                        capsule.SetRadius(spec.Shape.Radius);
+                        capsule.SetHeight(spec.Shape.Height);
                         break;
                     }
                 }
@@ -293,7 +210,7 @@ struct ComponentScene {
         f.Body->SetEnabled(false);
         f.SwordBody->SetIsKinematic(false);
         f.SwordBody->SetUseGravity(true);
-        f.SwordBody->SetConstraints(Engine::RigidbodyConstraints::None);
+        f.SwordBody->SetConstraints(Engine::Physics::Freeze::None);
         f.SwordBody->AddForce(push, Engine::ForceMode::Impulse);
         for (Engine::Rigidbody* bone : f.BoneBodies) {
             bone->SetIsKinematic(false);
@@ -306,7 +223,7 @@ struct ComponentScene {
         f.Body->SetEnabled(true);
         f.SwordBody->SetIsKinematic(true);
         f.SwordBody->SetUseGravity(false);
-        f.SwordBody->SetConstraints(Engine::RigidbodyConstraints::FreezeAll);
+        f.SwordBody->SetConstraints(Engine::Physics::Freeze::All);
         for (Engine::Rigidbody* bone : f.BoneBodies) bone->SetIsKinematic(true);
     }
 
@@ -316,7 +233,7 @@ struct ComponentScene {
         f.Root->GetTransform().SetLocalPosition(RootPosition(p, t));
         Vector3 local;
         Quaternion rotation;
-        SwordPose(p, t, local, rotation);
+        SwordLocalPose(p, t, local, rotation);
         f.Sword->GetTransform().SetLocalPosition(local);
         f.Sword->GetTransform().SetLocalRotation(rotation);
         for (size_t b = 0; b < Bones().size(); ++b) {
@@ -365,7 +282,7 @@ struct WorldScene {
             const Vector3 root = RootPosition(p, 0.0f);
             P::BodyDef body;
             // Like a collider's body: its origin at the shape's centre.
-            body.Shape = P::ShapeDef::Capsule(BodyRadius, BodyHeight);
+            body.Shape = BodyShape;
             body.Mass = 0.0f;
             body.Kinematic = true;
             body.Gravity = false;
@@ -373,19 +290,19 @@ struct WorldScene {
             body.Position = root + BodyCenter;
             f.Body = World.CreateBody(body);
             P::BodyDef sword;
-            sword.Shape = P::ShapeDef::Box(SwordSize * 0.5f);
+            sword.Shape = SwordShape;
             sword.Kinematic = true;
             sword.Gravity = false;
             sword.Constraints = P::Freeze::All;
             sword.Layer = l.Weapon;
             Vector3 local;
-            SwordPose(p, 0.0f, local, sword.Rotation);
+            SwordLocalPose(p, 0.0f, local, sword.Rotation);
             sword.Position = root + local;
             f.Sword = World.CreateBody(sword);
             World.IgnoreContacts(f.Sword, f.Body);
             for (size_t b = 0; b < Bones().size(); ++b) {
                 P::BodyDef bone;
-                bone.Shape = ShapeOf(Bones()[b]);
+                bone.Shape = Bones()[b].Shape;
                 bone.Mass = Bones()[b].Mass;
                 bone.Kinematic = true;
                 bone.Layer = l.Ragdoll;
@@ -435,7 +352,7 @@ struct WorldScene {
         World.SetTransform(f.Body, root + BodyCenter, identity);
         Vector3 local;
         Quaternion rotation;
-        SwordPose(p, t, local, rotation);
+        SwordLocalPose(p, t, local, rotation);
         World.SetTransform(f.Sword, root + local, rotation);
         for (size_t b = 0; b < Bones().size(); ++b)
             World.SetTransform(f.Bones[b], root + Local(p, Bones()[b].Offset), identity);

@@ -64,9 +64,6 @@ foreach(top ${tops})
       endif()
 
       parry_package_of(owner ${target})
-      if("${source}|${target}" IN_LIST PARRY_ALLOWED_INCLUDES)
-        continue()
-      endif()
       if(NOT owner)
         message("${source}: includes \"${included}\"${how}, which belongs to no package; declare its folder "
                 "with parry_package in cmake/Layers.cmake.")

@@ -96,11 +96,6 @@ parry_package(game/autoplay game/hud)  # watches levels and duels, presses the r
 parry_package(app game engine/render)
 parry_package(tools/tracker)  # a separate program: it talks to the game over HTTP only
 
-# Includes let through against the order, each "file|included file", and only until the move that
-# ends it: the core's context still holds the input's state until that state has a slot of its
-# own. CMakeLists.txt lets the including package's library see the other package.
-set(PARRY_ALLOWED_INCLUDES "engine/core/EngineContext.h|engine/input/Input.h")
-
 # Only these packages may include OpenGL, EGL or SDL headers.
 set(PARRY_GRAPHICS_PACKAGES engine/render)
 set(PARRY_GRAPHICS_HEADER_REGEX "^(SDL|GL/|GLES|EGL/|KHR/)")

@@ -4,6 +4,7 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/clock/TimelineComponent.h"
 
 namespace Engine {

@@ -1,5 +1,6 @@
 #include "engine/assets/ComponentRegistry.h"
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Excerpt.h"
 #include "engine/core/Runtime.h"

@@ -16,15 +16,20 @@
 #include <cassert>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
 
-#include "engine/assets/FieldBinder.h"
+#include "engine/assets/FieldBinderFwd.h"
 
 namespace Engine {
+
+class Component;
+class FieldReader;
+class GameObject;
+class TemplateContext;
 
 class ComponentRegistry {
 public:
@@ -32,6 +37,8 @@ public:
     [[nodiscard]] static ComponentRegistry& Current();
 
     // Registers T under the type name and fields its static Bind(FieldBinder<T>&) declares.
+    // Register<T> reads content: its caller includes FieldBinder.h (this header only names the
+    // binder and the JSON type, so the code that includes it does not compile them).
     template <class T>
     void Register() {
         Register<T>(std::string(), &T::Bind);
@@ -44,9 +51,9 @@ public:
         if (bind) bind(*binder);
         if (type.empty()) type = binder->TypeName();
         assert(!type.empty() && "a component type's Bind names its template type with binder.Type(\"...\")");
-        _types[type] = [binder, type](GameObject& object, const nlohmann::json& fields, const FieldReader& at,
-                                      TemplateContext& context) -> Component* {
-            T& component = object.AddComponent<T>();
+        // A generic body, compiled where Register<T> is used, with the whole binder and reader.
+        _types[type] = [binder, type](auto& object, const auto& fields, const auto& at, auto& context) -> Component* {
+            T& component = object.template AddComponent<T>();
             binder->Read(fields, component, at.Child(type), &context, &object, {"type"});
             return &component;
         };

@@ -1,5 +1,6 @@
 #include "engine/assets/ContentJson.h"
 
+#include <nlohmann/json.hpp>
 #include <unordered_set>
 #include <vector>
 

@@ -3,7 +3,7 @@
 // given twice in one object is a problem, as every unreadable field is (a parser would keep the
 // last value and drop the first without a word).
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 

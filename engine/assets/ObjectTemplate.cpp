@@ -1,8 +1,11 @@
 #include "engine/assets/ObjectTemplate.h"
 
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Excerpt.h"

@@ -21,14 +21,10 @@
 // A template with any problem (in itself or in a template it includes) is not built: every
 // problem is logged, and the instantiation returns null.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
-#include "engine/assets/ComponentRegistry.h"
-#include "engine/assets/FieldBinder.h"
-#include "engine/assets/FieldReader.h"
-#include "engine/assets/TemplateContext.h"
 #include "engine/core/GameObject.h"
 
 namespace Engine {

@@ -10,13 +10,11 @@
 #include "engine/core/Layers.h"
 #include "engine/core/ServiceSlots.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
 
 namespace Engine {
 
 struct EngineContext {
     FrameTime Time;
-    InputState Input;
     LayerNames Layers;
 
     // The state of the services (see ServiceSlots); last, so it goes first and its services may

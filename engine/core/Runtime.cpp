@@ -137,7 +137,6 @@ void Runtime::RunFrames(int count, float deltaSeconds) {
 
 // The facades over the current runtime's state.
 FrameTime& Time::Current() { return Runtime::Current().Context().Time; }
-InputState& Input::Current() { return Runtime::Current().Context().Input; }
 LayerNames& Layers::Current() { return Runtime::Current().Context().Layers; }
 
 }  // namespace Engine

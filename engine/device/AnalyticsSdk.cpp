@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/core/Log.h"
+#include "engine/device/DeviceState.h"
 
 namespace Engine {
 
@@ -26,23 +27,58 @@ std::string UtcNow() {
     return text;
 }
 
+struct PendingInit {
+    std::function<void()> OnComplete;
+    bool Fails = false;
+};
+
+// One runtime's analytics SDK (see Device::Current).
+struct AnalyticsState {
+    bool Initialized = false;
+    bool InitFails = false;
+    int InitCount = 0;
+    int Activations = 0;
+    std::optional<bool> TrackingEnabled;
+    std::vector<PendingInit> Pending;
+    std::vector<PendingInit> Delivering;
+    std::function<void(bool)> OnHideGame;
+    std::vector<AnalyticsEvent> Events;
+    std::filesystem::path Folder;
+    bool WriteFailed = false;
+};
+
+AnalyticsState& State(SourceLocation where = SourceLocation::current()) {
+    return Device::Current<AnalyticsState>(where);
+}
+
 }  // namespace
 
+bool AnalyticsSdk::IsInitialized() { return State().Initialized; }
+void AnalyticsSdk::SetAdvertiserTrackingEnabled(bool enabled) { State().TrackingEnabled = enabled; }
+const std::vector<AnalyticsEvent>& AnalyticsSdk::Events() { return State().Events; }
+int AnalyticsSdk::ActivationCount() { return State().Activations; }
+std::optional<bool> AnalyticsSdk::AdvertiserTrackingEnabled() { return State().TrackingEnabled; }
+int AnalyticsSdk::InitCount() { return State().InitCount; }
+void AnalyticsSdk::SetInitFails(bool fails) { State().InitFails = fails; }
+
 void AnalyticsSdk::Init(std::function<void()> onInitComplete, std::function<void(bool)> onHideGame) {
-    ++s_initCount;
-    s_onHideGame = std::move(onHideGame);
-    s_pending.push_back({std::move(onInitComplete), s_initFails});
+    AnalyticsState& state = State();
+    ++state.InitCount;
+    state.OnHideGame = std::move(onHideGame);
+    state.Pending.push_back({std::move(onInitComplete), state.InitFails});
 }
 
 void AnalyticsSdk::ActivateApp() {
-    ++s_activations;
-    if (s_activations == 1) Log::Info("Analytics SDK (stand-in): app activated; events are recorded, not sent.");
+    AnalyticsState& state = State();
+    ++state.Activations;
+    if (state.Activations == 1) Log::Info("Analytics SDK (stand-in): app activated; events are recorded, not sent.");
 }
 
 void AnalyticsSdk::LogAppEvent(std::string_view name, std::optional<float> valueToSum,
                                const AnalyticsParameters& parameters) {
-    AnalyticsEvent event{std::string(name), valueToSum, parameters, IsActivated()};
-    if (!s_folder.empty()) {
+    AnalyticsState& state = State();
+    AnalyticsEvent event{std::string(name), valueToSum, parameters, state.Activations > 0};
+    if (!state.Folder.empty()) {
         nlohmann::ordered_json line;
         line["time"] = UtcNow();
         line["event"] = event.Name;
@@ -57,54 +93,45 @@ void AnalyticsSdk::LogAppEvent(std::string_view name, std::optional<float> value
         std::ofstream out(EventLogFile(), std::ios::app);
         out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         out.flush();
-        if (!out && !s_writeFailed) {
-            s_writeFailed = true;
+        if (!out && !state.WriteFailed) {
+            state.WriteFailed = true;
             Log::Warning("Analytics SDK (stand-in): cannot append to " + EventLogFile().string() +
                          "; events are kept in memory only. Check that the data folder is writable.");
         }
     }
-    s_events.push_back(std::move(event));
+    state.Events.push_back(std::move(event));
 }
 
 void AnalyticsSdk::SetEventLogFolder(const std::filesystem::path& folder) {
-    s_folder = folder;
-    s_writeFailed = false;
+    AnalyticsState& state = State();
+    state.Folder = folder;
+    state.WriteFailed = false;
     if (folder.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
 }
 
 std::filesystem::path AnalyticsSdk::EventLogFile() {
-    return s_folder.empty() ? std::filesystem::path() : s_folder / "analytics-events.jsonl";
+    const std::filesystem::path& folder = State().Folder;
+    return folder.empty() ? std::filesystem::path() : folder / "analytics-events.jsonl";
 }
 
 void AnalyticsSdk::SimulateOwnInterface(bool covering) {
-    if (s_onHideGame) s_onHideGame(!covering);
+    const std::function<void(bool)>& onHideGame = State().OnHideGame;
+    if (onHideGame) onHideGame(!covering);
 }
 
 void AnalyticsSdk::Poll() {
-    if (s_pending.empty()) return;
-    std::swap(s_pending, s_delivering);  // a start-up begun by a callback completes next time
-    for (PendingInit& init : s_delivering) {
-        if (!init.Fails) s_initialized = true;
+    // Nothing can be pending in a runtime that never used the SDK.
+    AnalyticsState* state = Device::Find<AnalyticsState>();
+    if (!state || state->Pending.empty()) return;
+    std::swap(state->Pending, state->Delivering);  // a start-up begun by a callback completes next time
+    for (PendingInit& init : state->Delivering) {
+        if (!init.Fails) state->Initialized = true;
         const std::function<void()> onComplete = std::move(init.OnComplete);
         if (onComplete) onComplete();
     }
-    s_delivering.clear();
-}
-
-void AnalyticsSdk::Reset() {
-    s_initialized = false;
-    s_initFails = false;
-    s_initCount = 0;
-    s_activations = 0;
-    s_trackingEnabled.reset();
-    s_pending.clear();
-    s_delivering.clear();
-    s_onHideGame = nullptr;
-    s_events.clear();
-    s_folder.clear();
-    s_writeFailed = false;
+    state->Delivering.clear();
 }
 
 }  // namespace Engine

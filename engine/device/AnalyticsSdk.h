@@ -18,7 +18,9 @@
 //   ("valueToSum" and "parameters" only when given). The SDK logs events before activation
 //   too; "activated" tells them apart.
 //
-// Main thread only; process-wide state. Poll() is called once per frame (DeviceSystem).
+// Main thread only. Poll() is called once per frame (DeviceSystem). The state belongs to the
+// current runtime and goes with it, as the Application's does (see there): a new runtime starts
+// not initialized, with nothing recorded and no folder; every call needs a runtime.
 
 #include <cstdint>
 #include <filesystem>
@@ -44,49 +46,30 @@ struct AnalyticsEvent {
 
 class AnalyticsSdk {
 public:
-    [[nodiscard]] static bool IsInitialized() { return s_initialized; }
+    [[nodiscard]] static bool IsInitialized();
     static void Init(std::function<void()> onInitComplete, std::function<void(bool isGameShown)> onHideGame = {});
-    static void SetAdvertiserTrackingEnabled(bool enabled) { s_trackingEnabled = enabled; }
+    static void SetAdvertiserTrackingEnabled(bool enabled);
     static void ActivateApp();
     static void LogAppEvent(std::string_view name, std::optional<float> valueToSum = std::nullopt,
                             const AnalyticsParameters& parameters = {});
 
     // What the stand-in saw.
-    [[nodiscard]] static const std::vector<AnalyticsEvent>& Events() { return s_events; }
-    [[nodiscard]] static bool IsActivated() { return s_activations > 0; }
-    [[nodiscard]] static int ActivationCount() { return s_activations; }
-    [[nodiscard]] static std::optional<bool> AdvertiserTrackingEnabled() { return s_trackingEnabled; }
-    [[nodiscard]] static int InitCount() { return s_initCount; }
+    [[nodiscard]] static const std::vector<AnalyticsEvent>& Events();
+    [[nodiscard]] static bool IsActivated() { return ActivationCount() > 0; }
+    [[nodiscard]] static int ActivationCount();
+    [[nodiscard]] static std::optional<bool> AdvertiserTrackingEnabled();
+    [[nodiscard]] static int InitCount();
 
     // Where the event lines go: "<folder>/analytics-events.jsonl" (the folder is created when
     // missing). Empty: memory only, the default.
     static void SetEventLogFolder(const std::filesystem::path& folder);
     [[nodiscard]] static std::filesystem::path EventLogFile();
 
-    static void SetInitFails(bool fails) { s_initFails = fails; }
+    static void SetInitFails(bool fails);
     static void SimulateOwnInterface(bool covering);
 
     // Completes start-ups begun before this call.
     static void Poll();
-    // Back to the start: not initialized, nothing recorded, no folder, no pending start-up.
-    static void Reset();
-
-private:
-    struct PendingInit {
-        std::function<void()> OnComplete;
-        bool Fails = false;
-    };
-    static inline bool s_initialized = false;
-    static inline bool s_initFails = false;
-    static inline int s_initCount = 0;
-    static inline int s_activations = 0;
-    static inline std::optional<bool> s_trackingEnabled;
-    static inline std::vector<PendingInit> s_pending;
-    static inline std::vector<PendingInit> s_delivering;
-    static inline std::function<void(bool)> s_onHideGame;
-    static inline std::vector<AnalyticsEvent> s_events;
-    static inline std::filesystem::path s_folder;
-    static inline bool s_writeFailed = false;
 };
 
 }  // namespace Engine

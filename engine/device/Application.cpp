@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "engine/device/DeviceState.h"
 #include "engine/device/NetworkInterfaces.h"
 
 namespace Engine {
@@ -26,8 +27,35 @@ bool LogOnce(bool& done, std::string_view text) {
     return true;
 }
 
-bool s_toldAdvertising = false;
-bool s_toldUrl = false;
+struct PendingAnswer {
+    AdvertisingIdCallback Callback;
+    std::string Id;
+    bool TrackingEnabled = false;
+    std::string Error;
+};
+
+// One runtime's application (see Device::Current).
+struct ApplicationState {
+    ApplicationInfo Info;
+    std::optional<RuntimePlatform> Platform;
+    std::optional<SystemLanguage> Language;
+    std::optional<NetworkReachability> Reachability;
+    uint64_t ReachabilityReads = 0;
+    std::vector<PendingAnswer> Pending;  // asked before the current Poll()
+    std::vector<PendingAnswer> Delivering;  // being answered; reused
+    std::string AdvertisingId;
+    bool TrackingEnabled = false;
+    std::string AdvertisingError;
+    bool AdvertisingAnswerSet = false;
+    std::vector<std::string> OpenedUrls;
+    bool QuitRequested = false;
+    bool QuitNotified = false;
+    bool ToldAdvertising = false;
+    bool ToldUrl = false;
+    Event<bool> PauseChanged;
+    Event<bool> FocusChanged;
+    Event<> Quitting;
+};
 
 }  // namespace
 
@@ -95,13 +123,28 @@ SystemLanguage LanguageFromLocale(std::string_view locale) noexcept {
     return SystemLanguage::Unknown;
 }
 
-ApplicationInfo& Application::Info() {
-    static ApplicationInfo info;
-    return info;
+Event<bool>& Application::PauseEvent() { return Device::Current<ApplicationState>().PauseChanged; }
+Event<bool>& Application::FocusEvent() { return Device::Current<ApplicationState>().FocusChanged; }
+Event<>& Application::QuitEvent() { return Device::Current<ApplicationState>().Quitting; }
+
+void Application::SetPlatform(std::optional<RuntimePlatform> platform) {
+    Device::Current<ApplicationState>().Platform = platform;
 }
+const std::string& Application::Version() { return Device::Current<ApplicationState>().Info.Version; }
+const std::string& Application::Identifier() { return Device::Current<ApplicationState>().Info.Identifier; }
+void Application::SetInfo(ApplicationInfo info) { Device::Current<ApplicationState>().Info = std::move(info); }
+void Application::SetLanguage(std::optional<SystemLanguage> language) {
+    Device::Current<ApplicationState>().Language = language;
+}
+void Application::SetReachability(std::optional<NetworkReachability> reachability) {
+    Device::Current<ApplicationState>().Reachability = reachability;
+}
+uint64_t Application::ReachabilityReads() { return Device::Current<ApplicationState>().ReachabilityReads; }
+const std::vector<std::string>& Application::OpenedUrls() { return Device::Current<ApplicationState>().OpenedUrls; }
+bool Application::IsQuitRequested() { return Device::Current<ApplicationState>().QuitRequested; }
 
 RuntimePlatform Application::Platform() {
-    if (s_platform) return *s_platform;
+    if (const auto& platform = Device::Current<ApplicationState>().Platform) return *platform;
 #if defined(__ANDROID__)
     return RuntimePlatform::Android;
 #elif defined(__APPLE__)
@@ -114,7 +157,7 @@ RuntimePlatform Application::Platform() {
 }
 
 SystemLanguage Application::Language() {
-    if (s_language) return *s_language;
+    if (const auto& language = Device::Current<ApplicationState>().Language) return *language;
     // LANGUAGE is a priority list ("de:en"); the first entry counts.
     for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -128,80 +171,68 @@ SystemLanguage Application::Language() {
 }
 
 NetworkReachability Application::InternetReachability() {
-    if (s_reachability) return *s_reachability;
-    ++s_reachabilityReads;
+    ApplicationState& state = Device::Current<ApplicationState>();
+    if (state.Reachability) return *state.Reachability;
+    ++state.ReachabilityReads;
     return NetworkInterfaces::AnyUsable() ? NetworkReachability::ReachableViaLocalAreaNetwork
                                           : NetworkReachability::NotReachable;
 }
 
 bool Application::RequestAdvertisingIdentifier(AdvertisingIdCallback callback) {
+    ApplicationState& state = Device::Current<ApplicationState>();
     if (!callback) return false;
-    if (!s_advertisingAnswerSet)
-        LogOnce(s_toldAdvertising,
+    if (!state.AdvertisingAnswerSet)
+        LogOnce(state.ToldAdvertising,
                 "There is no advertising identifier on this platform: requests get an empty id "
                 "with tracking not allowed (a stand-in for the phone's).");
     PendingAnswer answer;
     answer.Callback = std::move(callback);
-    answer.Id = s_advertisingAnswerSet ? s_advertisingId : std::string();
-    answer.TrackingEnabled = s_advertisingAnswerSet && s_trackingEnabled;
-    answer.Error = s_advertisingAnswerSet ? s_advertisingError : std::string(NoAdvertisingIdError);
-    s_pending.push_back(std::move(answer));
+    answer.Id = state.AdvertisingAnswerSet ? state.AdvertisingId : std::string();
+    answer.TrackingEnabled = state.AdvertisingAnswerSet && state.TrackingEnabled;
+    answer.Error = state.AdvertisingAnswerSet ? state.AdvertisingError : std::string(NoAdvertisingIdError);
+    state.Pending.push_back(std::move(answer));
     return true;
 }
 
 void Application::SetAdvertisingIdentifierAnswer(std::string id, bool trackingEnabled, std::string error) {
-    s_advertisingId = std::move(id);
-    s_trackingEnabled = trackingEnabled;
-    s_advertisingError = std::move(error);
-    s_advertisingAnswerSet = true;
+    ApplicationState& state = Device::Current<ApplicationState>();
+    state.AdvertisingId = std::move(id);
+    state.TrackingEnabled = trackingEnabled;
+    state.AdvertisingError = std::move(error);
+    state.AdvertisingAnswerSet = true;
 }
 
 void Application::OpenURL(std::string_view url) {
-    LogOnce(s_toldUrl, "No browser or store is opened on this platform: URLs are logged and recorded only.");
+    ApplicationState& state = Device::Current<ApplicationState>();
+    LogOnce(state.ToldUrl, "No browser or store is opened on this platform: URLs are logged and recorded only.");
     Log::Info("Open URL: " + std::string(url));
-    s_openedUrls.emplace_back(url);
+    state.OpenedUrls.emplace_back(url);
 }
 
 void Application::Quit() {
-    if (!s_quitRequested) Log::Info("Quit requested: the application ends after this frame.");
-    s_quitRequested = true;
+    ApplicationState& state = Device::Current<ApplicationState>();
+    if (!state.QuitRequested) Log::Info("Quit requested: the application ends after this frame.");
+    state.QuitRequested = true;
 }
 
 void Application::NotifyQuit() {
-    if (s_quitNotified) return;
-    s_quitNotified = true;
-    Quitting.Raise();
+    ApplicationState& state = Device::Current<ApplicationState>();
+    if (state.QuitNotified) return;
+    state.QuitNotified = true;
+    state.Quitting.Raise();
 }
 
 void Application::Poll() {
-    if (s_pending.empty()) return;
+    // Nothing can be pending in a runtime that never used the application.
+    ApplicationState* state = Device::Find<ApplicationState>();
+    if (!state || state->Pending.empty()) return;
     // Requests made by the callbacks below wait for the next Poll().
-    std::swap(s_pending, s_delivering);
-    for (PendingAnswer& answer : s_delivering) {
+    std::swap(state->Pending, state->Delivering);
+    for (PendingAnswer& answer : state->Delivering) {
         const AdvertisingIdCallback callback = std::move(answer.Callback);
         callback(answer.Id, answer.TrackingEnabled, answer.Error);
     }
-    s_delivering.clear();
-}
-
-void Application::Reset() {
-    Info() = {};
-    s_platform.reset();
-    s_language.reset();
-    s_reachability.reset();
-    s_reachabilityReads = 0;
-    s_pending.clear();
-    s_delivering.clear();
-    s_advertisingId.clear();
-    s_trackingEnabled = false;
-    s_advertisingError.clear();
-    s_advertisingAnswerSet = false;
-    s_openedUrls.clear();
-    s_quitRequested = false;
-    s_quitNotified = false;
-    PauseChanged.Clear();
-    FocusChanged.Clear();
-    Quitting.Clear();
+    state->Delivering.clear();
 }
 
 }  // namespace Engine

@@ -17,13 +17,20 @@
 //
 // The window code raises the notifications (minimise and restore: pause; focus changes; close:
 // quit); tests raise them directly. Poll() delivers asynchronous answers; DeviceSystem calls it
-// once per frame. Main thread only; all state is process-wide, Reset() restores the start.
+// once per frame. Main thread only.
+//
+// The state (settings, pending answers, recorded URLs, the quit request, the notifications'
+// subscribers) belongs to the current runtime (see Runtime::Current) and goes with it: a new
+// runtime starts from the device's readings with nothing pending, recorded or subscribed. Every
+// call needs a runtime, as Time and Input do; with none alive, it ends the process with a
+// message naming the call.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/events/Event.h"
@@ -97,22 +104,47 @@ struct ApplicationInfo {
 // (advertising id, tracking enabled, error text); runs inside Poll().
 using AdvertisingIdCallback = std::function<void(const std::string&, bool, const std::string&)>;
 
+// One of the application's notifications, the same calls as an Event: it forwards them to the
+// event of the current runtime's application.
+template <class... Args>
+class ApplicationEvent {
+public:
+    using Select = Event<Args...>& (*)();
+    constexpr explicit ApplicationEvent(Select select) noexcept : _select(select) {}
+
+    template <class... Handler>
+    Subscription Subscribe(Handler&&... handler) {
+        return _select().Subscribe(std::forward<Handler>(handler)...);
+    }
+    template <class... Handler>
+    bool Unsubscribe(Handler&&... handler) {
+        return _select().Unsubscribe(std::forward<Handler>(handler)...);
+    }
+    void Raise(const Args&... args) { _select().Raise(args...); }
+    void operator()(const Args&... args) { Raise(args...); }
+    [[nodiscard]] size_t HandlerCount() const { return _select().HandlerCount(); }
+    [[nodiscard]] bool HasHandlers() const { return _select().HasHandlers(); }
+
+private:
+    Select _select;
+};
+
 class Application {
 public:
     [[nodiscard]] static RuntimePlatform Platform();
     // Reports another platform than the build's (tests of platform-specific SDK paths); none
     // returns to the build's.
-    static void SetPlatform(std::optional<RuntimePlatform> platform) { s_platform = platform; }
+    static void SetPlatform(std::optional<RuntimePlatform> platform);
     [[nodiscard]] static bool IsMobilePlatform() {
         return Platform() == RuntimePlatform::Android || Platform() == RuntimePlatform::IPhone;
     }
-    [[nodiscard]] static const std::string& Version() { return Info().Version; }
-    [[nodiscard]] static const std::string& Identifier() { return Info().Identifier; }
-    static void SetInfo(ApplicationInfo info) { Info() = std::move(info); }
+    [[nodiscard]] static const std::string& Version();
+    [[nodiscard]] static const std::string& Identifier();
+    static void SetInfo(ApplicationInfo info);
 
     [[nodiscard]] static SystemLanguage Language();
     // None returns to the reading of the environment.
-    static void SetLanguage(std::optional<SystemLanguage> language) { s_language = language; }
+    static void SetLanguage(std::optional<SystemLanguage> language);
 
     // Reads the network interfaces on every call (a few system calls, no allocation). The SDK's
     // connection monitor reads it once a second and keeps the result for everyone else
@@ -120,9 +152,9 @@ public:
     // asks the monitor, not this.
     [[nodiscard]] static NetworkReachability InternetReachability();
     // None returns to the desktop reading.
-    static void SetReachability(std::optional<NetworkReachability> reachability) { s_reachability = reachability; }
-    // How often the interfaces were read since the start (a setting read none); for inspection.
-    [[nodiscard]] static uint64_t ReachabilityReads() { return s_reachabilityReads; }
+    static void SetReachability(std::optional<NetworkReachability> reachability);
+    // How often the interfaces were read in this runtime (a setting read none); for inspection.
+    [[nodiscard]] static uint64_t ReachabilityReads();
 
     // Asks for the advertising identifier; the answer comes in a later Poll(), never inside
     // this call. True: the request was taken.
@@ -132,48 +164,30 @@ public:
 
     // Logs and records the URL; opens nothing (no browser or store on this platform).
     static void OpenURL(std::string_view url);
-    [[nodiscard]] static const std::vector<std::string>& OpenedUrls() { return s_openedUrls; }
+    [[nodiscard]] static const std::vector<std::string>& OpenedUrls();
 
     // Asks the frame loop to end after the current frame; it then raises the quit notification.
     static void Quit();
-    [[nodiscard]] static bool IsQuitRequested() { return s_quitRequested; }
+    [[nodiscard]] static bool IsQuitRequested();
 
+private:
+    // The current runtime's events behind the notifications (declared before them: they name these).
+    static Event<bool>& PauseEvent();
+    static Event<bool>& FocusEvent();
+    static Event<>& QuitEvent();
+
+public:
     // Notifications. Raised by the window code (or tests) through the Notify functions; pause
-    // and focus are raised on every call, quit only once per process.
-    static inline Event<bool> PauseChanged;  // true: paused (minimised), false: resumed
-    static inline Event<bool> FocusChanged;  // true: has focus
-    static inline Event<> Quitting;
+    // and focus are raised on every call, quit only once per runtime.
+    static inline ApplicationEvent<bool> PauseChanged{&PauseEvent};  // true: paused (minimised), false: resumed
+    static inline ApplicationEvent<bool> FocusChanged{&FocusEvent};  // true: has focus
+    static inline ApplicationEvent<> Quitting{&QuitEvent};
     static void NotifyPause(bool paused) { PauseChanged.Raise(paused); }
     static void NotifyFocus(bool hasFocus) { FocusChanged.Raise(hasFocus); }
     static void NotifyQuit();
 
     // Delivers the answers that are due; once per frame (DeviceSystem).
     static void Poll();
-    // Back to the start: no overrides, nothing pending, no handlers, nothing recorded.
-    static void Reset();
-
-private:
-    struct PendingAnswer {
-        AdvertisingIdCallback Callback;
-        std::string Id;
-        bool TrackingEnabled = false;
-        std::string Error;
-    };
-    static ApplicationInfo& Info();
-
-    static inline std::optional<RuntimePlatform> s_platform;
-    static inline std::optional<SystemLanguage> s_language;
-    static inline std::optional<NetworkReachability> s_reachability;
-    static inline uint64_t s_reachabilityReads = 0;
-    static inline std::vector<PendingAnswer> s_pending;  // asked before the current Poll()
-    static inline std::vector<PendingAnswer> s_delivering;  // being answered; reused
-    static inline std::string s_advertisingId;
-    static inline bool s_trackingEnabled = false;
-    static inline std::string s_advertisingError;
-    static inline bool s_advertisingAnswerSet = false;
-    static inline std::vector<std::string> s_openedUrls;
-    static inline bool s_quitRequested = false;
-    static inline bool s_quitNotified = false;
 };
 
 }  // namespace Engine

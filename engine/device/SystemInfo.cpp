@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include "engine/device/DeviceState.h"
+
 namespace Engine {
 
 namespace {
@@ -47,10 +49,26 @@ std::string NewIdentifier() {
     return text;
 }
 
+// One runtime's readings (see Device::Current).
+struct SystemInfoState {
+    std::optional<std::string> Model;
+    std::optional<std::string> Os;
+    std::optional<std::string> Id;
+    std::string Made;  // the stand-in's identifier, once made
+};
+
+SystemInfoState& State(SourceLocation where = SourceLocation::current()) {
+    return Device::Current<SystemInfoState>(where);
+}
+
 }  // namespace
 
+void SystemInfo::SetDeviceModel(std::optional<std::string> model) { State().Model = std::move(model); }
+void SystemInfo::SetOperatingSystem(std::optional<std::string> text) { State().Os = std::move(text); }
+void SystemInfo::SetDeviceUniqueIdentifier(std::optional<std::string> id) { State().Id = std::move(id); }
+
 std::string SystemInfo::DeviceModel() {
-    if (s_model) return *s_model;
+    if (const auto& model = State().Model) return *model;
     const std::string vendor = FirstLine("/sys/devices/virtual/dmi/id/sys_vendor");
     const std::string product = FirstLine("/sys/devices/virtual/dmi/id/product_name");
     std::string model = Trimmed(vendor + " " + product);
@@ -60,7 +78,7 @@ std::string SystemInfo::DeviceModel() {
 }
 
 std::string SystemInfo::OperatingSystem() {
-    if (s_os) return *s_os;
+    if (const auto& os = State().Os) return *os;
     utsname names{};
     const std::string kernel =
         uname(&names) == 0 ? std::string(names.sysname) + " " + names.release + " " + names.machine : "Linux";
@@ -69,16 +87,10 @@ std::string SystemInfo::OperatingSystem() {
 }
 
 std::string SystemInfo::DeviceUniqueIdentifier() {
-    if (s_id) return *s_id;
-    if (s_made.empty()) s_made = NewIdentifier();
-    return s_made;
-}
-
-void SystemInfo::Reset() {
-    s_model.reset();
-    s_os.reset();
-    s_id.reset();
-    s_made.clear();
+    SystemInfoState& state = State();
+    if (state.Id) return *state.Id;
+    if (state.Made.empty()) state.Made = NewIdentifier();
+    return state.Made;
 }
 
 }  // namespace Engine

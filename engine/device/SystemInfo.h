@@ -7,10 +7,12 @@
 // - DeviceUniqueIdentifier(): on Android the SDK reads the secure setting "android_id" through
 //   the platform bridge; no such bridge exists in this build, so on every platform this is a
 //   stand-in: a random 64-bit number as 16 lower-case hex digits (the form of an android_id),
-//   made once per process. It is not stored: a caller that needs it across launches saves it
-//   (the SDK keeps it in the preference store).
+//   made once per runtime (the game runs one per process). It is not stored: a caller that needs
+//   it across launches saves it (the SDK keeps it in the preference store).
 //
-// Main thread only. The Set functions fix a reading (tests); Reset() returns to the device's.
+// Main thread only. The Set functions fix a reading (tests) for the current runtime; a new
+// runtime reads the device again and makes a new identifier. Every call needs a runtime, as the
+// Application's do (see there).
 
 #include <optional>
 #include <string>
@@ -23,17 +25,9 @@ public:
     [[nodiscard]] static std::string OperatingSystem();
     [[nodiscard]] static std::string DeviceUniqueIdentifier();
 
-    static void SetDeviceModel(std::optional<std::string> model) { s_model = std::move(model); }
-    static void SetOperatingSystem(std::optional<std::string> text) { s_os = std::move(text); }
-    static void SetDeviceUniqueIdentifier(std::optional<std::string> id) { s_id = std::move(id); }
-    // Forgets the overrides and the identifier made so far (the next one is new).
-    static void Reset();
-
-private:
-    static inline std::optional<std::string> s_model;
-    static inline std::optional<std::string> s_os;
-    static inline std::optional<std::string> s_id;
-    static inline std::string s_made;  // the stand-in's identifier, once made
+    static void SetDeviceModel(std::optional<std::string> model);
+    static void SetOperatingSystem(std::optional<std::string> text);
+    static void SetDeviceUniqueIdentifier(std::optional<std::string> id);
 };
 
 }  // namespace Engine

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Excerpt.h"
 #include "engine/graphics/Camera.h"

@@ -39,12 +39,11 @@
 // renderer.
 
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/assets/FieldReader.h"
 #include "engine/core/MathTypes.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
@@ -52,6 +51,8 @@
 
 namespace Engine {
 
+class FieldInput;
+class FieldReader;
 class SkinnedMeshRenderer;
 
 // Registers "MeshRenderer", "SkinnedMeshRenderer", "Camera" and "ParticleEffect" in the

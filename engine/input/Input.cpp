@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/EngineContext.h"
+
 namespace Engine {
+
+InputState& Input::Current() { return Of(Runtime::Current()); }
+InputState& Input::Of(Runtime& runtime) { return runtime.Context().Services.Get<InputState>(); }
 
 bool InputState::GetKeyDown(KeyCode key) const {
     return std::find(_keysDown.begin(), _keysDown.end(), key) != _keysDown.end();

@@ -38,7 +38,8 @@ enum class KeyCode {
     F2
 };
 
-// One runtime's pointer and key state and its event queue (see Runtime::Context).
+// One runtime's pointer and key state and its event queue, kept in the runtime's service slots
+// (see Input::Of).
 class InputState {
 public:
     [[nodiscard]] bool GetMouseButtonDown(int button = 0) const { return button == 0 && _down; }
@@ -103,8 +104,11 @@ public:
     static void QueuePointerUp(Vector2 position) { Current().QueuePointerUp(position); }
     static void QueueKeyDown(KeyCode key) { Current().QueueKeyDown(key); }
 
-    // The current runtime's input state (a runtime must exist).
+    // The current runtime's input state (a runtime must exist: with none, the process ends with
+    // a message saying so).
     [[nodiscard]] static InputState& Current();
+    // The input state of this runtime (a system or component that knows its runtime).
+    [[nodiscard]] static InputState& Of(Runtime& runtime);
 };
 
 // Takes part in the frame: applies the queued input before anything else runs.

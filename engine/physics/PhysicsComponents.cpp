@@ -88,10 +88,9 @@ void Rigidbody::SetUseGravity(bool useGravity) {
     if (_collider && _collider->_system) _collider->_system->_world.SetGravityEnabled(_collider->Body(), useGravity);
 }
 
-void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
+void Rigidbody::SetConstraints(Physics::Freeze constraints) {
     _constraints = constraints;
-    if (_collider && _collider->_system)
-        _collider->_system->_world.SetConstraints(_collider->Body(), Physics::Freeze(uint8_t(constraints)));
+    if (_collider && _collider->_system) _collider->_system->_world.SetConstraints(_collider->Body(), constraints);
 }
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
@@ -372,17 +371,17 @@ namespace Engine {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, RigidbodyConstraints>, 10> ConstraintNames{{
-    {"None", RigidbodyConstraints::None},
-    {"FreezePositionX", RigidbodyConstraints::FreezePositionX},
-    {"FreezePositionY", RigidbodyConstraints::FreezePositionY},
-    {"FreezePositionZ", RigidbodyConstraints::FreezePositionZ},
-    {"FreezeRotationX", RigidbodyConstraints::FreezeRotationX},
-    {"FreezeRotationY", RigidbodyConstraints::FreezeRotationY},
-    {"FreezeRotationZ", RigidbodyConstraints::FreezeRotationZ},
-    {"FreezePosition", RigidbodyConstraints::FreezePosition},
-    {"FreezeRotation", RigidbodyConstraints::FreezeRotation},
-    {"FreezeAll", RigidbodyConstraints::FreezeAll},
+constexpr std::array<std::pair<std::string_view, Physics::Freeze>, 10> ConstraintNames{{
+    {"None", Physics::Freeze::None},
+    {"FreezePositionX", Physics::Freeze::PositionX},
+    {"FreezePositionY", Physics::Freeze::PositionY},
+    {"FreezePositionZ", Physics::Freeze::PositionZ},
+    {"FreezeRotationX", Physics::Freeze::RotationX},
+    {"FreezeRotationY", Physics::Freeze::RotationY},
+    {"FreezeRotationZ", Physics::Freeze::RotationZ},
+    {"FreezePosition", Physics::Freeze::Position},
+    {"FreezeRotation", Physics::Freeze::Rotation},
+    {"FreezeAll", Physics::Freeze::All},
 }};
 
 std::string_view Trim(std::string_view text) {
@@ -393,7 +392,7 @@ std::string_view Trim(std::string_view text) {
 
 // Adds the flags named in `names` ("FreezePositionY|FreezeRotation"); false, with the name
 // in `unknown`, on one that is not a flag.
-bool AddConstraintNames(std::string_view names, RigidbodyConstraints& out, std::string& unknown) {
+bool AddConstraintNames(std::string_view names, Physics::Freeze& out, std::string& unknown) {
     while (true) {
         const size_t bar = names.find('|');
         const std::string_view name = Trim(names.substr(0, bar));
@@ -411,7 +410,7 @@ bool AddConstraintNames(std::string_view names, RigidbodyConstraints& out, std::
 
 // "FreezeAll", "FreezePositionY|FreezeRotation" or a list of such names.
 void ReadConstraints(Rigidbody& body, const nlohmann::json& value, const FieldInput& in) {
-    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    Physics::Freeze constraints = Physics::Freeze::None;
     std::string unknown;
     bool ok = value.is_string() || value.is_array();
     if (value.is_string())

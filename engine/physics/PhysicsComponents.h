@@ -66,26 +66,6 @@ enum class ForceMode : uint8_t {
     VelocityChange,  // metres per second, at once, whatever the mass
 };
 
-// Frozen world axes of a Rigidbody (bit flags).
-enum class RigidbodyConstraints : uint8_t {
-    None = 0,
-    FreezePositionX = 1 << 0,
-    FreezePositionY = 1 << 1,
-    FreezePositionZ = 1 << 2,
-    FreezeRotationX = 1 << 3,
-    FreezeRotationY = 1 << 4,
-    FreezeRotationZ = 1 << 5,
-    FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
-    FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
-    FreezeAll = FreezePosition | FreezeRotation,
-};
-constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
-    return RigidbodyConstraints(uint8_t(a) | uint8_t(b));
-}
-constexpr RigidbodyConstraints operator&(RigidbodyConstraints a, RigidbodyConstraints b) {
-    return RigidbodyConstraints(uint8_t(a) & uint8_t(b));
-}
-
 // One side of a contact begin, as the components of ThisCollider's object receive it.
 struct ContactInfo {
     Collider* ThisCollider;  // the collider of the receiving object
@@ -113,8 +93,8 @@ public:
     void SetIsKinematic(bool kinematic);
     [[nodiscard]] bool UseGravity() const { return _useGravity; }
     void SetUseGravity(bool useGravity);
-    [[nodiscard]] RigidbodyConstraints Constraints() const { return _constraints; }
-    void SetConstraints(RigidbodyConstraints constraints);
+    [[nodiscard]] Physics::Freeze Constraints() const { return _constraints; }
+    void SetConstraints(Physics::Freeze constraints);
     // Ignored by a kinematic body. Before the body exists it is kept, and applied if the body
     // is created dynamic.
     void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
@@ -139,7 +119,7 @@ private:
     float _mass = 1.0f;
     bool _isKinematic = false;
     bool _useGravity = true;
-    RigidbodyConstraints _constraints = RigidbodyConstraints::None;
+    Physics::Freeze _constraints = Physics::Freeze::None;
     Collider* _collider = nullptr;
     Vector3 _pendingVelocity{0.0f};  // before the body exists
     Vector3 _pendingImpulse{0.0f};  // N*s, before the body exists

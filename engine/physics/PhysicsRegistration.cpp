@@ -2,6 +2,7 @@
 // class binds its own fields (PhysicsComponents.cpp).
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsSystem.h"
 

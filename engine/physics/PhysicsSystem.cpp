@@ -16,12 +16,6 @@ namespace Engine {
 
 namespace {
 
-static_assert(uint8_t(RigidbodyConstraints::FreezeAll) == uint8_t(Physics::Freeze::All) &&
-                  uint8_t(RigidbodyConstraints::FreezeRotationY) == uint8_t(Physics::Freeze::RotationY),
-              "RigidbodyConstraints and Physics::Freeze share their bits");
-
-Physics::Freeze ToFreeze(RigidbodyConstraints constraints) { return Physics::Freeze(uint8_t(constraints)); }
-
 Physics::WorldDef MakeWorldDef(const PhysicsSettings& settings) {
     Physics::WorldDef def;
     def.Gravity = settings.Gravity;
@@ -408,7 +402,7 @@ void PhysicsSystem::BuildBody(Collider& collider) {
         def.Kinematic = rigidbody->_isKinematic;
         def.Continuous = collider._continuous && rigidbody->_isKinematic;
         def.Gravity = rigidbody->_useGravity;
-        def.Constraints = ToFreeze(rigidbody->_constraints);
+        def.Constraints = rigidbody->_constraints;
     } else {
         def.Mass = 0.0f;  // never simulated: it follows its object
         def.Kinematic = true;

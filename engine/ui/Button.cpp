@@ -1,5 +1,6 @@
 #include "engine/ui/Button.h"
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Graphic.h"
 

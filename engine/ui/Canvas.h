@@ -17,7 +17,7 @@
 
 #include <vector>
 
-#include "engine/assets/FieldBinder.h"
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/ui/RectTransform.h"

@@ -74,12 +74,12 @@ PointerEventData::PointerEventData(EventSystem* system) : System(system) {
 EventSystem::EventSystem(Runtime& runtime) : _runtime(&runtime) {
     _pointer.System = this;
     runtime.AddSystem(*this);
-    runtime.Context().Input.SetUiRaycast([this](Vector2 point) { return RaycastGraphic(point) != nullptr; });
+    Input::Of(runtime).SetUiRaycast([this](Vector2 point) { return RaycastGraphic(point) != nullptr; });
 }
 
 EventSystem::~EventSystem() {
     // The hook names this system: take it out unless the runtime has gone already.
-    if (Runtime* runtime = OwningRuntime()) runtime->Context().Input.SetUiRaycast({});
+    if (Runtime* runtime = OwningRuntime()) Input::Of(*runtime).SetUiRaycast({});
 }
 
 EventSystem* EventSystem::Current() {
@@ -105,7 +105,7 @@ bool EventSystem::IsPointerOverGameObject() { return RaycastGraphic(_pointer.Pos
 void EventSystem::PollInput() {
     Runtime* runtime = OwningRuntime();
     if (!runtime) return;
-    const InputState& input = runtime->Context().Input;
+    const InputState& input = Input::Of(*runtime);
     const Vector2 position = input.MousePosition();
     // A press and a release may land in one frame: the press is handled first.
     if (input.GetMouseButtonDown() && !_pointer.IsPressed) Press(position);

@@ -3,7 +3,7 @@
 // hit it, and how it adds itself to the frame's draw list. It lays out on the RectTransform of
 // its object (one is added when the object has none).
 
-#include "engine/assets/FieldBinder.h"
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/ui/UiTypes.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/FieldBinder.h"
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Sprite.h"
 

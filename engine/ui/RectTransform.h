@@ -18,7 +18,7 @@
 // An element's parent should be an element (or the canvas); a root element without a canvas is
 // laid out against the whole screen in pixels.
 
-#include "engine/assets/FieldBinder.h"
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/ui/UiTypes.h"

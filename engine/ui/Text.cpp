@@ -1,5 +1,6 @@
 #include "engine/ui/Text.h"
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/Transform.h"
 #include "engine/graphics/Text.h"
 #include "engine/ui/RectTransform.h"

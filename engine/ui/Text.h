@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "engine/assets/FieldBinder.h"
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/graphics/Font.h"
 #include "engine/ui/Graphic.h"
 

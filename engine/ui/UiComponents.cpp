@@ -1,6 +1,7 @@
 #include "engine/ui/UiComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"

@@ -3,7 +3,8 @@
 // defends is announced and turns the first long-enough release into a parry.
 
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 
 #include "engine/assets/FieldBinderFwd.h"
 #include "engine/events/Event.h"

@@ -29,7 +29,7 @@ void RagdollBehaviour::SwitchToRagdoll(Engine::Vector3 force) {
         // Held swords are kinematic (the hand moves them); a dropped one is a falling body.
         weapon->SetIsKinematic(false);
         weapon->SetUseGravity(true);
-        weapon->SetConstraints(Engine::RigidbodyConstraints::None);
+        weapon->SetConstraints(Engine::Physics::Freeze::None);
         weapon->AddForce(force, Engine::ForceMode::Impulse);
     }
     for (auto& ref : _nonBoneRigidbodies)

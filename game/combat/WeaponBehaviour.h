@@ -5,7 +5,7 @@
 
 #include <array>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"

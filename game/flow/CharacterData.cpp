@@ -1,5 +1,6 @@
 #include "game/flow/CharacterData.h"
 
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 #include "engine/anim/Rig.h"

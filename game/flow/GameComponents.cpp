@@ -2,6 +2,7 @@
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/Layers.h"
 #include "engine/graphics/GraphicsTemplates.h"
 #include "engine/physics/PhysicsSystem.h"

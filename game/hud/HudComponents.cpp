@@ -1,6 +1,7 @@
 #include "game/hud/HudComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "game/hud/CurrencyElement.h"
 #include "game/hud/HitTimerElement.h"
 #include "game/hud/InGamePanel.h"

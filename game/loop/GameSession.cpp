@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/StartupHooks.h"
 #include "engine/assets/ObjectTemplate.h"

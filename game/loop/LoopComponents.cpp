@@ -1,6 +1,7 @@
 #include "game/loop/LoopComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/ui/UiComponents.h"
 #include "game/loop/CrossfadeBehaviour.h"
 #include "game/loop/GameController.h"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/EngineContext.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Format.h"
 #include "engine/device/Application.h"
 #include "engine/prefs/Preferences.h"

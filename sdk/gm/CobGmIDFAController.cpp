@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/EngineContext.h"
+#include "engine/core/Runtime.h"
 #include "engine/device/Application.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/gm/RemoteVariable.h"

@@ -6,6 +6,7 @@
 
 #include "engine/core/Excerpt.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/serialize/JsonRecord.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmControllerBase.h"
 #include "sdk/gm/TrackerRequest.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/Excerpt.h"
+#include "engine/serialize/JsonRecord.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmConfig.h"
 #include "sdk/gm/CobGmControllerBase.h"

@@ -19,7 +19,7 @@
 
 #include "engine/events/Subscription.h"
 #include "engine/core/Routine.h"
-#include "engine/serialize/JsonRecord.h"
+#include "engine/serialize/JsonRecordFields.h"
 #include "sdk/gm/AdFormat.h"
 #include "sdk/gm/CobGmIDFAController.h"
 #include "sdk/gm/Stopwatch.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/serialize/JsonRecord.h"
+#include "engine/serialize/JsonRecordFields.h"
 #include "sdk/gm/Stopwatch.h"
 
 namespace CobaltGM {

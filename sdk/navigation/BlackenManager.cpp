@@ -4,6 +4,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/TemplateContext.h"
 #include "engine/core/Log.h"
 #include "sdk/navigation/Nav.h"

@@ -1,5 +1,6 @@
 #include "sdk/navigation/ContentManagerBase.h"
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/TemplateContext.h"
 #include "engine/core/GameObject.h"
 #include "sdk/navigation/NavigationLog.h"

@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
 
-#include "engine/assets/FieldBinder.h"
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/events/Event.h"
@@ -25,6 +25,10 @@
 #include "sdk/navigation/Models/ContentBase.h"
 #include "sdk/navigation/Models/ContentParams.h"
 #include "sdk/utils/SerializableDictionary.h"
+
+namespace Engine {
+class FieldInput;
+}  // namespace Engine
 
 namespace CobaltNavigation {
 
@@ -94,10 +98,10 @@ public:
     // from the manager's object.
     template <class T>
     static void BindDefinitions(Engine::FieldBinder<T>& b) {
-        b.template Field<nlohmann::json>("definitions",
-                                         [](T& manager, const nlohmann::json& value, const Engine::FieldInput& in) {
-                                             ReadDefinitions(manager, value, in);
-                                         });
+        // Generic parameters: compiled where a manager binds its fields, with the whole JSON type.
+        b.template Field<nlohmann::json>("definitions", [](T& manager, const auto& value, const auto& in) {
+            ReadDefinitions(manager, value, in);
+        });
     }
 
 protected:

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/device/Application.h"

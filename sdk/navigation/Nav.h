@@ -5,7 +5,7 @@
 //
 //   Nav::Panel()->ChangePanel(GameContentTypes::InGamePanel);
 
-#include "engine/assets/FieldBinder.h"
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 

@@ -1,6 +1,7 @@
 #include "sdk/navigation/NavigationComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "sdk/navigation/BlackenManager.h"
 #include "sdk/navigation/Nav.h"
 #include "sdk/navigation/OverlayManager.h"

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/FieldBinder.h"
 #include "sdk/navigation/NavigationLog.h"
 
 namespace CobaltNavigation {

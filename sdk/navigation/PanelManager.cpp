@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "engine/assets/FieldBinder.h"
 #include "sdk/navigation/NavigationLog.h"
 
 namespace CobaltNavigation {

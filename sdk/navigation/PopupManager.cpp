@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
 #include "sdk/navigation/Nav.h"

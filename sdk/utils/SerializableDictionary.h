@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/serialize/JsonRecord.h"
+#include "engine/serialize/JsonRecordFields.h"
 
 namespace CobaltUtils {
 

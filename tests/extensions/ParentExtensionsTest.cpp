@@ -1,7 +1,10 @@
 #include "extensions/ParentExtensions.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"

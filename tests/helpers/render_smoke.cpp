@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #if __has_include(<SDL.h>)  // SDL's include path comes with the render library

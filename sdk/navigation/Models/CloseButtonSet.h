@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/assets/FieldBinder.h"
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/events/Subscription.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/FieldBinder.h"
+#include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/events/Event.h"
 #include "sdk/navigation/Models/ContentParams.h"

@@ -1,5 +1,6 @@
 #include "sdk/navigation/Models/OverlayView.h"
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "sdk/navigation/Nav.h"
 #include "sdk/navigation/OverlayManager.h"

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <typeinfo>
 
+#include "engine/assets/FieldBinder.h"
+
 namespace CobaltNavigation::Models {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "sdk/navigation/Samples/SampleViews.h"
 
+#include "engine/assets/FieldBinder.h"
+
 namespace CobaltNavigation::Samples {
 
 void MyPanel::Open(std::shared_ptr<Models::PanelParams> p) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/ClipEventHandler.h"
 #include "engine/anim/Rig.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Resources.h"
 #include "engine/clock/GlobalClock.h"

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldBinder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+
+#include <nlohmann/json.hpp>
 
 using namespace Engine;
 using nlohmann::json;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/clock/GlobalClock.h"
 #include "engine/core/Component.h"
@@ -68,7 +70,7 @@ TEST(RuntimeContext, TwoRuntimesKeepTimeInputLayersClocksAndDebugDrawApart) {
     a.Time.SetTimeScale(0.5f);
     a.Layers.Register("Weapon");
     a.Services.Get<Clock::ClockRegistry>().Root().SetLocalTimeScale(0.25f);
-    a.Input.QueuePointerDown({10, 10});
+    Input::Of(*first).QueuePointerDown({10, 10});
     auto& probeA = first->GetScene().CreateObject("ProbeA").AddComponent<Probe>();
     probeA.WeaponAtDestroy = &weaponAtDestroy;
 

@@ -13,15 +13,16 @@
 
 #include <unistd.h>
 
+#include "engine/core/Runtime.h"
+
 using Engine::AnalyticsSdk;
 
 namespace {
 
+// Each test's own runtime holds the stand-in's state, fresh for the test.
 class AnalyticsSdkTest : public ::testing::Test {
 protected:
-    void SetUp() override { AnalyticsSdk::Reset(); }
     void TearDown() override {
-        AnalyticsSdk::Reset();
         std::error_code ec;
         if (!_folder.empty()) std::filesystem::remove_all(_folder, ec);
     }
@@ -30,6 +31,8 @@ protected:
         if (mkdtemp(pattern)) _folder = pattern;
         return _folder / "data";  // missing: the stand-in makes it
     }
+
+    Engine::Runtime runtime;
 
 private:
     std::filesystem::path _folder;
@@ -48,7 +51,7 @@ TEST_F(AnalyticsSdkTest, StartUpCompletesOnALaterPoll) {
     AnalyticsSdk::Poll();
     EXPECT_EQ(calls, (std::vector<std::string>{"initialized", "again"}));
 
-    AnalyticsSdk::Reset();
+    Engine::Runtime next;  // the newest runtime is current: a stand-in that has not started
     calls.clear();
     AnalyticsSdk::SetInitFails(true);
     AnalyticsSdk::Init([&] { calls.push_back(AnalyticsSdk::IsInitialized() ? "initialized" : "failed"); });

@@ -25,22 +25,16 @@ using Engine::SystemLanguage;
 
 namespace {
 
+// Each test's own runtime holds the application's and the device's state, fresh for the test.
 class ApplicationTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetAll(); }
     void TearDown() override {
-        ResetAll();
         for (const auto& [name, value] : _savedEnvironment) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);
             else
                 unsetenv(name.c_str());
         }
-    }
-    static void ResetAll() {
-        Application::Reset();
-        Engine::AnalyticsSdk::Reset();
-        SystemInfo::Reset();
     }
     void SetEnvironment(const std::string& name, const char* value) {
         bool saved = false;
@@ -54,6 +48,8 @@ protected:
         else
             unsetenv(name.c_str());
     }
+
+    Engine::Runtime runtime;
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> _savedEnvironment;
@@ -179,7 +175,6 @@ TEST_F(ApplicationTest, NotificationsReachSubscribersAndQuitIsRaisedOnce) {
 }
 
 TEST_F(ApplicationTest, DeviceSystemDeliversAnswersInTheFrame) {
-    Engine::Runtime runtime;
     Engine::DeviceSystem device;
     runtime.AddSystem(device);
     int answers = 0, started = 0;
@@ -192,20 +187,33 @@ TEST_F(ApplicationTest, DeviceSystemDeliversAnswersInTheFrame) {
     runtime.RemoveSystem(device);
 }
 
-TEST_F(ApplicationTest, DeviceIdentifierIsMadeOncePerProcessUnlessSet) {
+TEST_F(ApplicationTest, DeviceIdentifierIsMadeOncePerRuntimeUnlessSet) {
     const std::string id = SystemInfo::DeviceUniqueIdentifier();
     ASSERT_EQ(id.size(), 16u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
     EXPECT_EQ(SystemInfo::DeviceUniqueIdentifier(), id);
     SystemInfo::SetDeviceUniqueIdentifier("saved-elsewhere");
     EXPECT_EQ(SystemInfo::DeviceUniqueIdentifier(), "saved-elsewhere");
-    SystemInfo::Reset();
-    EXPECT_NE(SystemInfo::DeviceUniqueIdentifier(), id) << "a new install gets a new identifier";
+    {
+        Engine::Runtime reinstalled;  // the newest runtime is current: the device's readings afresh
+        EXPECT_NE(SystemInfo::DeviceUniqueIdentifier(), id) << "a new install gets a new identifier";
+    }
 
     EXPECT_FALSE(SystemInfo::DeviceModel().empty());
     EXPECT_NE(SystemInfo::OperatingSystem().find("Linux"), std::string::npos) << SystemInfo::OperatingSystem();
     SystemInfo::SetDeviceModel("Pixel 7");
     EXPECT_EQ(SystemInfo::DeviceModel(), "Pixel 7");
+}
+
+// With no runtime there is no state to read or set: the process ends and says which call needed one.
+TEST(DeviceWithoutRuntime, EndsTheProcessNamingTheCall) {
+    ASSERT_FALSE(Engine::Runtime::HasCurrent());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Application::SetReachability(NetworkReachability::NotReachable),
+                 "No engine Runtime exists, but .*SetReachability.* needs one.*Construct an Engine::Runtime");
+    EXPECT_DEATH(static_cast<void>(Engine::AnalyticsSdk::Events()), "but .*Events.* needs one");
+    EXPECT_DEATH(static_cast<void>(SystemInfo::DeviceModel()), "but .*DeviceModel.* needs one");
+    EXPECT_DEATH(static_cast<void>(Application::PauseChanged.Subscribe([](bool) {})), "but .*PauseEvent.* needs one");
 }
 
 }  // namespace

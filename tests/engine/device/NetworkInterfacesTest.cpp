@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/core/Runtime.h"
 #include "engine/device/Application.h"
 #include "tests/helpers/SanitizerAllocations.h"
 #include "tests/helpers/TestFolder.h"
@@ -42,7 +43,7 @@ TEST(NetworkInterfaces, ReadingAgreesWithTheSystemsListAndCountsItsReads) {
     const bool expected = !UsableInterfaceByGetifaddrs().empty();
     EXPECT_EQ(Interfaces::AnyUsable(), expected);
 
-    Engine::Application::Reset();
+    const Engine::Runtime runtime;  // holds the application's readings, fresh for this test
     EXPECT_EQ(Engine::Application::InternetReachability(),
               expected ? Engine::NetworkReachability::ReachableViaLocalAreaNetwork
                        : Engine::NetworkReachability::NotReachable);
@@ -50,7 +51,6 @@ TEST(NetworkInterfaces, ReadingAgreesWithTheSystemsListAndCountsItsReads) {
     Engine::Application::SetReachability(Engine::NetworkReachability::NotReachable);
     static_cast<void>(Engine::Application::InternetReachability());
     EXPECT_EQ(Engine::Application::ReachabilityReads(), 1u) << "a fixed reading reads nothing";
-    Engine::Application::Reset();
 }
 
 TEST(NetworkInterfaces, Inet6ListNamesAUsableInterface) {
@@ -93,7 +93,8 @@ TEST(NetworkInterfaces, AReadingAllocatesNothing) {
     ASSERT_TRUE(TestHelpers::CanCountAllocations());
     ASSERT_GT(TestHelpers::AllocationsIn([] { static_cast<void>(UsableInterfaceByGetifaddrs()); }), 0)
         << "the count sees the C library's own allocations";
-    Engine::Application::Reset();
+    const Engine::Runtime runtime;
+    static_cast<void>(Engine::Application::ReachabilityReads());  // the runtime's state, made before the count
     EXPECT_EQ(TestHelpers::AllocationsIn([] {
                   static_cast<void>(Interfaces::AnyUsable());
                   static_cast<void>(Engine::Application::InternetReachability());

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -73,7 +75,7 @@ protected:
         auto& body = object.AddComponent<Rigidbody>();
         body.SetIsKinematic(true);
         body.SetUseGravity(false);
-        body.SetConstraints(RigidbodyConstraints::FreezeAll);
+        body.SetConstraints(Physics::Freeze::All);
         object.AddComponent<BoxCollider>().SetSize({0.06f, 1.0f, 0.03f});
         object.AddComponent<ContactRecorder>();
         return object;
@@ -340,7 +342,7 @@ TEST_F(PhysicsComponentsTest, HeldDynamicSwordIsCarriedByItsHandThroughABodyAndF
     sword.SetLayer(weaponLayer);
     auto& body = sword.AddComponent<Rigidbody>();  // dynamic, but frozen and weightless while held
     body.SetUseGravity(false);
-    body.SetConstraints(RigidbodyConstraints::FreezeAll);
+    body.SetConstraints(Physics::Freeze::All);
     auto& blade = sword.AddComponent<BoxCollider>();
     blade.SetSize({0.06f, 1.0f, 0.03f});
     sword.AddComponent<ContactRecorder>();
@@ -355,7 +357,7 @@ TEST_F(PhysicsComponentsTest, HeldDynamicSwordIsCarriedByItsHandThroughABodyAndF
     // Released: under the fighter, falling, no longer carried.
     sword.GetTransform().SetParent(&fighter.GetTransform());
     body.SetUseGravity(true);
-    body.SetConstraints(RigidbodyConstraints::None);
+    body.SetConstraints(Physics::Freeze::None);
     body.AddForce(Vector3(0.0f), ForceMode::Impulse);
     for (int i = 0; i < 30; ++i) {
         hand.GetTransform().SetLocalPosition({2.0f, 1.0f, 3.0f});
@@ -398,8 +400,8 @@ TEST_F(PhysicsComponentsTest, TemplateWithRigidbodyCapsuleAndJointBuildsAJointTh
     EXPECT_EQ(hipsBody->Mass(), 8.0f);
     EXPECT_TRUE(hipsBody->IsKinematic());
     EXPECT_FALSE(hipsBody->UseGravity());
-    EXPECT_EQ(hipsBody->Constraints(), RigidbodyConstraints::FreezeAll);
-    EXPECT_EQ(torsoBody->Constraints(), RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotationX);
+    EXPECT_EQ(hipsBody->Constraints(), Physics::Freeze::All);
+    EXPECT_EQ(torsoBody->Constraints(), Physics::Freeze::PositionY | Physics::Freeze::RotationX);
     EXPECT_EQ(capsule->Radius(), 0.15f);
     EXPECT_EQ(capsule->Height(), 0.5f);
     EXPECT_EQ(capsule->AttachedRigidbody(), hipsBody);
@@ -410,7 +412,7 @@ TEST_F(PhysicsComponentsTest, TemplateWithRigidbodyCapsuleAndJointBuildsAJointTh
     EXPECT_EQ(physics.GetWorld().BodyCount(), 2);
 
     // The torso, knocked sideways with gravity on, stays pinned at the pivot (its own origin).
-    torsoBody->SetConstraints(RigidbodyConstraints::None);
+    torsoBody->SetConstraints(Physics::Freeze::None);
     torsoBody->SetIsKinematic(false);
     torsoBody->SetUseGravity(true);
     torsoBody->AddForce({3.0f, 0.0f, 0.0f}, ForceMode::Impulse);

@@ -36,7 +36,6 @@ TEST(WindowNotifications, MinimiseRestoreAndFocusBecomePauseAndFocus) {
     std::string error;
     std::unique_ptr<Engine::Window> window = Engine::Window::Open("WindowNotifications", settings, &error);
     if (!window) GTEST_SKIP() << "no window: " << error;
-    Application::Reset();
     window->PollEvents();  // whatever the desktop sent on opening
 
     std::vector<std::string> seen;
@@ -54,7 +53,6 @@ TEST(WindowNotifications, MinimiseRestoreAndFocusBecomePauseAndFocus) {
     EXPECT_TRUE(window->CloseRequested());
     pause.Reset();
     focus.Reset();
-    Application::Reset();
 }
 
 TEST(WindowNotifications, AMinimisedOrHiddenWindowPausesAndTheFirstFrameAfterCarriesNoPausedTime) {
@@ -69,7 +67,6 @@ TEST(WindowNotifications, AMinimisedOrHiddenWindowPausesAndTheFirstFrameAfterCar
     std::string error;
     std::unique_ptr<Engine::Window> window = Engine::Window::Open("WindowPause", settings, &error);
     if (!window) GTEST_SKIP() << "no window: " << error;
-    Application::Reset();
     window->PollEvents();
     EXPECT_FALSE(window->Paused()) << "a window opened hidden (screenshots) runs";
     window->WaitForNextFrame();
@@ -96,7 +93,6 @@ TEST(WindowNotifications, AMinimisedOrHiddenWindowPausesAndTheFirstFrameAfterCar
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"pause", "resume", "pause", "resume"}));
     pause.Reset();
-    Application::Reset();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // UI layouts read from templates: the example layout builds, lays out and takes presses.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

@@ -1,8 +1,10 @@
 #include "game/combat/RagdollBehaviour.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/clock/GlobalClock.h"
 #include "engine/core/Runtime.h"

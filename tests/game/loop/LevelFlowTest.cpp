@@ -38,7 +38,6 @@ protected:
     LevelFlowTest() : SessionFixture("parry-flow") {}
     void SetUp() override {
         SessionFixture::SetUp();
-        Engine::AnalyticsSdk::Reset();
         CobaltFacebook::CobFacebookController::Reset();
     }
 
@@ -49,6 +48,7 @@ protected:
         std::vector<int> Scores;
         SessionResults Results;
         int CoinsAtStart = -1;
+        int FirstLevelReports = 0;  // read before the session's runtime, which holds them, goes
     };
 
     // Plays `levels` level results with the autoplay player at `accuracy`.
@@ -83,6 +83,7 @@ protected:
         }
         EXPECT_TRUE(session.Done()) << "a level got stuck";
         run.Results = session.Results();
+        run.FirstLevelReports = FirstLevelReports();
         return run;
     }
     static int FirstLevelReports() {
@@ -114,10 +115,9 @@ TEST_F(LevelFlowTest, TenWonLevelsPayTheScoresShownAndTheNextRunStartsFromThatBa
         EXPECT_EQ(first.Started[i].first, i + 1);
         EXPECT_EQ(first.Started[i].second, list[i % 4]) << "the list repeats after its last name";
     }
-    EXPECT_EQ(FirstLevelReports(), 1) << "the first level's report, once";
+    EXPECT_EQ(first.FirstLevelReports, 1) << "the first level's report, once";
 
     // A new launch on the same store.
-    Engine::AnalyticsSdk::Reset();
     CobaltFacebook::CobFacebookController::Reset();
     const Run second = Play(1, 1.0f, 22);
     EXPECT_EQ(second.CoinsAtStart, sum);
@@ -125,7 +125,7 @@ TEST_F(LevelFlowTest, TenWonLevelsPayTheScoresShownAndTheNextRunStartsFromThatBa
     EXPECT_EQ(second.Started[0], std::make_pair(11, std::string("Frost")));
     ASSERT_EQ(second.Scores.size(), 1u);
     EXPECT_EQ(second.Results.Coins, sum + second.Scores[0]);
-    EXPECT_EQ(FirstLevelReports(), 0) << "never again after a restart";
+    EXPECT_EQ(second.FirstLevelReports, 0) << "never again after a restart";
 }
 
 TEST_F(LevelFlowTest, WithAccuracyZeroEveryLevelIsLostAndLevelOneIsReplayed) {
@@ -138,7 +138,7 @@ TEST_F(LevelFlowTest, WithAccuracyZeroEveryLevelIsLostAndLevelOneIsReplayed) {
     for (int score : run.Scores) sum += score;
     EXPECT_EQ(run.Results.Coins, sum) << "a lost level still pays its score";
     EXPECT_TRUE(Models::PlayerData::Instance().FirstLevelCompleted());
-    EXPECT_EQ(FirstLevelReports(), 1) << "the first level to end, even a lost one, is reported";
+    EXPECT_EQ(run.FirstLevelReports, 1) << "the first level to end, even a lost one, is reported";
 }
 
 // The result panel opens a second (game time) after the level completes, whatever the outcome;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/assets/FieldBinder.h"
 #include "engine/ui/Text.h"
 #include "game/ui/SuccessWordsElement.h"
 #include "tests/game/ui/GameUiFixture.h"

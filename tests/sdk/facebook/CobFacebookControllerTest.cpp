@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,14 +45,12 @@ protected:
     // What a new process starts with; the preference file stays.
     static void ResetProcess() {
         CobFacebookController::Reset();
-        AnalyticsSdk::Reset();
-        Engine::Application::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
     }
     // A later launch: a fresh process reading the same preference file.
     void Relaunch() {
         ResetProcess();
-        runtime.reset();  // the tracking decision's state belongs to the runtime
+        runtime.reset();  // the device's and the tracking decision's state belong to the runtime
         runtime = std::make_unique<Engine::Runtime>();
         Engine::Preferences::Close();
         Engine::Preferences::Open(folder / "prefs.db");

@@ -27,8 +27,6 @@ protected:
     void SetUp() override {
         folder = TestHelpers::MakeTempFolder("parry-gmconfig");
         Preferences::Open(folder / "prefs.db");
-        Application::Reset();
-        SystemInfo::Reset();
         SystemInfo::SetDeviceUniqueIdentifier("device-1");
         SystemInfo::SetDeviceModel("Model X");
         SystemInfo::SetOperatingSystem("Linux 6.1");
@@ -36,8 +34,6 @@ protected:
     }
     void TearDown() override {
         Preferences::Close();
-        Application::Reset();
-        SystemInfo::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
@@ -46,7 +42,7 @@ protected:
     void Relaunch() { Preferences::Open(folder / "prefs.db"); }
 
     std::filesystem::path folder;
-    Engine::Runtime runtime;  // the SDK's state belongs to it: fresh for each test
+    Engine::Runtime runtime;  // the SDK's and the device's state belong to it: fresh for each test
 };
 
 TEST_F(CobGmConfigTest, FirstRunMarksTheInstallAndLaterRunsKeepIt) {

@@ -52,8 +52,8 @@ protected:
         if (!authority->Ok()) return;
         CobaltLog::CobLog::IsDebugModeOn = true;
         OpenPreferences("parry-ctl");
-        Application::SetInfo({.Version = "1.5"});
         runtime = std::make_unique<Engine::Runtime>();
+        Application::SetInfo({.Version = "1.5"});
         runtime->AddSystem(Engine::HttpClient::Default());
     }
     void TearDown() override {

@@ -47,7 +47,6 @@ protected:
         runtime = std::make_unique<Engine::Runtime>();
     }
     static void ResetAll() {
-        Engine::Application::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
     }
     // Publishes `settings` the way an offline start does (the cached copy), then creates the

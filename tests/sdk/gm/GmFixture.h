@@ -30,8 +30,6 @@ namespace TestHelpers {
 // What lives outside the engine runtime back to the start.
 inline void ResetSdkProcess() {
     CobaltUtils::InternetConnectionController::Reset();
-    Engine::Application::Reset();
-    Engine::SystemInfo::Reset();
     CobaltLog::CobLog::IsDebugModeOn = false;
 }
 

@@ -37,16 +37,15 @@ protected:
 
     static void ResetSdk() {
         CobaltUtils::InternetConnectionController::Reset();
-        Engine::Application::Reset();
-        Engine::SystemInfo::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
     }
-    // A new frame loop with the HTTP client in it, pointed at the running tracker: the SDK's
-    // state starts afresh, the old runtime's goes with it.
+    // A new frame loop with the HTTP client in it, pointed at the running tracker, on the same
+    // device: the SDK's state starts afresh, the old runtime's goes with it.
     void NewRuntime() {
         runtime.reset();
         runtime = std::make_unique<Engine::Runtime>();
         runtime->AddSystem(Engine::HttpClient::Default());
+        Engine::SystemInfo::SetDeviceUniqueIdentifier("device-1");
         if (tracker) CobaltGM::CobGm::CobGmTrackerUrl = tracker->BaseUrl();
     }
 
@@ -55,7 +54,6 @@ protected:
         ASSERT_TRUE(authority->Ok()) << authority->Error();
         folder = MakeTempFolder("parry-progress");
         OpenStore();
-        Engine::SystemInfo::SetDeviceUniqueIdentifier("device-1");
         CobaltLog::CobLog::IsDebugModeOn = true;
         Engine::HttpClient::Default().SetCaBundleFile(authority->CaFile());
         NewRuntime();

@@ -187,7 +187,6 @@ TEST_F(PanelManagerTest, GetParametersCopiesTheDerivedClass) {
 
 TEST_F(PanelManagerTest, EscapeGoesToTheMainMenuAndTwoPressesWithinOneSecondQuit) {
     AddView<Samples::MyPanel>(panels, "MainMenuPanel");
-    Engine::Application::Reset();
     panels.ChangePanel("InGamePanel");
     Nav::HandleEscapeButton();
     Frames(2);
@@ -205,7 +204,6 @@ TEST_F(PanelManagerTest, EscapeGoesToTheMainMenuAndTwoPressesWithinOneSecondQuit
         Nav::HandleEscapeButton();
         EXPECT_EQ(Engine::Application::IsQuitRequested(), c.quits) << c.secondsBefore << " s later";
     }
-    Engine::Application::Reset();
 }
 
 TEST_F(PanelManagerTest, ACallbackClearedReplacedOrReopenedWithoutWhileItRunsStaysAsItWasSet) {
