@@ -39,7 +39,6 @@ protected:
     void SetUp() override {
         SessionFixture::SetUp();
         Engine::AnalyticsSdk::Reset();
-        CobaltFacebook::CobFacebookController::Reset();
     }
 
     // What one run showed: the levels started (level number and name), the scores the result
@@ -118,7 +117,6 @@ TEST_F(LevelFlowTest, TenWonLevelsPayTheScoresShownAndTheNextRunStartsFromThatBa
 
     // A new launch on the same store.
     Engine::AnalyticsSdk::Reset();
-    CobaltFacebook::CobFacebookController::Reset();
     const Run second = Play(1, 1.0f, 22);
     EXPECT_EQ(second.CoinsAtStart, sum);
     ASSERT_EQ(second.Started.size(), 1u);

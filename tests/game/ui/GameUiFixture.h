@@ -50,7 +50,6 @@ protected:
         tweens.reset();
         runtime.reset();
         Engine::Preferences::Close();
-        Plugins::SolStats::PlayerStats::Reset();
         std::filesystem::remove_all(_dir);
     }
 

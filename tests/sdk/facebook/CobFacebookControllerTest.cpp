@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,9 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    // What a new process starts with; the preference file stays.
+    // What a new process starts with; the preference file stays. The wrapper's state goes with
+    // the runtime, so a relaunch also brings a fresh runtime.
     static void ResetProcess() {
-        CobFacebookController::Reset();
         CobGmIDFAController::Reset();
         AnalyticsSdk::Reset();
         Engine::Application::Reset();
@@ -51,7 +52,9 @@ protected:
     }
     // A later launch: a fresh process reading the same preference file.
     void Relaunch() {
+        runtime.reset();
         ResetProcess();
+        runtime = std::make_unique<Engine::Runtime>();
         Engine::Preferences::Close();
         Engine::Preferences::Open(folder / "prefs.db");
         CobaltLog::CobLog::IsDebugModeOn = true;
@@ -67,7 +70,7 @@ protected:
 
     std::filesystem::path folder;
     Engine::LogCapture log;
-    Engine::Runtime runtime;
+    std::unique_ptr<Engine::Runtime> runtime = std::make_unique<Engine::Runtime>();
 };
 
 TEST_F(CobFacebookControllerTest, FirstOpenIsSentOncePerInstallAfterActivation) {

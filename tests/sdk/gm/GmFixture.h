@@ -29,7 +29,6 @@ namespace TestHelpers {
 // The SDK's process-wide state back to the start.
 inline void ResetSdkProcess() {
     CobaltGM::CobGm::Reset();
-    CobaltUtils::InternetConnectionController::Reset();
     Engine::Application::Reset();
     Engine::SystemInfo::Reset();
     CobaltLog::CobLog::IsDebugModeOn = false;

@@ -37,7 +37,6 @@ protected:
     static void ResetSdk() {
         CobaltGM::CobGm::Reset();
         CobaltGM::CobGmControllerBase::Reset();
-        CobaltUtils::InternetConnectionController::Reset();
         Engine::Application::Reset();
         Engine::SystemInfo::Reset();
         CobaltGM::CobGmConfig::AdvertisingIdReceived.Clear();

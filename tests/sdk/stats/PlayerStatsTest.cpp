@@ -53,7 +53,6 @@ protected:
     void Shutdown() {
         if (Preferences::IsOpen()) Preferences::Close();
         _runtime.reset();
-        PlayerStats::Reset();
     }
     int StoredInt(const std::string& key) {
         Preferences reader(_dir / "prefs.db");
@@ -294,6 +293,7 @@ TEST_F(PlayerStatsTest, EveryOperationOnTheTableFailsBeforeInitialize) {
 }
 
 TEST(TempStats, ReadsAndWritesWithoutPersistence) {
+    Engine::Runtime runtime;  // the table belongs to it
     TempStats::Initialize(std::make_shared<StatTable>(StatTable{{"Speed", std::make_shared<FloatStat>(0.0f, 2.0f)}}));
     EXPECT_TRUE(TempStats::Set<float>("Speed", 5.0f));
     EXPECT_FLOAT_EQ(TempStats::Get<float>("Speed"), 2.0f);

@@ -20,7 +20,6 @@ namespace {
 class InternetConnectionControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InternetConnectionController::Reset();
         Application::Reset();
         InternetConnectionController::ConnectionSourceChanged = [this](bool was) {
             journal.push_back(std::string("source:") + (was ? "1" : "0"));
@@ -30,7 +29,6 @@ protected:
     }
     void TearDown() override {
         subscription = {};
-        InternetConnectionController::Reset();
         Application::Reset();
     }
     // Frames of 0.1 s, each 0.1 s of wall time later: the monitor polls on the wall clock.
