@@ -48,6 +48,7 @@ protected:
         std::vector<int> Scores;
         SessionResults Results;
         int CoinsAtStart = -1;
+        bool FirstLevelCompleted = false;  // read while the run's runtime (and its stats table) lives
     };
 
     // Plays `levels` level results with the autoplay player at `accuracy`.
@@ -82,6 +83,7 @@ protected:
         }
         EXPECT_TRUE(session.Done()) << "a level got stuck";
         run.Results = session.Results();
+        run.FirstLevelCompleted = Models::PlayerData::Instance().FirstLevelCompleted();
         return run;
     }
     static int FirstLevelReports() {
@@ -135,7 +137,7 @@ TEST_F(LevelFlowTest, WithAccuracyZeroEveryLevelIsLostAndLevelOneIsReplayed) {
     int sum = 0;
     for (int score : run.Scores) sum += score;
     EXPECT_EQ(run.Results.Coins, sum) << "a lost level still pays its score";
-    EXPECT_TRUE(Models::PlayerData::Instance().FirstLevelCompleted());
+    EXPECT_TRUE(run.FirstLevelCompleted);
     EXPECT_EQ(FirstLevelReports(), 1) << "the first level to end, even a lost one, is reported";
 }
 

@@ -42,8 +42,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    // What a new process starts with; the preference file stays. The wrapper's state goes with
-    // the runtime, so a relaunch also brings a fresh runtime.
+    // What a new process starts with; the preference file stays.
     static void ResetProcess() {
         CobGmIDFAController::Reset();
         AnalyticsSdk::Reset();
@@ -52,8 +51,8 @@ protected:
     }
     // A later launch: a fresh process reading the same preference file.
     void Relaunch() {
-        runtime.reset();
         ResetProcess();
+        runtime.reset();  // the wrapper's state belongs to the runtime
         runtime = std::make_unique<Engine::Runtime>();
         Engine::Preferences::Close();
         Engine::Preferences::Open(folder / "prefs.db");

@@ -43,12 +43,19 @@ class RemoteSettingsTest : public TestHelpers::GmFixture {
 protected:
     void SetUp() override {
         TestHelpers::ResetSdkProcess();
+        FreshRuntime();
         CobaltLog::CobLog::IsDebugModeOn = true;
         OpenPreferences("parry-remote");
     }
     void TearDown() override {
+        runtime.reset();
         TestHelpers::ResetSdkProcess();
         ClosePreferences();
+    }
+    // The SDK's state belongs to the runtime: a new one starts it afresh.
+    void FreshRuntime() {
+        runtime.reset();
+        runtime = std::make_unique<Engine::Runtime>();
     }
     static CobRemoteSettingsProvider& Store() { return CobGm::RemoteSettings(); }
     // What a successful initialization hands the store: an envelope whose "settings" member
@@ -61,10 +68,10 @@ protected:
     }
     // Frames of `seconds`: the default pair lets more than one physics step pass (a wait begun
     // before the first frame counts from that frame).
-    void Step(float seconds) { runtime.Frame(seconds); }
-    void Step() { runtime.RunFrames(2, 0.05f); }
+    void Step(float seconds) { runtime->Frame(seconds); }
+    void Step() { runtime->RunFrames(2, 0.05f); }
 
-    Engine::Runtime runtime;
+    std::unique_ptr<Engine::Runtime> runtime;
 };
 
 TEST_F(RemoteSettingsTest, LookupsReadTheTextFormOfEachMember) {
@@ -222,15 +229,17 @@ protected:
         RemoteSettingsTest::SetUp();
         ASSERT_TRUE(authority->Ok()) << authority->Error();
         Engine::HttpClient::Default().SetCaBundleFile(authority->CaFile());
-        runtime.AddSystem(Engine::HttpClient::Default());
+        runtime->AddSystem(Engine::HttpClient::Default());
     }
     void TearDown() override {
-        runtime.RemoveSystem(Engine::HttpClient::Default());
+        runtime->RemoveSystem(Engine::HttpClient::Default());
         Engine::HttpClient::Default().SetCaBundleFile({});
         RemoteSettingsTest::TearDown();
     }
     // A launch: a fresh SDK on the same preference store.
     void Launch(NetworkReachability reachability) {
+        FreshRuntime();
+        runtime->AddSystem(Engine::HttpClient::Default());
         TestHelpers::ResetSdkProcess();
         CobaltLog::CobLog::IsDebugModeOn = true;
         Preferences::Open(folder / "prefs.db");
@@ -244,7 +253,7 @@ protected:
     }
     template <class Predicate>
     bool RunUntil(Predicate done, double wallSeconds = 20.0) {
-        return TestHelpers::RunFramesUntil(runtime, done, 0.05f, wallSeconds);
+        return TestHelpers::RunFramesUntil(*runtime, done, 0.05f, wallSeconds);
     }
 
     static inline std::unique_ptr<TestHelpers::TestAuthority> authority;
