@@ -211,6 +211,25 @@ TEST_F(CobFacebookControllerTest, WhereAuthorizationAppliesTrackingFollowsTheAns
     }
 }
 
+TEST_F(CobFacebookControllerTest, AWaitForTheTrackingAnswerAndQueuedReportsGoWithTheirRuntime) {
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::IPhone);
+    CobFacebookController::Initialize();
+    CobFacebookController::ReportFirstLevelCompleted();
+    AnalyticsSdk::Poll();
+    ASSERT_TRUE(log.Contains(LogSeverity::Warning, "[DEBUG] [CobFacebookController] : Wait for authorization!"));
+    ASSERT_TRUE(CobFacebookController::IsFirstSession());
+
+    runtime.reset();
+    EXPECT_FALSE(CobFacebookController::IsActivated()) << "no runtime alive";
+    EXPECT_FALSE(CobFacebookController::IsFirstSession());
+    runtime = std::make_unique<Engine::Runtime>();
+    EXPECT_FALSE(CobFacebookController::IsFirstSession()) << "a new runtime starts before Initialize";
+    CobGmIDFAController::SetAuthorizationStatus(IDFAAuthorizationStatus::Authorized);
+    EXPECT_FALSE(CobFacebookController::IsActivated());
+    EXPECT_EQ(AnalyticsSdk::ActivationCount(), 0) << "the wait went with its runtime";
+    EXPECT_TRUE(AnalyticsSdk::Events().empty()) << "and so did the queued reports";
+}
+
 TEST_F(CobFacebookControllerTest, TheSdkInterfaceFreezesTheGameWhileItCoversIt) {
     CobFacebookController::Initialize();
     AnalyticsSdk::Poll();

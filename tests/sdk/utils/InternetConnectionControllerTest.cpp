@@ -135,3 +135,37 @@ TEST_F(InternetConnectionControllerTest, ReadsTheInterfacesOnlyOnItsPoll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InternetConnectionControllerTest, EachRuntimeKeepsItsOwnWatch) {
+    Application::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    InternetConnectionController::Initialize();
+    ASSERT_TRUE(InternetConnectionController::HasConnection());
+    journal.clear();
+    {
+        Engine::Runtime other;  // the newest runtime is current
+        EXPECT_FALSE(InternetConnectionController::HasConnection()) << "not started in this runtime";
+        EXPECT_EQ(InternetConnectionController::LastReachability(), NetworkReachability::NotReachable);
+        EXPECT_FALSE(InternetConnectionController::StatusChanged.HasHandlers());
+        EXPECT_FALSE(InternetConnectionController::ConnectionSourceChanged);
+        bool ran = false;
+        InternetConnectionController::DoAfterConnectionAvailable([&] { ran = true; });
+        EXPECT_FALSE(ran) << "waits for this runtime's reading";
+        InternetConnectionController::Initialize();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(journal.empty()) << "the first runtime's handlers hear nothing of this one";
+    }
+    EXPECT_TRUE(InternetConnectionController::HasConnection()) << "the first runtime's watch is as it was";
+    EXPECT_TRUE(InternetConnectionController::StatusChanged.HasHandlers());
+}
+
+TEST(InternetConnectionControllerWithoutRuntime, ReadsAsNeverStarted) {
+    EXPECT_FALSE(InternetConnectionController::HasConnection());
+    EXPECT_EQ(InternetConnectionController::LastReachability(), NetworkReachability::NotReachable);
+    EXPECT_FALSE(InternetConnectionController::StatusChanged.HasHandlers());
+    EXPECT_FALSE(InternetConnectionController::ConnectionSourceChanged);
+    EXPECT_FALSE(InternetConnectionController::StatusChanged.Unsubscribe(Engine::SubscriptionId{1}));
+}
+
+}  // namespace
