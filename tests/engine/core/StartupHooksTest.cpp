@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/Runtime.h"
+
 namespace {
 
 std::vector<int>& Calls() {
@@ -24,6 +26,7 @@ ENGINE_RUN_AFTER_FIRST_SCENE_LOAD(Second);
 // The game's scene loads in other tests of this process too, so the first load may already
 // have happened: either way the two hooks ran once, in order, and never again.
 TEST(StartupHooksTest, RunOnceInRegistrationOrderAtTheFirstSceneLoad) {
+    const Engine::Runtime runtime;  // the packages' hooks (the SDK's start-up) use its state, as in a scene load
     Engine::StartupHooks::SceneLoaded();
     ASSERT_TRUE(Engine::StartupHooks::FirstSceneLoaded());
     std::vector<int> ours;
