@@ -25,8 +25,7 @@ public:
     static T* Instance() {
         Engine::Ref<T>* stored =
             Engine::Runtime::HasCurrent() ? &CurrentRuntimeState<InstanceState>().Instance : nullptr;
-        if (stored)
-            if (T* live = stored->Get()) return live;
+        if (T* live = stored ? stored->Get() : nullptr) return live;
         T* found = stored ? Engine::Runtime::Current().GetScene().template FindFirst<T>() : nullptr;
         if (!found) {
             Engine::Log::Error("An instance of " + TypeName<T>() + " is needed in the scene, but there is none.");
