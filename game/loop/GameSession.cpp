@@ -160,7 +160,6 @@ bool GameSession::Start(std::string& error) {
     // Fresh declarations for this run; the bootstrap hands them to the stats store when the
     // scene is built. Until then no table: an earlier run's must not be saved into this store.
     PlayerData::ResetDeclarations();
-    Plugins::SolStats::PlayerStats::Reset();
 
     Engine::GameObject& game = Engine::GameObject::Create("Game");
     game.KeepAcrossSceneChanges();

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/StartupHooks.h"
 #include "engine/core/Time.h"
@@ -15,7 +16,36 @@ using CobaltGM::IDFAAuthorizationStatus;
 
 namespace {
 const char* TrueOrFalse(bool value) { return value ? "True" : "False"; }
+
+// One runtime's wrapper state.
+struct FacebookState {
+    Engine::Event<> Activated;  // holds the reports queued until activation
+    bool IsActivated = false;
+    bool IsFirstSession = false;
+    // The waits for the tracking answer (the handler removes itself by identity when it comes):
+    // a runtime that goes before the answer takes its wait along.
+    std::vector<Engine::Subscription> AuthorizationWaits;
+};
+
+FacebookState& State() { return CobaltUtils::CurrentRuntimeState<FacebookState>(); }
+FacebookState* FindState() { return CobaltUtils::FindRuntimeState<FacebookState>(); }
 }  // namespace
+
+Engine::Event<>& CobFacebookController::ActivatedAccess::Current() { return State().Activated; }
+Engine::Event<>* CobFacebookController::ActivatedAccess::Find() {
+    FacebookState* state = FindState();
+    return state ? &state->Activated : nullptr;
+}
+
+bool CobFacebookController::IsActivated() {
+    const FacebookState* state = FindState();
+    return state && state->IsActivated;
+}
+
+bool CobFacebookController::IsFirstSession() {
+    const FacebookState* state = FindState();
+    return state && state->IsFirstSession;
+}
 
 const CobaltLog::CobLog& CobFacebookController::Log() {
     static const CobaltLog::CobLog log("CobFacebookController", CobaltLog::DebugLevels::Debug);
@@ -27,8 +57,9 @@ ENGINE_RUN_AFTER_FIRST_SCENE_LOAD(CobFacebookController::Initialize);
 
 void CobFacebookController::Initialize() {
     Engine::Preferences& prefs = Engine::Preferences::Instance();
-    s_isFirstSession = !prefs.HasKey(IsFirstSessionKey);
-    if (s_isFirstSession) {
+    FacebookState& state = State();
+    state.IsFirstSession = !prefs.HasKey(IsFirstSessionKey);
+    if (state.IsFirstSession) {
         prefs.SetInt(IsFirstSessionKey, 0);
         prefs.Save();  // once per install, also when the process dies before the next save
         Report(FirstOpenEvent);
@@ -58,9 +89,8 @@ void CobFacebookController::OnInitialize() {
         const IDFAAuthorizationStatus status = CobGmIDFAController::IDFAAuthorizationStatus();
         if (status == IDFAAuthorizationStatus::NotDetermined) {
             Log().Debug("Wait for authorization!");
-            CobGmIDFAController::AuthorizationStatusChanged
-                .Subscribe(&CobFacebookController::OnAuthorizationStatusChanged)
-                .Release();
+            State().AuthorizationWaits.push_back(CobGmIDFAController::AuthorizationStatusChanged.Subscribe(
+                &CobFacebookController::OnAuthorizationStatusChanged));
             return;
         }
         const bool enabled = status == IDFAAuthorizationStatus::Authorized;
@@ -83,13 +113,15 @@ void CobFacebookController::OnAuthorizationStatusChanged(IDFAAuthorizationStatus
 void CobFacebookController::ActivateApp() {
     Engine::AnalyticsSdk::ActivateApp();
     Log().Info("Facebook activated");
-    s_isActivated = true;
-    Activated.Raise();
+    FacebookState& state = State();
+    state.IsActivated = true;
+    state.Activated.Raise();
 }
 
 void CobFacebookController::DoAfterActivated(std::function<void()> action) {
     // Runs even if the caller is gone by then, as the operation promises.
-    CobaltUtils::DoAfterReady(Activated, s_isActivated, std::move(action)).Release();
+    FacebookState& state = State();
+    CobaltUtils::DoAfterReady(state.Activated, state.IsActivated, std::move(action)).Release();
 }
 
 void CobFacebookController::Report(std::string_view eventName, std::optional<float> valueToSum,
@@ -101,12 +133,5 @@ void CobFacebookController::Report(std::string_view eventName, std::optional<flo
 }
 
 void CobFacebookController::ReportFirstLevelCompleted() { Report(FirstLevelCompletedEvent); }
-
-void CobFacebookController::Reset() {
-    s_isActivated = false;
-    s_isFirstSession = false;
-    Activated.Clear();
-    CobGmIDFAController::AuthorizationStatusChanged.Unsubscribe(&CobFacebookController::OnAuthorizationStatusChanged);
-}
 
 }  // namespace CobaltFacebook

@@ -16,7 +16,11 @@
 // SDK's start-up at once. A failed start-up is not retried: the app stays unactivated and
 // reports stay queued. While the SDK's own interface covers the game, the time scale is 0.
 //
-// Process-wide; main thread only (the SDK's callbacks arrive in its per-frame poll).
+// Its state (activation, first session, the queued reports, the wait for the tracking answer)
+// belongs to the current runtime and goes with it: a new runtime starts not activated with nothing
+// queued, as a new process does. With no runtime alive, IsActivated and IsFirstSession read false;
+// every other call needs a runtime (Engine::Runtime::Current stops the process with a message
+// naming the fix). Main thread only (the SDK's callbacks arrive in its per-frame poll).
 
 #include <functional>
 #include <optional>
@@ -26,17 +30,23 @@
 #include "engine/events/Event.h"
 #include "sdk/gm/CobGmIDFAController.h"
 #include "sdk/log/CobLog.h"
+#include "sdk/utils/RuntimeState.h"
 
 namespace CobaltFacebook {
 
 class CobFacebookController {
+    struct ActivatedAccess {
+        static Engine::Event<>& Current();
+        static Engine::Event<>* Find();
+    };
+
 public:
     static constexpr std::string_view IsFirstSessionKey = "gmFbIsFirstTime";
     static constexpr std::string_view FirstOpenEvent = "FB_FirstOpen";
     static constexpr std::string_view FirstLevelCompletedEvent = "FB_FirstLevelCompleted";
 
     // Raised once, when the app has been activated with the SDK.
-    static inline Engine::Event<> Activated;
+    static constexpr CobaltUtils::RuntimeEvent<ActivatedAccess> Activated{};
 
     static void Initialize();
     // Logs the app event once the app is activated. Empty parameters: none.
@@ -46,9 +56,9 @@ public:
     // Runs `action` now when activated, otherwise at activation, in the order queued.
     static void DoAfterActivated(std::function<void()> action);
 
-    [[nodiscard]] static bool IsActivated() { return s_isActivated; }
+    [[nodiscard]] static bool IsActivated();
     // True when this launch is the first of the install (known after Initialize).
-    [[nodiscard]] static bool IsFirstSession() { return s_isFirstSession; }
+    [[nodiscard]] static bool IsFirstSession();
 
     // Given to the SDK: start-up finished (well or not); its interface hides (false) or shows
     // (true) the game.
@@ -57,16 +67,10 @@ public:
 
     static const CobaltLog::CobLog& Log();
 
-    // Back to the start (test isolation): not activated, nothing queued, no subscriptions.
-    static void Reset();
-
 private:
     static void OnInitialize();
     static void ActivateApp();
     static void OnAuthorizationStatusChanged(CobaltGM::IDFAAuthorizationStatus idfaAuthorizationStatus);
-
-    static inline bool s_isActivated = false;
-    static inline bool s_isFirstSession = false;
 };
 
 }  // namespace CobaltFacebook

@@ -18,6 +18,8 @@ public:
 
     // Threshold: a message passes when DebugLevel is at or below the message's level.
     DebugLevels DebugLevel;
+    // Process-wide on purpose, like the engine's log it writes to: it chooses what the process
+    // prints (the command line sets it before any runtime exists), it is not state of a run.
     static inline bool IsDebugModeOn = false;
 
     // "[name] ", or the empty string for an empty name.

@@ -14,6 +14,11 @@ using Models::ContentParams;
 namespace {
 constexpr const char* DefaultVariation = "Default";
 
+// Process-wide on purpose: this only tells a delayed step whether the manager it was made for
+// still lives. Ids are never reused in the process, so a step can reach no other manager, of its
+// runtime or another's, and a manager leaves the table when it goes, so nothing of a runtime that
+// went stays behind. A manager is made before it knows its runtime, so a per-runtime table
+// could not be told where to put it.
 std::unordered_map<uint64_t, ContentManagerBase*>& LiveManagers() {
     static std::unordered_map<uint64_t, ContentManagerBase*> managers;
     return managers;

@@ -10,24 +10,33 @@
 #include "sdk/navigation/OverlayManager.h"
 #include "sdk/navigation/PanelManager.h"
 #include "sdk/navigation/PopupManager.h"
+#include "sdk/utils/RuntimeState.h"
 
 namespace CobaltNavigation {
 
-double Nav::s_lastQuitRequested = -std::numeric_limits<double>::infinity();
-
 namespace {
+// One runtime's way in: the managers found in its scene, and its last back press.
+struct NavState {
+    Engine::Ref<PanelManager> Panel;
+    Engine::Ref<PopupManager> Popup;
+    Engine::Ref<OverlayManager> Overlay;
+    // Real time of the last back press on the main menu (engine seconds; none yet: -infinity).
+    double LastQuitRequested = -std::numeric_limits<double>::infinity();
+};
+
 template <class T>
-T* Find(Engine::Ref<T>& cache) {
-    if (T* live = cache.Get()) return live;
+T* Find(Engine::Ref<T> NavState::*cache) {
     if (!Engine::Runtime::HasCurrent()) return nullptr;
-    cache = Engine::Runtime::Current().GetScene().FindFirst<T>();
-    return cache.Get();
+    Engine::Ref<T>& found = CobaltUtils::CurrentRuntimeState<NavState>().*cache;
+    if (T* live = found.Get()) return live;
+    found = Engine::Runtime::Current().GetScene().FindFirst<T>();
+    return found.Get();
 }
 }  // namespace
 
-CobaltNavigation::PanelManager* Nav::Panel() { return Find(s_panel); }
-CobaltNavigation::PopupManager* Nav::Popup() { return Find(s_popup); }
-CobaltNavigation::OverlayManager* Nav::Overlay() { return Find(s_overlay); }
+CobaltNavigation::PanelManager* Nav::Panel() { return Find(&NavState::Panel); }
+CobaltNavigation::PopupManager* Nav::Popup() { return Find(&NavState::Popup); }
+CobaltNavigation::OverlayManager* Nav::Overlay() { return Find(&NavState::Overlay); }
 
 void Nav::HandleEscapeButton() {
     if (CobaltNavigation::PopupManager* popups = Popup())
@@ -39,14 +48,14 @@ void Nav::HandleEscapeButton() {
         panels->ChangePanel(CommonContentTypes::MainMenuPanel);
         return;
     }
-    // Engine real time, so that a headless run behaves the same at any frame rate. A press
-    // recorded by an earlier runtime (whose clock ran ahead of this one's) counts as none.
+    // Engine real time, so that a headless run behaves the same at any frame rate.
     const double now = Engine::Time::RealTime();
-    const double elapsedMs = (now - s_lastQuitRequested) * 1000.0;
-    if (elapsedMs >= 0.0 && elapsedMs < 1000.0)
+    double& lastQuitRequested = CobaltUtils::CurrentRuntimeState<NavState>().LastQuitRequested;
+    const double elapsedMs = (now - lastQuitRequested) * 1000.0;
+    if (elapsedMs < 1000.0)
         Engine::Application::Quit();
     else
-        s_lastQuitRequested = now;
+        lastQuitRequested = now;
 }
 
 void SolNavigation::Bind(Engine::FieldBinder<SolNavigation>& b) {

@@ -4,6 +4,10 @@
 // cached one has been destroyed) and handles the device back key.
 //
 //   Nav::Panel()->ChangePanel(GameContentTypes::InGamePanel);
+//
+// What Nav keeps (the managers it found, the last back press) belongs to the current runtime and
+// goes with it, so each runtime finds its own scene's managers. With no runtime alive there are
+// no managers: Panel, Popup and Overlay return none and HandleEscapeButton does nothing.
 
 #include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
@@ -37,13 +41,6 @@ public:
     static void HandleEscapeButton();
 
     static void Bind(Engine::FieldBinder<Nav>& b);
-
-private:
-    // Real time of the last back press on the main menu (engine seconds; none yet: -infinity).
-    static double s_lastQuitRequested;
-    static inline Engine::Ref<CobaltNavigation::PanelManager> s_panel;
-    static inline Engine::Ref<CobaltNavigation::PopupManager> s_popup;
-    static inline Engine::Ref<CobaltNavigation::OverlayManager> s_overlay;
 };
 
 }  // namespace CobaltNavigation

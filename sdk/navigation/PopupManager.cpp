@@ -211,36 +211,33 @@ ContentBase* PopupManager::RestoreEntry(const ViewInfo& info) {
 }
 
 void PopupManager::Close(const std::string& contentType) {
-    const ContentBase* active = ActiveView();
-    if (!active || active->ContentType == contentType)
-        Close();
-    else
-        Log.Warning("Popup is NOT active: " + contentType);
+    if (IsActiveOrNone(contentType)) Close();
 }
 
-void PopupManager::Close() {
-    Log.Debug("Closing...");
-    ContentManagerBase::Close();
-    if (PopupView* popup = ActivePopupView()) {
-        Log.Warning("Closing active view...", "Close");
-        popup->ClosePopup();
-    }
-}
+void PopupManager::Close() { CloseActive(false); }
 
 void PopupManager::CloseNow(const std::string& contentType) {
-    const ContentBase* active = ActiveView();
-    if (!active || active->ContentType == contentType)
-        CloseNow();
-    else
-        Log.Warning("Popup is NOT active: " + contentType);
+    if (IsActiveOrNone(contentType)) CloseNow();
 }
 
-void PopupManager::CloseNow() {
-    Log.Debug("Closing Now!");
+void PopupManager::CloseNow() { CloseActive(true); }
+
+bool PopupManager::IsActiveOrNone(const std::string& contentType) const {
+    const ContentBase* active = ActiveView();
+    if (!active || active->ContentType == contentType) return true;
+    Log.Warning("Popup is NOT active: " + contentType);
+    return false;
+}
+
+void PopupManager::CloseActive(bool now) {
+    Log.Debug(now ? "Closing Now!" : "Closing...");
     ContentManagerBase::Close();
     if (PopupView* popup = ActivePopupView()) {
-        Log.Warning("Closing active view Now!", "Close");
-        popup->ClosePopupNow();
+        Log.Warning(now ? "Closing active view Now!" : "Closing active view...", "Close");
+        if (now)
+            popup->ClosePopupNow();
+        else
+            popup->ClosePopup();
     }
 }
 

@@ -108,6 +108,11 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Close(contentType) and CloseNow(contentType) act when that popup, or none, is active; for
+    // another one they log and leave it.
+    [[nodiscard]] bool IsActiveOrNone(const std::string& contentType) const;
+    // The one body of Close and CloseNow: animated, or at once.
+    void CloseActive(bool now);
     [[nodiscard]] bool IsBlacklisted(const Models::PopupParams* popupParams) const;
     [[nodiscard]] bool IsBlacklisted(const std::string& popupContentType) const;
     bool WaitForPanel();

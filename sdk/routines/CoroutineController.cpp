@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/EngineContext.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "sdk/routines/CoroutineWorker.h"
 
@@ -11,14 +13,17 @@ using CobaltLog::CobLog;
 using CobaltLog::DebugLevels;
 
 namespace {
+// One runtime's registry: its keyed routines run on its worker and end with it.
 struct ControllerState {
     std::unordered_map<std::string, std::shared_ptr<CobCoroutine>> Coroutines;
     Engine::Event<std::shared_ptr<CobCoroutine>> Started;
     Engine::Event<std::shared_ptr<CobCoroutine>, bool> Finished;
 };
-ControllerState& State() {
-    static ControllerState state;
-    return state;
+ControllerState& State() { return Engine::Runtime::Current().Context().Services.Get<ControllerState>(); }
+// None when no runtime lives or this one never registered a routine: nothing runs there.
+ControllerState* FindState() {
+    return Engine::Runtime::HasCurrent() ? Engine::Runtime::Current().Context().Services.Find<ControllerState>()
+                                         : nullptr;
 }
 }  // namespace
 
@@ -37,7 +42,9 @@ Engine::Event<std::shared_ptr<CobCoroutine>, bool>& CoroutineController::Corouti
 }
 
 void CoroutineController::ForgetRoutinesOf(const Engine::Component& worker) {
-    std::erase_if(Coroutines(), [&](const auto& entry) {
+    ControllerState* state = FindState();
+    if (!state) return;
+    std::erase_if(state->Coroutines, [&](const auto& entry) {
         const Engine::Component* host = entry.second->Host();
         if (host != nullptr && host != &worker) return false;
         entry.second->Stop();
@@ -101,14 +108,15 @@ void CoroutineController::OnCoroutineFinished(std::shared_ptr<CobCoroutine> hand
 }
 
 void CoroutineController::StopCoroutine(const std::string& key) {
-    auto it = Coroutines().find(key);
-    if (it == Coroutines().end()) {
+    ControllerState* state = FindState();
+    if (!state || !state->Coroutines.contains(key)) {
         Log().Error("Coroutine does NOT exist! Key: " + key);
         return;
     }
+    auto it = state->Coroutines.find(key);
     std::shared_ptr<CobCoroutine> handle = it->second;
     handle->Stop();
-    Coroutines().erase(it);
+    state->Coroutines.erase(it);
     CoroutineFinished().Raise(handle, true);
     Log().Debug("Coroutine is STOPPED! Key: " + key);
 }
@@ -119,8 +127,10 @@ void CoroutineController::StopCoroutine(const Engine::Routine& routine) {
 }
 
 bool CoroutineController::IsCoroutineRunning(const std::string& key) {
-    auto it = Coroutines().find(key);
-    return it != Coroutines().end() && it->second->Running();
+    const ControllerState* state = FindState();
+    if (!state) return false;
+    auto it = state->Coroutines.find(key);
+    return it != state->Coroutines.end() && it->second->Running();
 }
 
 bool CoroutineController::IsCoroutineRunning(const Engine::Routine& routine) {

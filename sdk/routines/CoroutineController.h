@@ -5,6 +5,12 @@
 //
 //   CoroutineController::StartCoroutine(Poll(), "poll");            // keyed
 //   CoroutineController::DoAfterGivenTime(1.0f, [] { Retry(); });   // unkeyed, cannot be stopped
+//
+// The registry and its events belong to the current runtime, whose worker runs the routines:
+// keys are unique within a runtime, and a runtime that goes takes its routines and keys along.
+// With no runtime alive nothing runs: IsCoroutineRunning is false and StopCoroutine logs that the
+// key does not exist; every other call needs a runtime (Engine::Runtime::Current stops the
+// process with a message naming the fix).
 
 #include <functional>
 #include <memory>
@@ -23,7 +29,7 @@ using Key = std::optional<std::string>;  // none: the key generated from the rou
 
 class CoroutineController {
 public:
-    // Registry of live keyed routines: at most one per key.
+    // The current runtime's registry of live keyed routines: at most one per key.
     static std::unordered_map<std::string, std::shared_ptr<CobCoroutine>>& Coroutines();
     static const CobaltLog::CobLog& Log();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
@@ -11,23 +12,24 @@
 namespace CobaltCoroutine {
 
 namespace {
-Engine::Ref<CoroutineWorker>& StoredInstance() {
-    static Engine::Ref<CoroutineWorker> instance;
-    return instance;
-}
+// The worker found or made for one runtime.
+struct WorkerSlot {
+    Engine::Ref<CoroutineWorker> Worker;
+};
 }  // namespace
 
 CoroutineWorker& CoroutineWorker::Instance() {
     // The worker of the current runtime: routines started for one runtime run in its frames.
     Engine::Runtime& runtime = Engine::Runtime::Current();
-    if (CoroutineWorker* live = StoredInstance().Get(); live && &live->GetRuntime() == &runtime) return *live;
+    Engine::Ref<CoroutineWorker>& stored = runtime.Context().Services.Get<WorkerSlot>().Worker;
+    if (CoroutineWorker* live = stored.Get()) return *live;
     CoroutineWorker* worker = runtime.GetScene().FindFirst<CoroutineWorker>();
     if (!worker) {
         auto& object = runtime.GetScene().CreateObject("_CoroutineWorker");
         worker = &object.AddComponent<CoroutineWorker>();
         object.KeepAcrossSceneChanges();
     }
-    StoredInstance() = Engine::Ref<CoroutineWorker>(worker);
+    stored = Engine::Ref<CoroutineWorker>(worker);
     return *worker;
 }
 

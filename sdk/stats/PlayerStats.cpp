@@ -7,6 +7,7 @@
 #include "engine/prefs/Preferences.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/stats/TamperGuard.h"
+#include "sdk/utils/RuntimeState.h"
 
 namespace Plugins::SolStats {
 
@@ -16,6 +17,21 @@ using CobaltLog::DebugLevels;
 namespace Guard = TamperGuard;
 
 namespace {
+// One runtime's tables: the persistent store's and the in-memory twin's.
+struct StatsState {
+    std::shared_ptr<StatTable> Stats;
+    std::shared_ptr<StatTable> Temp;
+};
+
+StatsState& State() { return CobaltUtils::CurrentRuntimeState<StatsState>(); }
+StatsState* FindState() { return CobaltUtils::FindRuntimeState<StatsState>(); }
+
+// The persistent store's table, none before Initialize (or with no runtime).
+StatTable* StoreTable() {
+    const StatsState* state = FindState();
+    return state ? state->Stats.get() : nullptr;
+}
+
 // Invariant general date and time "MM/dd/yyyy HH:mm:ss" of a tick count.
 std::string InvariantDate(int64_t ticks) {
     constexpr int64_t TicksPerSecond = 10'000'000;
@@ -49,10 +65,16 @@ const CobLog& TempStats::Log() {
 }
 
 StatTable& PlayerStats::RequireTable() {
-    if (!s_stats)
+    StatTable* table = StoreTable();
+    if (!table)
         throw std::logic_error(
             "PlayerStats used before Initialize; call PlayerStats::Initialize with the stat table first");
-    return *s_stats;
+    return *table;
+}
+
+std::shared_ptr<StatTable> PlayerStats::Table() {
+    const StatsState* state = FindState();
+    return state ? state->Stats : nullptr;
 }
 
 BaseStat& PlayerStats::Lookup(const std::string& statKey) {
@@ -61,24 +83,30 @@ BaseStat& PlayerStats::Lookup(const std::string& statKey) {
     return *stat;
 }
 
+void TempStats::Initialize(std::shared_ptr<StatTable> stats) { State().Temp = std::move(stats); }
+
 BaseStat& TempStats::Lookup(const std::string& statKey) {
-    if (!s_stats) throw std::logic_error("TempStats used before Initialize");
-    std::shared_ptr<BaseStat> stat = s_stats->Find(statKey);
+    const StatsState* state = FindState();
+    if (!state || !state->Temp) throw std::logic_error("TempStats used before Initialize");
+    std::shared_ptr<BaseStat> stat = state->Temp->Find(statKey);
     if (!stat) throw std::out_of_range("no stat " + statKey);
     return *stat;
 }
 
-bool PlayerStats::HasStat(const std::string& statKey) { return s_stats && s_stats->Contains(statKey); }
+bool PlayerStats::HasStat(const std::string& statKey) {
+    const StatTable* table = StoreTable();
+    return table && table->Contains(statKey);
+}
 
 void PlayerStats::Initialize(std::shared_ptr<StatTable> stats) {
-    s_stats = std::move(stats);
+    StatTable& table = *(State().Stats = std::move(stats));
     Engine::Preferences& prefs = Engine::Preferences::Instance();
     bool wroteDefaults = false;
-    for (const std::string& key : s_stats->Keys()) {  // a snapshot: entries are replaced on the way
+    for (const std::string& key : table.Keys()) {  // a snapshot: entries are replaced on the way
         if (prefs.HasKey(key)) {
             PopulateFromPreferences(key);
         } else {
-            SaveToPreferences(key, s_stats->Find(key)->GetStatType());
+            SaveToPreferences(key, table.Find(key)->GetStatType());
             wroteDefaults = true;
         }
     }
@@ -97,7 +125,8 @@ void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
     Log().Debug("Populating " + statKey);
     Engine::Preferences& prefs = Engine::Preferences::Instance();
     Lookup(statKey);  // fails before Initialize and for a key the table does not hold
-    std::shared_ptr<BaseStat> old = s_stats->Find(statKey);
+    StatTable& table = RequireTable();
+    std::shared_ptr<BaseStat> old = table.Find(statKey);
     const std::type_index type = old->GetStatType();
     const char* where = "PopulateFromPreferences";
     auto loaded = [&](const std::string& value, const char* keyWord) {
@@ -111,12 +140,12 @@ void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
         auto& ints = static_cast<IntStat&>(*old);
         auto value = Guard::LoadInt(prefs, statKey);
         if (!value) return tampered();
-        s_stats->Replace(statKey, std::make_shared<IntStat>(ints.Min, ints.Max, static_cast<int32_t>(*value)));
+        table.Replace(statKey, std::make_shared<IntStat>(ints.Min, ints.Max, static_cast<int32_t>(*value)));
         loaded(std::to_string(*value), "Key");
     } else if (type == typeid(float)) {
         auto& floats = static_cast<FloatStat&>(*old);
         const float value = prefs.GetFloat(statKey);
-        s_stats->Replace(statKey, std::make_shared<FloatStat>(floats.Min, floats.Max, value));
+        table.Replace(statKey, std::make_shared<FloatStat>(floats.Min, floats.Max, value));
         loaded(fmt::format("{}", value), "Key");
     } else if (auto* structured = dynamic_cast<StringStat*>(old.get()); structured && structured->IsStructured()) {
         const std::string text = prefs.GetString(statKey);
@@ -124,18 +153,18 @@ void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
         loaded(text, "Key");
     } else if (type == typeid(std::string)) {
         const std::string text = prefs.GetString(statKey);
-        s_stats->Replace(statKey, std::make_shared<StringStat>(text));
+        table.Replace(statKey, std::make_shared<StringStat>(text));
         loaded(text, "Key");
     } else if (type == typeid(bool)) {
         auto value = Guard::LoadBool(prefs, statKey);
         if (!value) return tampered();
-        s_stats->Replace(statKey, std::make_shared<BoolStat>(*value));
+        table.Replace(statKey, std::make_shared<BoolStat>(*value));
         loaded(*value ? "True" : "False", "Key");
     } else if (type == typeid(int64_t)) {
         auto& longs = static_cast<LongStat&>(*old);
         auto value = Guard::LoadInt(prefs, statKey);
         if (!value) return tampered();
-        s_stats->Replace(statKey, std::make_shared<LongStat>(longs.Min, longs.Max, *value));
+        table.Replace(statKey, std::make_shared<LongStat>(longs.Min, longs.Max, *value));
         loaded(std::to_string(*value), "key");
     } else if (type == typeid(DateTime)) {
         auto value = Guard::LoadInt(prefs, statKey);
@@ -146,7 +175,7 @@ void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
             if (ticks > DateTime::MaxTicks) ticks = DateTime::MaxTicks;
             Log().Debug("Incoming value was saved as Binary", where);
         }
-        s_stats->Replace(statKey, std::make_shared<DateStat>(DateTime{ticks}));
+        table.Replace(statKey, std::make_shared<DateStat>(DateTime{ticks}));
         loaded(InvariantDate(ticks), "key");
     } else {
         throw StatTypeError("Wrong Type " + old->TypeName() + " in default player data dictionary ");

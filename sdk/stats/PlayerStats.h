@@ -5,6 +5,12 @@
 // after Initialize, every 15 s of real time, and whenever the owner asks (pause, quit).
 // Integer, long, date and boolean values are stored behind the tamper guard, so a value edited
 // outside the game is logged and read as its default.
+//
+// The adopted table belongs to the current runtime and goes with it: a new runtime starts without
+// one, as a new process does. With no runtime alive the store behaves as before Initialize
+// (HasStat false, Table none, reads and writes of stats fail with std::logic_error);
+// LoadValueFromPreferences needs no table and works; Initialize needs a runtime
+// (Engine::Runtime::Current stops the process with a message naming the fix).
 
 #include <cstdint>
 #include <memory>
@@ -119,10 +125,7 @@ public:
     }
 
     [[nodiscard]] static const CobaltLog::CobLog& Log();
-    [[nodiscard]] static std::shared_ptr<StatTable> Table() { return s_stats; }
-    // Forgets the table, as a new process starts without one: for tests that play several
-    // processes in one (nothing in the game calls it; a later Initialize replaces the table).
-    static void Reset() { s_stats.reset(); }
+    [[nodiscard]] static std::shared_ptr<StatTable> Table();
 
 private:
     friend class StatAccess<PlayerStats>;
@@ -135,20 +138,19 @@ private:
     static std::string LoadStringValue(const std::string& statKey);
     static bool LoadBoolValue(const std::string& statKey);
     static std::string FormatDate(int64_t ticks, const std::string& key, bool& ok);
-
-    static inline std::shared_ptr<StatTable> s_stats;
 };
 
-// The in-memory twin: the same reads and writes on a table, nothing loaded or saved.
+// The in-memory twin: the same reads and writes on a table, nothing loaded or saved. Its table
+// belongs to the current runtime as well (Initialize needs one; with none, reads and writes fail
+// with std::logic_error as before Initialize).
 class TempStats : public StatAccess<TempStats> {
 public:
-    static void Initialize(std::shared_ptr<StatTable> stats) { s_stats = std::move(stats); }
+    static void Initialize(std::shared_ptr<StatTable> stats);
     [[nodiscard]] static const CobaltLog::CobLog& Log();
 
 private:
     friend class StatAccess<TempStats>;
     static BaseStat& Lookup(const std::string& statKey);
-    static inline std::shared_ptr<StatTable> s_stats;
 };
 
 template <class T>

@@ -1,11 +1,16 @@
 #pragma once
-// Process-wide watch on network reachability: once started it reads the device's reachability
-// every second of real time, keeps one has-connection flag and raises StatusChanged when the
-// flag flips. Reachability only means the device has a route (carrier data or a local
-// network); whether the tracker answers is another matter.
+// A watch on network reachability: once started it reads the device's reachability every
+// second of real time, keeps one has-connection flag and raises StatusChanged when the flag
+// flips. Reachability only means the device has a route (carrier data or a local network);
+// whether the tracker answers is another matter.
 //
 //   InternetConnectionController::Initialize();
 //   InternetConnectionController::DoAfterConnectionAvailable([] { SendFirstRequest(); });
+//
+// Its state (the flag, the last reading, the handlers, whether it started) belongs to the current
+// runtime and goes with it; a new runtime starts unstarted, without connection or handlers. With
+// no runtime alive, HasConnection reads false and LastReachability NotReachable; every other call
+// needs a runtime (Engine::Runtime::Current stops the process with a message naming the fix).
 //
 // Main thread only; events are raised from Initialize or from the polling routine.
 
@@ -15,18 +20,28 @@
 #include "engine/events/Event.h"
 #include "engine/core/Routine.h"
 #include "sdk/log/CobLog.h"
+#include "sdk/utils/RuntimeState.h"
 
 namespace CobaltUtils {
 
 class InternetConnectionController {
+    struct StatusChangedAccess {
+        static Engine::Event<bool>& Current();
+        static Engine::Event<bool>* Find();
+    };
+    struct SourceChangedAccess {
+        static std::function<void(bool)>& Current();
+        static std::function<void(bool)>* Find();
+    };
+
 public:
     // The new value of HasConnection, whenever it changes.
-    static inline Engine::Event<bool> StatusChanged;
+    static constexpr RuntimeEvent<StatusChangedAccess, bool> StatusChanged{};
     // Called whenever the kind of reachability changes, with HasConnection as it was before.
-    static inline std::function<void(bool)> ConnectionSourceChanged;
+    static constexpr RuntimeCallback<SourceChangedAccess, bool> ConnectionSourceChanged{};
 
-    [[nodiscard]] static bool HasConnection() { return _hasConnection; }
-    [[nodiscard]] static Engine::NetworkReachability LastReachability() { return _internetReachability; }
+    [[nodiscard]] static bool HasConnection();
+    [[nodiscard]] static Engine::NetworkReachability LastReachability();
     // Applies a reading: raises ConnectionSourceChanged when the kind changed, then updates
     // HasConnection (and so raises StatusChanged when it flips).
     static void SetInternetReachability(Engine::NetworkReachability reachability);
@@ -39,17 +54,9 @@ public:
 
     static const CobaltLog::CobLog& Log();
 
-    // Back to the start: not initialized, no connection, no handlers (test isolation). The
-    // polling routine lives on the routine worker; resetting that stops it.
-    static void Reset();
-
 private:
     static void SetHasConnection(bool value);
     static Engine::Routine CheckInternetConnectionRoutine();
-
-    static inline bool _hasConnection = false;
-    static inline Engine::NetworkReachability _internetReachability = Engine::NetworkReachability::NotReachable;
-    static inline bool _isInitialized = false;
 };
 
 }  // namespace CobaltUtils

@@ -93,6 +93,162 @@ alignas(8) constexpr char EmptyChars[8] = {};
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// The storage JsonArray and JsonObject share
+
+namespace {
+void CopyElement(JsonValue* to, const JsonValue& from) { ::new (static_cast<void*>(to)) JsonValue(from); }
+void CopyElement(JsonObject::Member* to, const JsonObject::Member& from) {
+    const std::string_view key = CopyKey(from.first);
+    try {
+        ::new (static_cast<void*>(to)) JsonObject::Member{key, from.second};
+    } catch (...) {
+        FreeKey(key);
+        throw;
+    }
+}
+void DestroyElement(JsonValue& value) noexcept { value.~JsonValue(); }
+void DestroyElement(JsonObject::Member& member) noexcept {
+    FreeKey(member.first);
+    member.~Member();
+}
+}  // namespace
+
+// A container is a header and a pointer to its elements (the values of an array, the members of
+// an object); the elements live nowhere (none), in a heap block of the container's own, or inside
+// the blocks of a read document.
+template <class Container>
+struct Detail::JsonBlock {
+    static constexpr bool IsArray = std::is_same_v<Container, JsonArray>;
+    using Element = std::conditional_t<IsArray, JsonValue, JsonObject::Member>;
+    static constexpr JsonType Type = IsArray ? JsonType::Array : JsonType::Object;
+    static constexpr const char* What = IsArray ? "array" : "object";
+    static constexpr JsonHeader Empty{0, Type, JsonStorage::Inline, 0};
+
+    explicit JsonBlock(Container& container) : self(container), items(ItemsOf(container)) {}
+
+    static Element*& ItemsOf(Container& container) noexcept {
+        if constexpr (IsArray)
+            return container._items;
+        else
+            return container._members;
+    }
+    static const Element* ItemsOf(const Container& container) noexcept {
+        return ItemsOf(const_cast<Container&>(container));
+    }
+
+    Container& self;
+    Element*& items;  // the container's
+
+    // Into an empty container: a heap block of `other`'s elements, copied (keys included).
+    void CopyFrom(const Container& other) {
+        const std::size_t count = other._header.size;
+        if (count == 0) return;
+        Element* block = AllocateHeapBlock<Element>(count);
+        std::size_t built = 0;
+        try {
+            for (; built < count; ++built) CopyElement(block + built, ItemsOf(other)[built]);
+        } catch (...) {
+            while (built) DestroyElement(block[--built]);
+            FreeHeapBlock(block);
+            throw;
+        }
+        self._header = {static_cast<std::uint32_t>(count), Type, JsonStorage::Heap, 0};
+        items = block;
+    }
+
+    // Into an empty container: `other`'s elements, leaving `other` empty.
+    void TakeFrom(Container& other) noexcept {
+        self._header = other._header;
+        items = ItemsOf(other);
+        other._header = Empty;
+        ItemsOf(other) = nullptr;
+    }
+
+    void MoveAssign(Container& other) noexcept {
+        if (&self == &other) return;
+        Release();
+        TakeFrom(other);
+    }
+
+    void DestroyElements() noexcept {
+        for (std::size_t i = 0; i < self._header.size; ++i) DestroyElement(items[i]);
+    }
+
+    void Release() noexcept {
+        switch (self._header.storage) {
+            case JsonStorage::Heap:
+                DestroyElements();
+                FreeHeapBlock(items);
+                break;
+            case JsonStorage::ArenaRoot:
+                FreeArenaRootBlock(items);
+                break;
+            case JsonStorage::Inline:
+            case JsonStorage::Arena:
+                break;
+        }
+        self._header = Empty;
+        items = nullptr;
+    }
+
+    [[nodiscard]] std::size_t Capacity() const noexcept {
+        return self._header.storage == JsonStorage::Heap ? static_cast<std::size_t>(BlockPrefix(items))
+                                                         : self._header.size;
+    }
+
+    // A block of the container's own. The elements of a read document are copied first: the
+    // document's blocks cannot grow, and the document may be freed before this container.
+    void Reallocate(std::size_t capacity) {
+        CheckSize(capacity, What);
+        if (self._header.storage != JsonStorage::Heap && self._header.size > 0) {
+            Container copy(self);
+            JsonBlock(copy).Reallocate(capacity);
+            self = std::move(copy);
+            return;
+        }
+        Element* block = AllocateHeapBlock<Element>(capacity);
+        const std::size_t count = self._header.size;
+        if (self._header.storage == JsonStorage::Heap) {
+            Relocate(block, items, count * sizeof(Element));
+            FreeHeapBlock(items);
+        }
+        self._header = {static_cast<std::uint32_t>(count), Type, JsonStorage::Heap, 0};
+        items = block;
+    }
+
+    // Before a change to the elements of a read document: a block of the container's own.
+    void MakeOwn() {
+        if (self._header.storage != JsonStorage::Heap && self._header.size > 0) Reallocate(self._header.size);
+    }
+
+    // Makes room for one more element and returns its (unconstructed) place.
+    Element* AppendSlot() {
+        if (self._header.storage != JsonStorage::Heap || self._header.size == Capacity()) {
+            const std::size_t capacity = Capacity();
+            Reallocate(capacity < 4 ? 4 : capacity * 2);
+        }
+        return items + self._header.size;
+    }
+
+    void Reserve(std::size_t count) {
+        if (count > Capacity() || (self._header.storage != JsonStorage::Heap && count > 0))
+            Reallocate(std::max(count, static_cast<std::size_t>(self._header.size)));
+    }
+
+    void Clear() noexcept {
+        if (self._header.storage == JsonStorage::Heap) {
+            DestroyElements();
+            self._header.size = 0;
+        } else {
+            Release();
+        }
+    }
+};
+
+using ArrayBlock = Detail::JsonBlock<JsonArray>;
+using ObjectBlock = Detail::JsonBlock<JsonObject>;
+
+// ---------------------------------------------------------------------------------------------
 // JsonArray
 
 JsonArray::JsonArray(std::initializer_list<JsonValue> values) {
@@ -100,26 +256,9 @@ JsonArray::JsonArray(std::initializer_list<JsonValue> values) {
     for (const JsonValue& value : values) push_back(value);
 }
 
-JsonArray::JsonArray(const JsonArray& other) {
-    const std::size_t count = other.size();
-    if (count == 0) return;
-    JsonValue* items = AllocateHeapBlock<JsonValue>(count);
-    std::size_t built = 0;
-    try {
-        for (; built < count; ++built) ::new (static_cast<void*>(items + built)) JsonValue(other._items[built]);
-    } catch (...) {
-        while (built) items[--built].~JsonValue();
-        FreeHeapBlock(items);
-        throw;
-    }
-    _header = {static_cast<std::uint32_t>(count), JsonType::Array, JsonStorage::Heap, 0};
-    _items = items;
-}
+JsonArray::JsonArray(const JsonArray& other) { ArrayBlock(*this).CopyFrom(other); }
 
-JsonArray::JsonArray(JsonArray&& other) noexcept : _header(other._header), _items(other._items) {
-    other._header = {0, JsonType::Array, JsonStorage::Inline, 0};
-    other._items = nullptr;
-}
+JsonArray::JsonArray(JsonArray&& other) noexcept { ArrayBlock(*this).TakeFrom(other); }
 
 JsonArray& JsonArray::operator=(const JsonArray& other) {
     if (this != &other) *this = JsonArray(other);
@@ -127,66 +266,13 @@ JsonArray& JsonArray::operator=(const JsonArray& other) {
 }
 
 JsonArray& JsonArray::operator=(JsonArray&& other) noexcept {
-    if (this != &other) {
-        Release();
-        _header = other._header;
-        _items = other._items;
-        other._header = {0, JsonType::Array, JsonStorage::Inline, 0};
-        other._items = nullptr;
-    }
+    ArrayBlock(*this).MoveAssign(other);
     return *this;
 }
 
-JsonArray::~JsonArray() { Release(); }
+JsonArray::~JsonArray() { ArrayBlock(*this).Release(); }
 
-void JsonArray::Release() noexcept {
-    switch (_header.storage) {
-        case JsonStorage::Heap:
-            for (std::size_t i = 0; i < _header.size; ++i) _items[i].~JsonValue();
-            FreeHeapBlock(_items);
-            break;
-        case JsonStorage::ArenaRoot:
-            FreeArenaRootBlock(_items);
-            break;
-        case JsonStorage::Inline:
-        case JsonStorage::Arena:
-            break;
-    }
-    _header = {0, JsonType::Array, JsonStorage::Inline, 0};
-    _items = nullptr;
-}
-
-std::size_t JsonArray::Capacity() const noexcept {
-    return _header.storage == JsonStorage::Heap ? static_cast<std::size_t>(BlockPrefix(_items)) : _header.size;
-}
-
-// A block of the array's own. The elements of a read document are copied first: the document's
-// blocks cannot grow, and the document may be freed before this array.
-void JsonArray::Reallocate(std::size_t capacity) {
-    CheckSize(capacity, "array");
-    if (_header.storage != JsonStorage::Heap && _header.size > 0) {
-        JsonArray copy(*this);
-        copy.Reallocate(capacity);
-        *this = std::move(copy);
-        return;
-    }
-    JsonValue* items = AllocateHeapBlock<JsonValue>(capacity);
-    const std::size_t count = _header.size;
-    if (_header.storage == JsonStorage::Heap) {
-        Relocate(items, _items, count * sizeof(JsonValue));
-        FreeHeapBlock(_items);
-    }
-    _header = {static_cast<std::uint32_t>(count), JsonType::Array, JsonStorage::Heap, 0};
-    _items = items;
-}
-
-JsonValue* JsonArray::AppendSlot() {
-    if (_header.storage != JsonStorage::Heap || _header.size == Capacity()) {
-        const std::size_t capacity = Capacity();
-        Reallocate(capacity < 4 ? 4 : capacity * 2);
-    }
-    return _items + _header.size;
-}
+JsonValue* JsonArray::AppendSlot() { return ArrayBlock(*this).AppendSlot(); }
 
 const JsonValue& JsonArray::at(std::size_t index) const {
     if (index >= size())
@@ -199,9 +285,7 @@ JsonValue& JsonArray::at(std::size_t index) {
     return const_cast<JsonValue&>(static_cast<const JsonArray&>(*this).at(index));
 }
 
-void JsonArray::reserve(std::size_t count) {
-    if (count > Capacity() || (_header.storage != JsonStorage::Heap && count > 0)) Reallocate(std::max(count, size()));
-}
+void JsonArray::reserve(std::size_t count) { ArrayBlock(*this).Reserve(count); }
 
 void JsonArray::push_back(const JsonValue& value) { emplace_back(value); }
 
@@ -209,18 +293,11 @@ void JsonArray::push_back(JsonValue&& value) { emplace_back(std::move(value)); }
 
 void JsonArray::pop_back() {
     if (_header.size == 0) return;
-    if (_header.storage != JsonStorage::Heap) Reallocate(_header.size);
+    ArrayBlock(*this).MakeOwn();
     _items[--_header.size].~JsonValue();
 }
 
-void JsonArray::clear() noexcept {
-    if (_header.storage == JsonStorage::Heap) {
-        for (std::size_t i = 0; i < _header.size; ++i) _items[i].~JsonValue();
-        _header.size = 0;
-    } else {
-        Release();
-    }
-}
+void JsonArray::clear() noexcept { ArrayBlock(*this).Clear(); }
 
 bool operator==(const JsonArray& a, const JsonArray& b) noexcept {
     if (a.size() != b.size()) return false;
@@ -237,38 +314,9 @@ JsonObject::JsonObject(std::initializer_list<Member> members) {
     for (const Member& member : members) Set(member.first, member.second);
 }
 
-JsonObject::JsonObject(const JsonObject& other) {
-    const std::size_t count = other.Size();
-    if (count == 0) return;
-    Member* members = AllocateHeapBlock<Member>(count);
-    std::size_t built = 0;
-    try {
-        for (; built < count; ++built) {
-            const std::string_view key = CopyKey(other._members[built].first);
-            try {
-                ::new (static_cast<void*>(members + built)) Member{key, other._members[built].second};
-            } catch (...) {
-                FreeKey(key);
-                throw;
-            }
-        }
-    } catch (...) {
-        while (built) {
-            --built;
-            FreeKey(members[built].first);
-            members[built].~Member();
-        }
-        FreeHeapBlock(members);
-        throw;
-    }
-    _header = {static_cast<std::uint32_t>(count), JsonType::Object, JsonStorage::Heap, 0};
-    _members = members;
-}
+JsonObject::JsonObject(const JsonObject& other) { ObjectBlock(*this).CopyFrom(other); }
 
-JsonObject::JsonObject(JsonObject&& other) noexcept : _header(other._header), _members(other._members) {
-    other._header = {0, JsonType::Object, JsonStorage::Inline, 0};
-    other._members = nullptr;
-}
+JsonObject::JsonObject(JsonObject&& other) noexcept { ObjectBlock(*this).TakeFrom(other); }
 
 JsonObject& JsonObject::operator=(const JsonObject& other) {
     if (this != &other) *this = JsonObject(other);
@@ -276,76 +324,15 @@ JsonObject& JsonObject::operator=(const JsonObject& other) {
 }
 
 JsonObject& JsonObject::operator=(JsonObject&& other) noexcept {
-    if (this != &other) {
-        Release();
-        _header = other._header;
-        _members = other._members;
-        other._header = {0, JsonType::Object, JsonStorage::Inline, 0};
-        other._members = nullptr;
-    }
+    ObjectBlock(*this).MoveAssign(other);
     return *this;
 }
 
-JsonObject::~JsonObject() { Release(); }
+JsonObject::~JsonObject() { ObjectBlock(*this).Release(); }
 
-void JsonObject::Release() noexcept {
-    switch (_header.storage) {
-        case JsonStorage::Heap:
-            for (std::size_t i = 0; i < _header.size; ++i) {
-                FreeKey(_members[i].first);
-                _members[i].~Member();
-            }
-            FreeHeapBlock(_members);
-            break;
-        case JsonStorage::ArenaRoot:
-            FreeArenaRootBlock(_members);
-            break;
-        case JsonStorage::Inline:
-        case JsonStorage::Arena:
-            break;
-    }
-    _header = {0, JsonType::Object, JsonStorage::Inline, 0};
-    _members = nullptr;
-}
+void JsonObject::Reserve(std::size_t count) { ObjectBlock(*this).Reserve(count); }
 
-std::size_t JsonObject::Capacity() const noexcept {
-    return _header.storage == JsonStorage::Heap ? static_cast<std::size_t>(BlockPrefix(_members)) : _header.size;
-}
-
-// As JsonArray::Reallocate: members of a read document are copied, keys included.
-void JsonObject::Reallocate(std::size_t capacity) {
-    CheckSize(capacity, "object");
-    if (_header.storage != JsonStorage::Heap && _header.size > 0) {
-        JsonObject copy(*this);
-        copy.Reallocate(capacity);
-        *this = std::move(copy);
-        return;
-    }
-    Member* members = AllocateHeapBlock<Member>(capacity);
-    const std::size_t count = _header.size;
-    if (_header.storage == JsonStorage::Heap) {
-        Relocate(members, _members, count * sizeof(Member));
-        FreeHeapBlock(_members);
-    }
-    _header = {static_cast<std::uint32_t>(count), JsonType::Object, JsonStorage::Heap, 0};
-    _members = members;
-}
-
-void JsonObject::Reserve(std::size_t count) {
-    if (count > Capacity() || (_header.storage != JsonStorage::Heap && count > 0)) Reallocate(std::max(count, Size()));
-}
-
-void JsonObject::Clear() noexcept {
-    if (_header.storage == JsonStorage::Heap) {
-        for (std::size_t i = 0; i < _header.size; ++i) {
-            FreeKey(_members[i].first);
-            _members[i].~Member();
-        }
-        _header.size = 0;
-    } else {
-        Release();
-    }
-}
+void JsonObject::Clear() noexcept { ObjectBlock(*this).Clear(); }
 
 const JsonValue* JsonObject::Find(std::string_view key) const noexcept {
     for (const Member& member : *this)
@@ -372,16 +359,13 @@ const JsonValue& JsonObject::operator[](std::string_view key) const noexcept {
 }
 
 JsonValue& JsonObject::Set(std::string_view key, JsonValue value) {
-    if (_header.storage != JsonStorage::Heap && _header.size > 0) Reallocate(_header.size);
+    ObjectBlock block(*this);
+    block.MakeOwn();
     if (JsonValue* existing = Find(key)) {
         *existing = std::move(value);
         return *existing;
     }
-    if (_header.storage != JsonStorage::Heap || _header.size == Capacity()) {
-        const std::size_t capacity = Capacity();
-        Reallocate(capacity < 4 ? 4 : capacity * 2);
-    }
-    Member* slot = _members + _header.size;
+    Member* slot = block.AppendSlot();
     ::new (static_cast<void*>(slot)) Member{CopyKey(key), std::move(value)};
     ++_header.size;
     return slot->second;
@@ -390,11 +374,10 @@ JsonValue& JsonObject::Set(std::string_view key, JsonValue value) {
 bool JsonObject::Remove(std::string_view key) {
     const JsonValue* found = Find(key);
     if (!found) return false;
-    if (_header.storage != JsonStorage::Heap) Reallocate(_header.size);
+    ObjectBlock(*this).MakeOwn();
     for (std::size_t i = 0; i < _header.size; ++i) {
         if (_members[i].first != key) continue;
-        FreeKey(_members[i].first);
-        _members[i].~Member();
+        DestroyElement(_members[i]);
         Relocate(_members + i, _members + i + 1, (_header.size - i - 1) * sizeof(Member));
         --_header.size;
         return true;

@@ -62,6 +62,9 @@ public:
 
 namespace Detail {
 class JsonParser;
+// The storage code JsonArray and JsonObject share (Json.cpp).
+template <class Container>
+struct JsonBlock;
 
 // Where the bytes of a string, array or object live.
 enum class JsonStorage : std::uint8_t {
@@ -125,12 +128,10 @@ public:
 private:
     friend class JsonValue;
     friend class Detail::JsonParser;
+    friend struct Detail::JsonBlock<JsonArray>;
 
-    [[nodiscard]] std::size_t Capacity() const noexcept;
     // Makes room for one more element and returns its (unconstructed) place.
     JsonValue* AppendSlot();
-    void Reallocate(std::size_t capacity);
-    void Release() noexcept;
 
     Detail::JsonHeader _header{0, JsonType::Array, Detail::JsonStorage::Inline, 0};
     JsonValue* _items = nullptr;
@@ -192,10 +193,7 @@ public:
 private:
     friend class JsonValue;
     friend class Detail::JsonParser;
-
-    [[nodiscard]] std::size_t Capacity() const noexcept;
-    void Reallocate(std::size_t capacity);
-    void Release() noexcept;
+    friend struct Detail::JsonBlock<JsonObject>;
 
     Detail::JsonHeader _header{0, JsonType::Object, Detail::JsonStorage::Inline, 0};
     Member* _members = nullptr;

@@ -3,11 +3,16 @@
 // active one in the loaded scene on first use and calls its one-time set-up `OnAwake`; a
 // second instance destroys its own scene object when it is created.
 // Subclasses that override OnCreate must call SingletonBehaviour<T>::OnCreate() first.
+//
+// The instance found is kept per runtime (in its service slots), so each runtime finds the one
+// in its own scene. With no runtime alive there is none: Instance() logs the error and returns
+// none, HasInstance() is false.
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
+#include "sdk/utils/RuntimeState.h"
 #include "sdk/utils/TypeName.h"
 
 namespace CobaltUtils {
@@ -18,18 +23,22 @@ public:
     // The live instance, found in the scene when none is stored; null (with an error) when
     // the scene has none.
     static T* Instance() {
-        if (T* live = s_instance.Get()) return live;
-        T* found =
-            Engine::Runtime::HasCurrent() ? Engine::Runtime::Current().GetScene().template FindFirst<T>() : nullptr;
+        Engine::Ref<T>* stored =
+            Engine::Runtime::HasCurrent() ? &CurrentRuntimeState<InstanceState>().Instance : nullptr;
+        if (T* live = stored ? stored->Get() : nullptr) return live;
+        T* found = stored ? Engine::Runtime::Current().GetScene().template FindFirst<T>() : nullptr;
         if (!found) {
             Engine::Log::Error("An instance of " + TypeName<T>() + " is needed in the scene, but there is none.");
             return nullptr;
         }
-        s_instance = Engine::Ref<T>(found);
+        *stored = Engine::Ref<T>(found);
         static_cast<SingletonBehaviour<T>*>(found)->OnAwake();
         return found;
     }
-    [[nodiscard]] static bool HasInstance() { return static_cast<bool>(s_instance); }
+    [[nodiscard]] static bool HasInstance() {
+        const InstanceState* state = FindRuntimeState<InstanceState>();
+        return state && static_cast<bool>(state->Instance);
+    }
 
 protected:
     virtual void OnAwake() {}
@@ -40,7 +49,9 @@ protected:
     }
 
 private:
-    static inline Engine::Ref<T> s_instance;
+    struct InstanceState {
+        Engine::Ref<T> Instance;
+    };
 };
 
 }  // namespace CobaltUtils

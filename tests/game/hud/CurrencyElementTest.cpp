@@ -61,7 +61,6 @@ protected:
         tweens.reset();
         runtime.reset();
         if (Preferences::IsOpen()) Preferences::Close();
-        PlayerStats::Reset();
         std::filesystem::remove_all(_dir);
     }
     // Runs `seconds` of frames and returns the label after each.

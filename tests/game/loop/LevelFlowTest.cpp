@@ -38,7 +38,6 @@ protected:
     LevelFlowTest() : SessionFixture("parry-flow") {}
     void SetUp() override {
         SessionFixture::SetUp();
-        CobaltFacebook::CobFacebookController::Reset();
     }
 
     // What one run showed: the levels started (level number and name), the scores the result
@@ -49,6 +48,7 @@ protected:
         SessionResults Results;
         int CoinsAtStart = -1;
         int FirstLevelReports = 0;  // read before the session's runtime, which holds them, goes
+        bool FirstLevelCompleted = false;  // read while the run's runtime (and its stats table) lives
     };
 
     // Plays `levels` level results with the autoplay player at `accuracy`.
@@ -84,6 +84,7 @@ protected:
         EXPECT_TRUE(session.Done()) << "a level got stuck";
         run.Results = session.Results();
         run.FirstLevelReports = FirstLevelReports();
+        run.FirstLevelCompleted = Models::PlayerData::Instance().FirstLevelCompleted();
         return run;
     }
     static int FirstLevelReports() {
@@ -118,7 +119,6 @@ TEST_F(LevelFlowTest, TenWonLevelsPayTheScoresShownAndTheNextRunStartsFromThatBa
     EXPECT_EQ(first.FirstLevelReports, 1) << "the first level's report, once";
 
     // A new launch on the same store.
-    CobaltFacebook::CobFacebookController::Reset();
     const Run second = Play(1, 1.0f, 22);
     EXPECT_EQ(second.CoinsAtStart, sum);
     ASSERT_EQ(second.Started.size(), 1u);
@@ -137,7 +137,7 @@ TEST_F(LevelFlowTest, WithAccuracyZeroEveryLevelIsLostAndLevelOneIsReplayed) {
     int sum = 0;
     for (int score : run.Scores) sum += score;
     EXPECT_EQ(run.Results.Coins, sum) << "a lost level still pays its score";
-    EXPECT_TRUE(Models::PlayerData::Instance().FirstLevelCompleted());
+    EXPECT_TRUE(run.FirstLevelCompleted);
     EXPECT_EQ(run.FirstLevelReports, 1) << "the first level to end, even a lost one, is reported";
 }
 

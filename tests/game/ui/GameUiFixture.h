@@ -51,7 +51,6 @@ protected:
         tweens.reset();
         runtime.reset();
         Engine::Preferences::Close();
-        Plugins::SolStats::PlayerStats::Reset();
         std::filesystem::remove_all(_dir);
     }
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,13 +44,12 @@ protected:
     }
     // What a new process starts with; the preference file stays.
     static void ResetProcess() {
-        CobFacebookController::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
     }
     // A later launch: a fresh process reading the same preference file.
     void Relaunch() {
         ResetProcess();
-        runtime.reset();  // the device's and the tracking decision's state belong to the runtime
+        runtime.reset();  // the wrapper's, the device's and the tracking decision's state belong to it
         runtime = std::make_unique<Engine::Runtime>();
         Engine::Preferences::Close();
         Engine::Preferences::Open(folder / "prefs.db");
@@ -207,6 +206,25 @@ TEST_F(CobFacebookControllerTest, WhereAuthorizationAppliesTrackingFollowsTheAns
         CobGmIDFAController::SetAuthorizationStatus(c.Answer);
         EXPECT_EQ(AnalyticsSdk::ActivationCount(), 1);
     }
+}
+
+TEST_F(CobFacebookControllerTest, AWaitForTheTrackingAnswerAndQueuedReportsGoWithTheirRuntime) {
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::IPhone);
+    CobFacebookController::Initialize();
+    CobFacebookController::ReportFirstLevelCompleted();
+    AnalyticsSdk::Poll();
+    ASSERT_TRUE(log.Contains(LogSeverity::Warning, "[DEBUG] [CobFacebookController] : Wait for authorization!"));
+    ASSERT_TRUE(CobFacebookController::IsFirstSession());
+
+    runtime.reset();
+    EXPECT_FALSE(CobFacebookController::IsActivated()) << "no runtime alive";
+    EXPECT_FALSE(CobFacebookController::IsFirstSession());
+    runtime = std::make_unique<Engine::Runtime>();
+    EXPECT_FALSE(CobFacebookController::IsFirstSession()) << "a new runtime starts before Initialize";
+    CobGmIDFAController::SetAuthorizationStatus(IDFAAuthorizationStatus::Authorized);
+    EXPECT_FALSE(CobFacebookController::IsActivated());
+    EXPECT_EQ(AnalyticsSdk::ActivationCount(), 0) << "the wait went with its runtime";
+    EXPECT_TRUE(AnalyticsSdk::Events().empty()) << "and so did the queued reports";
 }
 
 TEST_F(CobFacebookControllerTest, TheSdkInterfaceFreezesTheGameWhileItCoversIt) {

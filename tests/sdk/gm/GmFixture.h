@@ -29,7 +29,6 @@ namespace TestHelpers {
 
 // What lives outside the engine runtime back to the start.
 inline void ResetSdkProcess() {
-    CobaltUtils::InternetConnectionController::Reset();
     CobaltLog::CobLog::IsDebugModeOn = false;
 }
 

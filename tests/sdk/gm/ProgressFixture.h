@@ -36,7 +36,6 @@ protected:
     static void TearDownTestSuite() { authority.reset(); }
 
     static void ResetSdk() {
-        CobaltUtils::InternetConnectionController::Reset();
         CobaltLog::CobLog::IsDebugModeOn = false;
     }
     // A new frame loop with the HTTP client in it, pointed at the running tracker, on the same

@@ -59,3 +59,22 @@ TEST(SingletonBehaviour, FindsTheSceneInstanceOnceAndRemovesDuplicates) {
     EXPECT_EQ(Director::Instance(), &first);
     EXPECT_EQ(first.Awakened, 1);
 }
+
+TEST(SingletonBehaviour, EachRuntimeFindsItsOwnInstanceAndNoRuntimeHasNone) {
+    Engine::LogCapture log;
+    EXPECT_EQ(Director::Instance(), nullptr) << "no runtime alive";
+    EXPECT_FALSE(Director::HasInstance());
+
+    Engine::Runtime first;
+    Director& inFirst = Engine::GameObject::Create("director").AddComponent<Director>();
+    EXPECT_EQ(Director::Instance(), &inFirst);
+    {
+        Engine::Runtime second;  // the newest runtime is current
+        EXPECT_FALSE(Director::HasInstance()) << "the first runtime's instance is not this one's";
+        Director& inSecond = Engine::GameObject::Create("director").AddComponent<Director>();
+        EXPECT_EQ(Director::Instance(), &inSecond);
+        EXPECT_EQ(inSecond.Awakened, 1);
+    }
+    EXPECT_EQ(Director::Instance(), &inFirst);
+    EXPECT_EQ(inFirst.Awakened, 1) << "kept by its runtime, not set up again";
+}

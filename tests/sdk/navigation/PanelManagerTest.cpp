@@ -206,6 +206,21 @@ TEST_F(PanelManagerTest, EscapeGoesToTheMainMenuAndTwoPressesWithinOneSecondQuit
     }
 }
 
+TEST(Nav, EachRuntimeFindsTheManagersOfItsOwnSceneAndNoRuntimeHasNone) {
+    EXPECT_EQ(Nav::Panel(), nullptr) << "no runtime alive";
+    Nav::HandleEscapeButton();  // nothing to close or quit
+    NavigationTests::NavigationScene first;
+    EXPECT_EQ(Nav::Panel(), &first.panels);
+    {
+        NavigationTests::NavigationScene second;  // the newest runtime is current
+        EXPECT_EQ(Nav::Panel(), &second.panels);
+        EXPECT_EQ(Nav::Popup(), &second.popups);
+        EXPECT_EQ(Nav::Overlay(), &second.overlays);
+    }
+    EXPECT_EQ(Nav::Panel(), &first.panels);
+    EXPECT_EQ(Nav::Overlay(), &first.overlays);
+}
+
 TEST_F(PanelManagerTest, ACallbackClearedReplacedOrReopenedWithoutWhileItRunsStaysAsItWasSet) {
     // What a panel's close callback does to its panel while it runs, and what the panel's next
     // close report then calls: "old" (the callback itself), "new" (one set meanwhile) or nothing.

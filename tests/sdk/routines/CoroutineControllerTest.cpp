@@ -336,3 +336,27 @@ TEST_F(CoroutineControllerTest, EachRuntimeRunsItsOwnRoutinesAndARuntimeThatGoes
     EXPECT_EQ(journal, (std::vector<std::string>{"other0", "again0"}));
     EXPECT_EQ(log.Count(LogSeverity::Error), 0u) << "the key was free again";
 }
+
+TEST_F(CoroutineControllerTest, KeysAreUniqueWithinARuntimeNotAcrossRuntimes) {
+    CoroutineController::StartCoroutine(counter.Tick(journal, "first", 1.0f), "k");
+    {
+        Engine::Runtime other;
+        EXPECT_FALSE(CoroutineController::IsCoroutineRunning("k")) << "the older runtime's routine is not this one's";
+        CoroutineController::StartCoroutine(counter.Tick(journal, "other", 1.0f), "k");
+        other.Frame(Dt);
+        EXPECT_TRUE(CoroutineController::IsCoroutineRunning("k"));
+    }
+    runtime.Frame(Dt);
+    EXPECT_TRUE(CoroutineController::IsCoroutineRunning("k")) << "the other runtime took only its own routine";
+    EXPECT_EQ(journal, (std::vector<std::string>{"other0", "first0"}));
+    EXPECT_EQ(log.Count(LogSeverity::Error), 0u) << "no clash of keys";
+}
+
+TEST(CoroutineControllerWithoutRuntime, NothingRunsAndStoppingLogsTheMissingKey) {
+    Engine::LogCapture log;
+    CobaltLog::CobLog::IsDebugModeOn = true;
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("k"));
+    CoroutineController::StopCoroutine("k");
+    CobaltLog::CobLog::IsDebugModeOn = false;
+    EXPECT_TRUE(log.Contains(LogSeverity::Error, "[CoroutineController] : Coroutine does NOT exist! Key: k"));
+}

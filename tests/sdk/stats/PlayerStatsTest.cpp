@@ -53,7 +53,6 @@ protected:
     void Shutdown() {
         if (Preferences::IsOpen()) Preferences::Close();
         _runtime.reset();
-        PlayerStats::Reset();
     }
     int StoredInt(const std::string& key) {
         Preferences reader(_dir / "prefs.db");
@@ -293,7 +292,26 @@ TEST_F(PlayerStatsTest, EveryOperationOnTheTableFailsBeforeInitialize) {
     EXPECT_THROW(PlayerStats::PopulateFromPreferences("Nope"), std::out_of_range) << "a key the table does not hold";
 }
 
+TEST_F(PlayerStatsTest, TheTableGoesWithItsRuntime) {
+    PlayerStats::Initialize(std::make_shared<StatTable>(StatTable{{"Gems", std::make_shared<IntStat>(0, 10)}}));
+    ASSERT_TRUE(PlayerStats::Set<int32_t>("Gems", 4));
+    PlayerStats::SaveDirtyStats();
+    Restart();  // a new runtime on the same store starts without a table
+    EXPECT_FALSE(PlayerStats::HasStat("Gems"));
+    EXPECT_EQ(PlayerStats::Table(), nullptr);
+    EXPECT_THROW((void)PlayerStats::Get<int32_t>("Gems"), std::logic_error);
+    EXPECT_EQ(PlayerStats::LoadValueFromPreferences<int32_t>("Gems"), 4) << "the store still holds the value";
+
+    _runtime.reset();  // none alive: as before Initialize
+    EXPECT_FALSE(PlayerStats::HasStat("Gems"));
+    EXPECT_EQ(PlayerStats::Table(), nullptr);
+    EXPECT_THROW(PlayerStats::SaveDirtyStats(), std::logic_error);
+    EXPECT_THROW((void)TempStats::Get<int32_t>("Gems"), std::logic_error);
+    EXPECT_EQ(PlayerStats::LoadValueFromPreferences<int32_t>("Gems"), 4);
+}
+
 TEST(TempStats, ReadsAndWritesWithoutPersistence) {
+    Engine::Runtime runtime;  // the table belongs to it
     TempStats::Initialize(std::make_shared<StatTable>(StatTable{{"Speed", std::make_shared<FloatStat>(0.0f, 2.0f)}}));
     EXPECT_TRUE(TempStats::Set<float>("Speed", 5.0f));
     EXPECT_FLOAT_EQ(TempStats::Get<float>("Speed"), 2.0f);

@@ -21,7 +21,6 @@ namespace {
 class InternetConnectionControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InternetConnectionController::Reset();
         InternetConnectionController::ConnectionSourceChanged = [this](bool was) {
             journal.push_back(std::string("source:") + (was ? "1" : "0"));
         };
@@ -30,7 +29,6 @@ protected:
     }
     void TearDown() override {
         subscription = {};
-        InternetConnectionController::Reset();
     }
     // Frames of 0.1 s, each 0.1 s of wall time later: the monitor polls on the wall clock.
     void RunSeconds(float seconds) {
@@ -133,6 +131,40 @@ TEST_F(InternetConnectionControllerTest, ReadsTheInterfacesOnlyOnItsPoll) {
     const uint64_t reads = Application::ReachabilityReads() - before;
     EXPECT_GE(reads, 2u) << "at the start and on the poll's first pass";
     EXPECT_LE(reads, 5u) << "at most once a second after the first pass, never every frame";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InternetConnectionControllerTest, EachRuntimeKeepsItsOwnWatch) {
+    Application::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    InternetConnectionController::Initialize();
+    ASSERT_TRUE(InternetConnectionController::HasConnection());
+    journal.clear();
+    {
+        Engine::Runtime other;  // the newest runtime is current
+        EXPECT_FALSE(InternetConnectionController::HasConnection()) << "not started in this runtime";
+        EXPECT_EQ(InternetConnectionController::LastReachability(), NetworkReachability::NotReachable);
+        EXPECT_FALSE(InternetConnectionController::StatusChanged.HasHandlers());
+        EXPECT_FALSE(InternetConnectionController::ConnectionSourceChanged);
+        bool ran = false;
+        InternetConnectionController::DoAfterConnectionAvailable([&] { ran = true; });
+        EXPECT_FALSE(ran) << "waits for this runtime's reading";
+        InternetConnectionController::Initialize();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(journal.empty()) << "the first runtime's handlers hear nothing of this one";
+    }
+    EXPECT_TRUE(InternetConnectionController::HasConnection()) << "the first runtime's watch is as it was";
+    EXPECT_TRUE(InternetConnectionController::StatusChanged.HasHandlers());
+}
+
+TEST(InternetConnectionControllerWithoutRuntime, ReadsAsNeverStarted) {
+    EXPECT_FALSE(InternetConnectionController::HasConnection());
+    EXPECT_EQ(InternetConnectionController::LastReachability(), NetworkReachability::NotReachable);
+    EXPECT_FALSE(InternetConnectionController::StatusChanged.HasHandlers());
+    EXPECT_FALSE(InternetConnectionController::ConnectionSourceChanged);
+    EXPECT_FALSE(InternetConnectionController::StatusChanged.Unsubscribe(Engine::SubscriptionId{1}));
 }
 
 }  // namespace
