@@ -10,10 +10,9 @@
 
 #include "engine/prefs/Preferences.h"
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 #include "game/loop/InGameController.h"
-#include "game/flow/PlayerData.h"
+#include "game/play/levels/PlayerData.h"
 #include "sdk/stats/TamperGuard.h"
 #include "tests/game/loop/SessionFixture.h"
 
@@ -92,7 +91,7 @@ TEST_F(GameSessionTest, WinningAtTheTopOfTheRangeKeepsTheLevelThere) {
     StorePlayerLevel(IntMax);
     {
         GameSession session({_dir, 11, 1});
-        Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
+        session.PlayWithAutoplay(1.0f);
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
         Play(session);
@@ -107,7 +106,7 @@ TEST_F(GameSessionTest, WinningAtTheTopOfTheRangeKeepsTheLevelThere) {
 TEST_F(GameSessionTest, TheFirstLevelThatEndsSetsFirstLevelCompletedEvenWhenLost) {
     {
         GameSession session({_dir, 5, 1});
-        Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 0.0f);
+        session.PlayWithAutoplay(0.0f);
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
         EXPECT_FALSE(PlayerData::Instance().FirstLevelCompleted());
