@@ -119,3 +119,30 @@ TEST_F(GameSessionTest, TheFirstLevelThatEndsSetsFirstLevelCompletedEvenWhenLost
     Engine::Preferences prefs(_dir / "prefs.db");
     EXPECT_EQ(TamperGuard::LoadBool(prefs, "FirstLevelCompleted"), true) << "kept for the next launch";
 }
+
+TEST_F(GameSessionTest, ALevelEndIsRecordedBeforeEveryGameEndedHandlerWhateverItsSubscriptionOrder) {
+    // Subscribed before the session and its bootstrap exist, so it runs first of all GameEnded's
+    // handlers: the session must have counted the result and read the result panel's score by
+    // then, as it must before the bootstrap's handler moves on to the next level.
+    GameSession session({_dir, 3, 1});
+    session.PlayWithAutoplay(1.0f);
+    int levelsSeen = -1;
+    int scoreSeen = -1;
+    std::string reportedEnd;
+    session.OnProgress = [&](const std::string& line) {
+        if (line.find("result panel score") != std::string::npos) reportedEnd = line;
+    };
+    auto first = InGameController::GameEnded.Subscribe([&](bool) {
+        levelsSeen = session.Results().Levels;
+        scoreSeen = session.LastScore();
+    });
+    std::string error;
+    ASSERT_TRUE(session.Start(error)) << error;
+    Play(session);
+    ASSERT_TRUE(session.Done());
+    EXPECT_EQ(levelsSeen, 1) << "the session counted the level before the first GameEnded handler";
+    EXPECT_GE(scoreSeen, InGameController::MinScore);
+    EXPECT_LT(scoreSeen, InGameController::MaxScore);
+    EXPECT_NE(reportedEnd.find("score " + std::to_string(scoreSeen) + ","), std::string::npos) << reportedEnd;
+    EXPECT_EQ(session.Results().Levels, 1);
+}
