@@ -29,13 +29,12 @@ AutoplayPlayer* AutoplayPlayer::Of(const Engine::GameObject* game) {
 }
 
 void AutoplayPlayer::OnCreate() {
-    if (_playsGame) _levelStarted = Controllers::LevelBehaviour::Started.Subscribe(this, &AutoplayPlayer::OnLevelStarted);
+    if (_playsGame)
+        _levelStarted = Controllers::LevelBehaviour::Started.Subscribe(this, &AutoplayPlayer::OnLevelStarted);
 }
 
 // Started is raised first thing in a level's Initialize: the level's controller exists, no duel does yet.
-void AutoplayPlayer::OnLevelStarted() {
-    Watch(Controllers::BladeLevelBehaviour::InPlay(GetRuntime().GetScene()));
-}
+void AutoplayPlayer::OnLevelStarted() { Watch(Controllers::BladeLevelBehaviour::InPlay(GetRuntime().GetScene())); }
 
 void AutoplayPlayer::Watch(Controllers::BladeLevelBehaviour* level) {
     if (auto* old = dynamic_cast<CombatController*>(_watchedController.Get()))

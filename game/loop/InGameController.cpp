@@ -105,11 +105,10 @@ void InGameController::EndGame(bool success) {
 Engine::Routine InGameController::EndGameRoutine(bool success) {
     co_yield Engine::Wait::Seconds(ResultDelay);
     const int score = Engine::Random::Default().Range(MinScore, MaxScore);
-    auto params = std::make_shared<Models::GameOverPanelParams>(success, score,
-                                                                [success] {
-                                                                    GameEnding.Raise(success);
-                                                                    GameEnded.Raise(success);
-                                                                });
+    auto params = std::make_shared<Models::GameOverPanelParams>(success, score, [success] {
+        GameEnding.Raise(success);
+        GameEnded.Raise(success);
+    });
     if (auto* panels = CobaltNavigation::Nav::Panel()) panels->ChangePanel(params);
 }
 

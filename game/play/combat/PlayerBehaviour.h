@@ -73,7 +73,6 @@ private:
     void SubToInput();
     void UnsubToInput();
 
-
     Engine::Ref<WeaponBehaviour> _selfWeapon;
     bool _canCollideWithEnemyWeapon = false;
     // Where the swipe being measured began: the last press seen, or where a press already held

@@ -29,7 +29,9 @@ struct WeaponEffects {
 WeaponEffects& Effects() { return Game::Detail::CurrentState<WeaponEffects>(); }
 }  // namespace
 
-void WeaponBehaviour::SetCollisionParticle() { Effects().CollisionParticle = Engine::Resources::LoadJson(SwordImpactEffect); }
+void WeaponBehaviour::SetCollisionParticle() {
+    Effects().CollisionParticle = Engine::Resources::LoadJson(SwordImpactEffect);
+}
 void WeaponBehaviour::SetBloodExplosion() { Effects().BloodExplosion = Engine::Resources::LoadJson(BloodEffect); }
 
 void WeaponBehaviour::OnCreate() {

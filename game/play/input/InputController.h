@@ -25,10 +25,14 @@ public:
     // Template component without fields.
     static void Bind(Engine::FieldBinder<InputController>& binder);
 
-    static constexpr Game::RuntimeEvent<&SwipeInputEvents::PressOccured> PressOccured{};  // a press began outside the interface
-    static constexpr Game::RuntimeEvent<&SwipeInputEvents::PressContinues> PressContinues{};  // every frame while that press is held
-    static constexpr Game::RuntimeEvent<&SwipeInputEvents::MoveOccured> MoveOccured{};  // movement since the last recorded position
-    static constexpr Game::RuntimeEvent<&SwipeInputEvents::PressCancelled> PressCancelled{};  // the pointer was released
+    // a press began outside the interface
+    static constexpr Game::RuntimeEvent<&SwipeInputEvents::PressOccured> PressOccured{};
+    // every frame while that press is held
+    static constexpr Game::RuntimeEvent<&SwipeInputEvents::PressContinues> PressContinues{};
+    // movement since the last recorded position
+    static constexpr Game::RuntimeEvent<&SwipeInputEvents::MoveOccured> MoveOccured{};
+    // the pointer was released
+    static constexpr Game::RuntimeEvent<&SwipeInputEvents::PressCancelled> PressCancelled{};
     static constexpr Game::RuntimeEvent<&SwipeInputEvents::Tapped> Tapped{};  // the release counted as a tap
 
     // True while a press that began outside the interface is held.

@@ -47,7 +47,6 @@ public:
     void SetFirstLevelCompleted(bool value);
     [[nodiscard]] bool Vibration() const;
     void SetVibration(bool value);
-
 };
 
 }  // namespace Game::Scripts::Models

@@ -63,7 +63,8 @@ public:
     // "raycastCatcher" (path of the full-screen image).
     static void Bind(Engine::FieldBinder<InputController>& binder);
 
-    static constexpr Game::RuntimeValue<&DragInputPress::IsPressed> IsPressed{};  // between a pointer-down and the next pointer-up or Reset
+    // between a pointer-down and the next pointer-up or Reset
+    static constexpr Game::RuntimeValue<&DragInputPress::IsPressed> IsPressed{};
 
     static constexpr Game::RuntimeEvent<&DragInputEvents::Pressed> Pressed{};
     static constexpr Game::RuntimeEvent<&DragInputEvents::PointerDown> PointerDown{};  // press position
@@ -71,7 +72,8 @@ public:
     static constexpr Game::RuntimeEvent<&DragInputEvents::DragBegin> DragBegin{};  // (press x, press y, 0)
     static constexpr Game::RuntimeEvent<&DragInputEvents::Dragging> Dragging{};  // position, delta
     static constexpr Game::RuntimeEvent<&DragInputEvents::DragInProgress> DragInProgress{};  // world, raw (x, y, 0)
-    static constexpr Game::RuntimeEvent<&DragInputEvents::ScaledDragging> ScaledDragging{};  // (x / width, y / height, 0)
+    // (x / width, y / height, 0)
+    static constexpr Game::RuntimeEvent<&DragInputEvents::ScaledDragging> ScaledDragging{};
     static constexpr Game::RuntimeEvent<&DragInputEvents::DragEnd> DragEnd{};
 
     static constexpr const char* WaitForJoystickKey = "WaitForJoystick";
