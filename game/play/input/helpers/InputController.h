@@ -63,7 +63,7 @@ public:
     // "raycastCatcher" (path of the full-screen image).
     static void Bind(Engine::FieldBinder<InputController>& binder);
 
-    // between a pointer-down and the next pointer-up or Reset
+    // True between a pointer-down and the next pointer-up or Reset.
     static constexpr Game::RuntimeValue<&DragInputPress::IsPressed> IsPressed{};
 
     static constexpr Game::RuntimeEvent<&DragInputEvents::Pressed> Pressed{};
