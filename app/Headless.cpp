@@ -100,7 +100,7 @@ int RunHeadless(const Options& options) {
     Engine::Log::SetEchoThreshold(Engine::LogSeverity::Warning);
     const StopSignals stopSignals;
     GameSession session(SettingsFrom(options));
-    if (options.Autoplay) Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, options.Accuracy);
+    if (options.Autoplay) session.PlayWithAutoplay(options.Accuracy);
     session.OnProgress = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);

@@ -13,7 +13,6 @@
 #include "engine/net/HttpClient.h"
 #include "game/loop/GameSession.h"
 #include "sdk/gm/CobGm.h"
-#include "sdk/gm/CobGmController.h"
 
 namespace App {
 
@@ -110,13 +109,8 @@ SdkWiring::SdkWiring(Game::Scripts::Controllers::GameSession& session, const Sdk
     runtime.AddSystem(Engine::HttpClient::Default());
     runtime.AddSystem(_device);
 
-    auto others = std::move(session.OnGameCreated);
-    const CobaltGM::CobGmControllerSettings settings = config.Controller;
-    session.OnGameCreated = [others = std::move(others), settings](Engine::GameObject& game) {
-        // The SDK first: the game's start-up waits for it.
-        game.AddComponent<CobaltGM::CobGmController>(settings);
-        if (others) others(game);
-    };
+    // The session adds the controller to its kept object first: the game's start-up waits for it.
+    session.JoinSdk(config.Controller);
 }
 
 void NotifyQuit() { Engine::Application::NotifyQuit(); }

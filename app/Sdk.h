@@ -23,8 +23,7 @@ struct SdkConfig {
 // Reads the game's SDK config; false with `error` naming the file, the field and the fix.
 bool LoadSdkConfig(SdkConfig& config, std::string& error);
 
-// Lives as long as the session's loop. Make it before session.Start and after whoever else
-// joins the kept object (the autoplay player): the controller is added first.
+// Lives as long as the session's loop. Make it before session.Start.
 class SdkWiring {
 public:
     // `trackerUrl` replaces the config's when not empty (--tracker).

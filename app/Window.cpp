@@ -12,7 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/flow/CameraRig.h"
+#include "game/loop/CameraRig.h"
 #include "game/loop/GameSession.h"
 
 namespace App {
@@ -56,7 +56,7 @@ int RunWindow(const Options& options) {
     settings.Levels = options.Levels;
     GameSession session(settings);
     window->UpdateScreenInfo();  // the session's runtime did not exist when the window opened
-    if (options.Autoplay) Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, options.Accuracy);
+    if (options.Autoplay) session.PlayWithAutoplay(options.Accuracy);
     session.OnProgress = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);  // seen as it happens also when the output goes to a file or a pipe

@@ -7,7 +7,6 @@
 
 #include "app/CommandLine.h"
 #include "app/Headless.h"
-#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 #include "sdk/log/CobLog.h"
 
@@ -27,8 +26,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     CobaltLog::CobLog::IsDebugModeOn = options.SdkLog;
-    // The in-level panel and the coin counter of the game's scene.
-    Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
     if (options.Headless) return App::RunHeadless(options);
     return App::RunWindow(options);
 }

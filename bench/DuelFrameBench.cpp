@@ -25,12 +25,12 @@
 #include "engine/graphics/ParticleEffect.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsSystem.h"
-#include "game/combat/CombatController.h"
-#include "game/combat/EnemyBehaviour.h"
-#include "game/combat/PlayerBehaviour.h"
-#include "game/combat/RagdollBehaviour.h"
-#include "game/flow/GameComponents.h"
-#include "game/input/InputController.h"
+#include "game/play/combat/CombatController.h"
+#include "game/play/combat/EnemyBehaviour.h"
+#include "game/play/combat/PlayerBehaviour.h"
+#include "game/play/combat/RagdollBehaviour.h"
+#include "game/play/levels/GameComponents.h"
+#include "game/play/input/InputController.h"
 #include "sdk/routines/CoroutineController.h"
 
 namespace {

@@ -86,13 +86,13 @@ parry_package(sdk/stats sdk/utils)
 parry_package(sdk/gm sdk/utils)  # the backend client: talks to the tracker over engine/net
 parry_package(sdk/navigation sdk/utils)  # panels, popups, overlays and the dimming behind them
 parry_package(sdk/facebook sdk/gm)  # the analytics wrapper waits for the tracking decision
-parry_package(game/input sdk extensions debug)
-parry_package(game/combat game/input)
-parry_package(game/flow game/combat)
-parry_package(game/ui game/flow)  # the result panel and the tutorial hints
-parry_package(game/loop game/ui)  # the level flow and the bootstrap: they open the result panel
-parry_package(game/hud game/loop)  # the combat HUD and the coin counter listen to the level flow
-parry_package(game/autoplay game/hud)  # watches levels and duels, presses the result panel's button
+parry_package(game/base sdk extensions debug)  # class-level events and values kept per runtime
+parry_package(game/play/input game/base)  # the play: swipes and taps, the drag input
+parry_package(game/play/combat game/play/input)  # duels, the fighters and their swords
+parry_package(game/play/levels game/play/combat)  # levels and stages, the player's stored values
+parry_package(game/screens game/play)  # result and loading panels, tutorials, in-level HUD, coin counter
+parry_package(game/autoplay game/screens)  # plays as a person would: swipes, taps, presses the result button
+parry_package(game/loop game/autoplay)  # joins play and screens: level flow, bootstrap, fade, session
 parry_package(app game engine/render)
 parry_package(tools/tracker)  # a separate program: it talks to the game over HTTP only
 

@@ -15,7 +15,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/ui/UiComponents.h"
-#include "game/flow/GameComponents.h"
+#include "game/play/levels/GameComponents.h"
 
 namespace {
 

@@ -3,14 +3,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/graphics/ScreenInfo.h"
-#include "game/combat/CombatController.h"
-#include "game/combat/PlayerBehaviour.h"
-#include "game/loop/GameSession.h"
-#include "game/flow/LevelBehaviour.h"
-#include "game/flow/StageController.h"
+#include "game/play/combat/CombatController.h"
+#include "game/play/combat/PlayerBehaviour.h"
+#include "game/play/levels/LevelBehaviour.h"
+#include "game/play/levels/StageController.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
-#include "game/ui/GameOverPanel.h"
+#include "game/screens/results/GameOverPanel.h"
 #include "sdk/navigation/Nav.h"
 #include "sdk/navigation/PanelManager.h"
 
@@ -20,24 +19,22 @@ using Behaviours::Combat;
 using Behaviours::CombatController;
 using Behaviours::CombatDirection;
 
-void AutoplayPlayer::PlayIn(Controllers::GameSession& session, float accuracy) {
-    session.OnGameCreated = [&session, accuracy](Engine::GameObject& game) {
-        // Its own random source: the game's draws stay the same with or without it.
-        game.AddComponent<AutoplayPlayer>(accuracy, session.Settings().Seed ^ 0xA11CEull, &session);
-    };
+AutoplayPlayer& AutoplayPlayer::JoinGame(Engine::GameObject& game, float accuracy, uint64_t gameSeed) {
+    // Its own random source: the game's draws stay the same with or without it.
+    return game.AddComponent<AutoplayPlayer>(accuracy, gameSeed ^ 0xA11CEull, true);
 }
 
-AutoplayPlayer* AutoplayPlayer::Of(const Controllers::GameSession& session) {
-    Engine::GameObject* game = session.KeptObject();
+AutoplayPlayer* AutoplayPlayer::Of(const Engine::GameObject* game) {
     return game ? game->GetComponent<AutoplayPlayer>() : nullptr;
 }
 
 void AutoplayPlayer::OnCreate() {
-    if (_session) _levelStarted = Controllers::LevelBehaviour::Started.Subscribe(this, &AutoplayPlayer::OnLevelStarted);
+    if (_playsGame)
+        _levelStarted = Controllers::LevelBehaviour::Started.Subscribe(this, &AutoplayPlayer::OnLevelStarted);
 }
 
 // Started is raised first thing in a level's Initialize: the level's controller exists, no duel does yet.
-void AutoplayPlayer::OnLevelStarted() { Watch(_session->CurrentLevel()); }
+void AutoplayPlayer::OnLevelStarted() { Watch(Controllers::BladeLevelBehaviour::InPlay(GetRuntime().GetScene())); }
 
 void AutoplayPlayer::Watch(Controllers::BladeLevelBehaviour* level) {
     if (auto* old = dynamic_cast<CombatController*>(_watchedController.Get()))
@@ -124,7 +121,7 @@ void AutoplayPlayer::OnUpdate() {
 }
 
 bool AutoplayPlayer::PressResultButton(double now) {
-    auto* panels = _session ? CobaltNavigation::Nav::Panel() : nullptr;
+    auto* panels = _playsGame ? CobaltNavigation::Nav::Panel() : nullptr;
     auto* result = panels ? dynamic_cast<Views::GameOverPanel*>(panels->ActivePanelView()) : nullptr;
     if (!result || !result->GetGameObject().ActiveInHierarchy()) {
         _pressAt = -1.0;

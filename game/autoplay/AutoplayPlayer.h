@@ -5,9 +5,8 @@
 // reaches the button through the interface's event system). `accuracy` is the chance of
 // swiping the right way (0: always a wrong way).
 //
-//   GameSession session(settings);
-//   AutoplayPlayer::PlayIn(session, accuracy);  // before Start
-//   session.Start(error);
+// The session adds one to its kept object when its settings ask for it
+// (GameSession::PlayWithAutoplay), before the game's scene exists.
 
 #include <memory>
 #include <optional>
@@ -18,26 +17,26 @@
 #include "engine/core/Random.h"
 #include "engine/events/Subscription.h"
 #include "engine/input/Input.h"
-#include "game/combat/Combat.h"
+#include "game/play/combat/Combat.h"
 
 namespace Game::Scripts::Controllers {
 class BladeLevelBehaviour;
-class GameSession;
 }  // namespace Game::Scripts::Controllers
 
 namespace Game::Scripts::Helpers {
 
 class AutoplayPlayer : public Engine::Component {
 public:
-    // Watches the levels `session` starts (none: only what Watch is given).
-    AutoplayPlayer(float accuracy, uint64_t seed, const Controllers::GameSession* session = nullptr)
-        : _accuracy(accuracy), _random(seed), _session(session) {}
+    // With `playsGame`, watches every level the game starts and presses its result panel's
+    // button (false: only what Watch is given).
+    AutoplayPlayer(float accuracy, uint64_t seed, bool playsGame = false)
+        : _accuracy(accuracy), _random(seed), _playsGame(playsGame) {}
 
-    // Lets an autoplay player play `session`; call before its Start. The player joins the
-    // session's kept object as it is created and watches every level the session starts.
-    static void PlayIn(Controllers::GameSession& session, float accuracy);
-    // The autoplay player of `session`; none when it has none.
-    [[nodiscard]] static AutoplayPlayer* Of(const Controllers::GameSession& session);
+    // Adds an autoplay player that plays the game to `game`, the object kept across levels,
+    // before the game's scene is built; `gameSeed` is the run's seed.
+    static AutoplayPlayer& JoinGame(Engine::GameObject& game, float accuracy, uint64_t gameSeed);
+    // The autoplay player on `game` (the session's kept object); none when it has none.
+    [[nodiscard]] static AutoplayPlayer* Of(const Engine::GameObject* game);
 
     // Reaction time range, seconds of real time from the moment the attack is shown.
     float MinReaction = 0.35f;
@@ -70,7 +69,7 @@ private:
 
     float _accuracy;
     Engine::Random _random;
-    const Controllers::GameSession* _session;
+    bool _playsGame;
     Engine::Ref<Controllers::BladeLevelBehaviour> _level;
     Engine::Ref<Engine::Component> _watchedController;
     std::weak_ptr<Behaviours::Combat> _combat;
@@ -86,7 +85,7 @@ private:
     int _taps = 0;
     int _presses = 0;
     Engine::Subscription _newCombatStarted;  // also removed by identity when it watches another level
-    Engine::Subscription _levelStarted;  // the session's levels (with a session only)
+    Engine::Subscription _levelStarted;  // the game's levels (when it plays the game only)
 };
 
 }  // namespace Game::Scripts::Helpers

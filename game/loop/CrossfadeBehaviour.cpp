@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/Image.h"
+#include "game/base/RuntimeState.h"
 
 namespace Game::Scripts::Behaviours {
 
@@ -14,13 +15,25 @@ void CrossfadeBehaviour::Bind(Engine::FieldBinder<CrossfadeBehaviour>& binder) {
     binder.Field("crossfadeOut", &CrossfadeBehaviour::CrossfadeOut).AtLeast(0);
 }
 
+namespace {
+// The scene's crossfade, per runtime.
+struct CrossfadeInstance {
+    Engine::Ref<CrossfadeBehaviour> Instance;
+};
+}  // namespace
+
+CrossfadeBehaviour* CrossfadeBehaviour::Instance() {
+    const CrossfadeInstance* found = Game::Detail::FoundState<CrossfadeInstance>();
+    return found ? found->Instance.Get() : nullptr;
+}
+
 void CrossfadeBehaviour::OnCreate() {
     if (!_triggered) GetGameObject().SetActive(false);
-    if (CrossfadeBehaviour* other = s_instance.Get(); other && other != this) {
+    if (CrossfadeBehaviour* other = Instance(); other && other != this) {
         Engine::GameObject::Destroy(&GetGameObject());
         return;
     }
-    s_instance = Engine::Ref<CrossfadeBehaviour>(this);
+    Game::Detail::CurrentState<CrossfadeInstance>().Instance = Engine::Ref<CrossfadeBehaviour>(this);
 }
 
 void CrossfadeBehaviour::OnDestroy() { KillFade(); }

@@ -26,7 +26,7 @@ public:
     static void Bind(Engine::FieldBinder<CrossfadeBehaviour>& binder);
 
     // The scene's crossfade; none when there is none.
-    [[nodiscard]] static CrossfadeBehaviour* Instance() { return s_instance.Get(); }
+    [[nodiscard]] static CrossfadeBehaviour* Instance();
 
     float CrossfadeIn = 0.35f;
     float CrossfadeOut = 0.35f;
@@ -46,7 +46,6 @@ private:
     [[nodiscard]] Engine::TweenSystem* Tweens() const;
     void KillFade();
 
-    static inline Engine::Ref<CrossfadeBehaviour> s_instance;
     Engine::Ref<Engine::UI::Image> _image;
     Engine::Color _openColor{0.0f, 0.0f, 0.0f, 1.0f};
     Engine::Color _closeColor{0.0f, 0.0f, 0.0f, 0.0f};

@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/device/Application.h"
 #include "engine/input/Input.h"
-#include "game/flow/PlayerData.h"
+#include "game/play/levels/PlayerData.h"
 #include "game/loop/CrossfadeBehaviour.h"
 #include "game/loop/InGameController.h"
 #include "sdk/facebook/CobFacebookController.h"
@@ -33,7 +33,7 @@ void GameController::SetIsInitialized(bool value) {
 
 void GameController::DoAfterInitialized(std::function<void()> action) {
     // Cancelled if this controller goes first: the action would reach a scene that is gone.
-    Engine::Subscription waiting = CobaltUtils::DoAfterReady(Initialized, _isInitialized, std::move(action),
+    Engine::Subscription waiting = CobaltUtils::DoAfterReady(Initialized.Get(), _isInitialized, std::move(action),
                                                              [this](bool) { return _isInitialized; });
     if (waiting.Connected()) _waiting.push_back(std::move(waiting));
 }

@@ -12,13 +12,22 @@
 #include "engine/events/Event.h"
 #include "engine/events/Subscription.h"
 #include "sdk/utils/SingletonBehaviour.h"
+#include "game/base/RuntimeState.h"
+#include "game/play/levels/PlayerData.h"
 
 namespace Game::Scripts::Controllers {
 
+// The bootstrap's class-level events, per runtime.
+struct GameControllerEvents {
+    Engine::Event<bool> Initialized;
+};
+
 class GameController : public CobaltUtils::SingletonBehaviour<GameController> {
 public:
-    static inline Engine::Event<bool> Initialized;
-    static inline Engine::Event<> InsufficientFundOccured;
+    static constexpr Game::RuntimeEvent<&GameControllerEvents::Initialized> Initialized{};
+    // The player's coins do not cover a purchase: the coin counter shakes (it listens to the
+    // same event through PlayerData).
+    static constexpr auto InsufficientFundOccured = Models::PlayerData::InsufficientFundOccured;
 
     static void Bind(Engine::FieldBinder<GameController>& binder);
 

@@ -15,17 +15,20 @@
 #include "engine/core/Time.h"
 #include "engine/graphics/GraphicsTemplates.h"
 #include "engine/prefs/Preferences.h"
-#include "game/combat/WeaponBehaviour.h"
-#include "game/flow/CharacterData.h"
-#include "game/flow/GameComponents.h"
-#include "game/flow/LevelBehaviour.h"
-#include "game/flow/PlayerData.h"
-#include "game/input/InputController.h"
+#include "game/autoplay/AutoplayPlayer.h"
+#include "game/play/combat/WeaponBehaviour.h"
+#include "game/play/levels/CharacterData.h"
+#include "game/play/levels/GameComponents.h"
+#include "game/play/levels/LevelBehaviour.h"
+#include "game/play/levels/PlayerData.h"
+#include "game/play/input/InputController.h"
 #include "game/loop/GameController.h"
 #include "game/loop/InGameController.h"
 #include "game/loop/LoopComponents.h"
-#include "game/ui/GameOverPanel.h"
+#include "game/screens/ScreenComponents.h"
+#include "game/screens/results/GameOverPanel.h"
 #include "sdk/navigation/Nav.h"
+#include "sdk/gm/CobGmController.h"
 #include "sdk/navigation/PanelManager.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/stats/PlayerStats.h"
@@ -135,8 +138,8 @@ void GameSession::Fail(std::string error) {
 bool GameSession::Start(std::string& error) {
     Engine::Random::Seed(_settings.Seed);
     PrepareGameTypes();
+    RegisterScreenComponents();
     RegisterLoopComponents();
-    for (void (*registration)() : ComponentPackages()) registration();
 
     if (!LoadLevelList(error) || !CheckLevels(error)) {
         error += "; fix the file or reinstall the assets folder";
@@ -159,17 +162,21 @@ bool GameSession::Start(std::string& error) {
     _results.ProgressKept = prefs.IsPersistent();
     // Fresh declarations for this run; the bootstrap hands them to the stats store when the
     // scene is built. Until then no table: an earlier run's must not be saved into this store.
-    PlayerData::ResetDeclarations();
 
     Engine::GameObject& game = Engine::GameObject::Create("Game");
     game.KeepAcrossSceneChanges();
     game.AddComponent<InputController>();
     _gameObject = Engine::Ref<Engine::GameObject>(&game);
-    if (OnGameCreated) OnGameCreated(game);
+    // Who else plays joins before the game's scene and any level exist: the SDK first, since the
+    // game's start-up waits for it.
+    if (_sdk) game.AddComponent<CobaltGM::CobGmController>(*_sdk);
+    if (_autoplay) Helpers::AutoplayPlayer::JoinGame(game, *_autoplay, _settings.Seed);
 
     _started = InGameController::GameStarted.Subscribe([this] { OnGameStarted(); });
     _completed = LevelBehaviour::Completed.Subscribe([this](bool success) { OnLevelCompleted(success); });
-    _ended = InGameController::GameEnded.Subscribe([this](bool success) { OnGameEnded(success); });
+    // GameEnding comes before GameEnded, whose handlers (the bootstrap's) move on to the next
+    // level: the result is counted and reported while the result panel still shows it.
+    _ended = InGameController::GameEnding.Subscribe([this](bool success) { OnGameEnded(success); });
     _loadFailed = InGameController::LevelLoadFailed.Subscribe([this](const std::string& problem) { Fail(problem); });
     if (!BuildScene(error)) return false;
     if (!_error.empty()) {
@@ -244,9 +251,10 @@ void GameSession::OnLevelCompleted(bool success) {
 }
 
 void GameSession::OnGameEnded(bool success) {
-    // Raised by the result panel once its reward is paid; the bootstrap's own handler (which
-    // raises the level number, saves it with the coins and loads the next level) runs after
-    // this one, so the count, the results and the stop are done after the frame.
+    // Raised by the result panel once its reward is paid, through GameEnding: before the
+    // bootstrap's GameEnded work (which raises the level number, saves it with the coins and
+    // loads the next level), whatever the order of subscription. The save of the results and the
+    // stop are done after the frame.
     ++_results.Levels;
     ++(success ? _results.Won : _results.Lost);
     _lastScore = 0;

@@ -5,7 +5,6 @@
 // The session builds it, reports what happens and keeps count. Used by the executable (headless
 // or in a window) and by tests.
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,11 +20,24 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/EventSystem.h"
-#include "game/flow/LevelSource.h"
+#include "sdk/gm/CobGmControllerBase.h"
 
 namespace Game::Scripts::Controllers {
 
 class BladeLevelBehaviour;
+
+// The run's results so far.
+struct SessionResults {
+    int Levels = 0;
+    int Won = 0;
+    int Lost = 0;
+    int Coins = 0;
+    int PlayerLevel = 1;
+    // False while the values above are not all in the preference store: it could not be
+    // written (a data folder that cannot be created or written, a full disk) or the last
+    // save failed.
+    bool ProgressKept = false;
+};
 
 struct SessionSettings {
     std::filesystem::path DataDir;  // the preference store's folder
@@ -33,10 +45,10 @@ struct SessionSettings {
     std::optional<int> Levels;  // stop after this many level results
 };
 
-class GameSession : public LevelSource {
+class GameSession {
 public:
     explicit GameSession(SessionSettings settings);
-    ~GameSession() override;
+    ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
@@ -56,17 +68,18 @@ public:
     // Why the session stopped early: a level that could not be loaded or played (not logged:
     // the caller reports it); "" otherwise.
     [[nodiscard]] const std::string& Error() const { return _error; }
-    [[nodiscard]] const SessionResults& Results() const override { return _results; }
+    [[nodiscard]] const SessionResults& Results() const { return _results; }
     [[nodiscard]] Engine::Runtime& GetRuntime() { return _runtime; }
-    [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const override;
-    // The object kept across levels: the input controller and what OnGameCreated adds.
+    // The level being played; none between levels.
+    [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const;
+    // The object kept across levels: the input controller, the SDK controller, the autoplay player.
     [[nodiscard]] Engine::GameObject* KeptObject() const { return _gameObject.Get(); }
     // The game's scene (panels, fade, controllers); none before Start.
     [[nodiscard]] Engine::GameObject* SceneObject() const { return _sceneObject.Get(); }
     // The score the last result panel showed (0 before the first).
     [[nodiscard]] int LastScore() const { return _lastScore; }
     [[nodiscard]] const SessionSettings& Settings() const { return _settings; }
-    [[nodiscard]] std::string CurrentLevelName() const override;
+    [[nodiscard]] std::string CurrentLevelName() const;
     // Saves the changed player values (pause, quit), retrying what an earlier save could not
     // write, and updates the results, ProgressKept included.
     void Save();
@@ -75,25 +88,14 @@ public:
     // What to tell the player at the end of a run whose progress was not kept.
     [[nodiscard]] std::string ProgressNotKeptMessage() const;
 
-    // Registrations of the component types of packages above this one (the in-level panel, the
-    // coin counter) that the game's scene uses; each runs at every Start, after the engine's,
-    // the game's and this package's own. Add them before the first Start (again is harmless):
-    //   GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
-    static void AddComponentPackage(void (*registration)()) {
-        auto& packages = ComponentPackages();
-        if (std::find(packages.begin(), packages.end(), registration) == packages.end()) packages.push_back(registration);
-    }
-    [[nodiscard]] static std::vector<void (*)()>& ComponentPackages() {
-        static std::vector<void (*)()> packages;
-        return packages;
-    }
+    // Who joins the kept object after its input controller, in this order, when Start makes it:
+    // the SDK controller (the game's start-up waits for it), then an autoplay player with this
+    // accuracy. Call before Start.
+    void JoinSdk(CobaltGM::CobGmControllerSettings settings) { _sdk = std::move(settings); }
+    void PlayWithAutoplay(float accuracy) { _autoplay = accuracy; }
 
     // A line of progress for a person watching ("level 1 Meadow: won in 12.3 s").
     std::function<void(const std::string&)> OnProgress;
-    // Called by Start with the kept object right after its input controller is added, before
-    // the game's scene and any level exist: who plays (the autoplay player, which sits above
-    // this layer) and the SDK controller join here.
-    std::function<void(Engine::GameObject& game)> OnGameCreated;
 
 private:
     bool LoadLevelList(std::string& error);
@@ -106,6 +108,8 @@ private:
     void Report(const std::string& line) const;
 
     SessionSettings _settings;
+    std::optional<CobaltGM::CobGmControllerSettings> _sdk;
+    std::optional<float> _autoplay;
     // The systems come before the runtime, so that its scene goes first and every component
     // leaves the systems it uses.
     Engine::InputSystem _input;

@@ -4,10 +4,10 @@
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "game/flow/LevelBehaviour.h"
-#include "game/flow/PlayerData.h"
-#include "game/ui/GameOverPanelParams.h"
-#include "game/ui/TutorialController.h"
+#include "game/play/levels/LevelBehaviour.h"
+#include "game/play/levels/PlayerData.h"
+#include "game/screens/results/GameOverPanelParams.h"
+#include "game/screens/tutorials/TutorialController.h"
 #include "sdk/navigation/Nav.h"
 #include "sdk/navigation/PanelManager.h"
 #include "sdk/routines/CoroutineController.h"
@@ -105,8 +105,10 @@ void InGameController::EndGame(bool success) {
 Engine::Routine InGameController::EndGameRoutine(bool success) {
     co_yield Engine::Wait::Seconds(ResultDelay);
     const int score = Engine::Random::Default().Range(MinScore, MaxScore);
-    auto params = std::make_shared<Models::GameOverPanelParams>(success, score,
-                                                                [success] { GameEnded.Raise(success); });
+    auto params = std::make_shared<Models::GameOverPanelParams>(success, score, [success] {
+        GameEnding.Raise(success);
+        GameEnded.Raise(success);
+    });
     if (auto* panels = CobaltNavigation::Nav::Panel()) panels->ChangePanel(params);
 }
 

@@ -14,19 +14,33 @@
 #include "engine/events/Subscription.h"
 #include "engine/core/Routine.h"
 #include "sdk/utils/SingletonBehaviour.h"
+#include "game/base/RuntimeState.h"
 
 namespace Game::Scripts::Controllers {
 
 class BladeLevelBehaviour;
 class LevelBehaviour;
 
+// The level flow's class-level events, per runtime.
+struct InGameEvents {
+    Engine::Event<> GameStarted;
+    Engine::Event<bool> GameEnding;
+    Engine::Event<bool> GameEnded;
+    Engine::Event<const std::string&> LevelLoadFailed;
+};
+
 class InGameController : public CobaltUtils::SingletonBehaviour<InGameController> {
 public:
-    static inline Engine::Event<> GameStarted;
-    static inline Engine::Event<bool> GameEnded;  // success
+    static constexpr Game::RuntimeEvent<&InGameEvents::GameStarted> GameStarted{};
+    // The result panel is done (its reward paid): GameEnding, then GameEnded, each with the
+    // success. What records the result (the session) listens to GameEnding, so it has run before
+    // any GameEnded handler (the bootstrap's, which moves on to the next level) whatever the
+    // order they subscribed in.
+    static constexpr Game::RuntimeEvent<&InGameEvents::GameEnding> GameEnding{};
+    static constexpr Game::RuntimeEvent<&InGameEvents::GameEnded> GameEnded{};
     // A level could not be built (a missing template, a template without a level on its root):
     // the message names it and the fix. The game cannot go on.
-    static inline Engine::Event<const std::string&> LevelLoadFailed;
+    static constexpr Game::RuntimeEvent<&InGameEvents::LevelLoadFailed> LevelLoadFailed{};
 
     // Template field: "levels", the level names in play order (X of Levels/Level_X).
     static void Bind(Engine::FieldBinder<InGameController>& binder);

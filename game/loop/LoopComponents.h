@@ -1,8 +1,7 @@
 #pragma once
-// Registers the component types the game's scene is made of, up to this package: the user
-// interface toolkit, the navigation framework, the result and loading panels, the coin flight,
-// the crossfade and the level-flow controllers. Call once per runtime, after the game's own
-// (PrepareGameTypes) and before the scene is built.
+// Registers the component types of the loop that joins the play and the screens: the level flow,
+// the bootstrap and the crossfade. Call once per runtime, after the play's (PrepareGameTypes) and
+// the screens' (RegisterScreenComponents), before the game's scene is built.
 
 namespace Game::Scripts {
 

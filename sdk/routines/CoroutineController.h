@@ -68,7 +68,7 @@ public:
                                  bool ignoreTimeScale = true);
 
     // The defining function's signature and the position of its definition
-    // ("Engine::Routine Game::Stage::ArrivalCheck(float) at game/flow/Stage.cpp:88:1"): equal for
+    // ("Engine::Routine Game::Stage::ArrivalCheck(float) at game/play/levels/Stage.cpp:88:1"): equal for
     // every routine of one routine function or lambda, distinct across definitions (overloads
     // and the lambdas of one function included), empty for the none routine.
     static std::string GenerateKey(const Engine::Routine& routine);

@@ -19,15 +19,15 @@ endif()
 
 # One entry per problem of the fixture: the file, then a piece of the message it must get.
 set(expected
-  "engine/core/Up.h|includes \"game/flow/Session.h\" of game/flow, which engine/core may not use (engine/core builds on engine/containers, engine/events)"
+  "engine/core/Up.h|includes \"game/play/levels/Session.h\" of game/play/levels, which engine/core may not use (engine/core builds on engine/containers, engine/events)"
   "engine/core/Gl.cpp|includes <GL/gl.h>: only engine/render may touch OpenGL or SDL"
   "engine/core/Draws.cpp|includes \"engine/render/Draw.h\" of engine/render, which engine/core may not use"
   "engine/core/Service.h|includes \"engine/physics/World.h\" of engine/physics, which engine/core may not use (engine/core builds on engine/containers, engine/events)"
   "engine/ui/Canvas.h|includes \"engine/physics/World.h\" of engine/physics, which engine/ui may not use"
-  "engine/anim/Sneak.cpp|includes \"../../game/flow/Session.h\" (reached as game/flow/Session.h) of game/flow, which engine/anim may not use"
+  "engine/anim/Sneak.cpp|includes \"../../game/play/levels/Session.h\" (reached as game/play/levels/Session.h) of game/play/levels, which engine/anim may not use"
   "sdk/log/Log.cpp|includes \"sdk/routines/Runner.h\" of sdk/routines, which sdk/log may not use (sdk/log builds on engine/containers, engine/events, engine/core"
   "sdk/undeclared/Root.cpp|belongs to no package, so it is not built"
-  "game/flow/Session.h|includes \"game/autoplay/Player.h\" of game/autoplay, which game/flow may not use"
+  "game/play/levels/Session.h|includes \"game/autoplay/Player.h\" of game/autoplay, which game/play/levels may not use"
   "app/main.cpp|includes \"sdk/undeclared/Root.h\", which belongs to no package")
 foreach(entry ${expected})
   string(REPLACE "|" ";" parts "${entry}")
@@ -49,7 +49,7 @@ foreach(file sdk/stats/Stats.cpp engine/render/Draw.h game/autoplay/Player.h sdk
     list(APPEND failures "${file} was refused but keeps to the order")
   endif()
 endforeach()
-foreach(piece "../core/Object.h" "includes \"engine/core/Object.h\"" "includes \"game/combat/Combat.h\""
+foreach(piece "../core/Object.h" "includes \"engine/core/Object.h\"" "includes \"game/play/combat/Combat.h\""
               "includes \"engine/graphics/Mesh.h\"" "includes \"engine/assets/Template.h\"")
   string(FIND "${report}" "${piece}" at)
   if(NOT at EQUAL -1)

@@ -26,8 +26,7 @@
 #include "app/Sdk.h"
 #include "engine/net/HttpClient.h"
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/hud/HudComponents.h"
-#include "game/flow/LevelBehaviour.h"
+#include "game/play/levels/LevelBehaviour.h"
 #include "game/loop/CrossfadeBehaviour.h"
 #include "game/loop/GameSession.h"
 #include "game/loop/InGameController.h"
@@ -88,9 +87,8 @@ int main(int argc, char** argv) {
     const int fps = argc > 2 ? std::atoi(argv[2]) : 60;
     using Game::Scripts::Controllers::GameSession;
     constexpr int WarmAfterLevels = 4;
-    GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
     GameSession session({argv[1], 7, WarmAfterLevels + 2});
-    Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
+    session.PlayWithAutoplay(1.0f);
     std::string error;
     std::unique_ptr<App::SdkWiring> sdk;
     if (argc > 3) {

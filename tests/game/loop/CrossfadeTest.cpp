@@ -6,7 +6,7 @@
 
 #include "engine/ui/Image.h"
 #include "game/loop/CrossfadeBehaviour.h"
-#include "tests/game/ui/GameUiFixture.h"
+#include "tests/game/screens/GameUiFixture.h"
 
 using Game::Scripts::Behaviours::CrossfadeBehaviour;
 

@@ -10,10 +10,9 @@
 
 #include "engine/prefs/Preferences.h"
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 #include "game/loop/InGameController.h"
-#include "game/flow/PlayerData.h"
+#include "game/play/levels/PlayerData.h"
 #include "sdk/stats/TamperGuard.h"
 #include "tests/game/loop/SessionFixture.h"
 
@@ -92,7 +91,7 @@ TEST_F(GameSessionTest, WinningAtTheTopOfTheRangeKeepsTheLevelThere) {
     StorePlayerLevel(IntMax);
     {
         GameSession session({_dir, 11, 1});
-        Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
+        session.PlayWithAutoplay(1.0f);
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
         Play(session);
@@ -107,7 +106,7 @@ TEST_F(GameSessionTest, WinningAtTheTopOfTheRangeKeepsTheLevelThere) {
 TEST_F(GameSessionTest, TheFirstLevelThatEndsSetsFirstLevelCompletedEvenWhenLost) {
     {
         GameSession session({_dir, 5, 1});
-        Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 0.0f);
+        session.PlayWithAutoplay(0.0f);
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
         EXPECT_FALSE(PlayerData::Instance().FirstLevelCompleted());
@@ -119,4 +118,31 @@ TEST_F(GameSessionTest, TheFirstLevelThatEndsSetsFirstLevelCompletedEvenWhenLost
     }
     Engine::Preferences prefs(_dir / "prefs.db");
     EXPECT_EQ(TamperGuard::LoadBool(prefs, "FirstLevelCompleted"), true) << "kept for the next launch";
+}
+
+TEST_F(GameSessionTest, ALevelEndIsRecordedBeforeEveryGameEndedHandlerWhateverItsSubscriptionOrder) {
+    // Subscribed before the session and its bootstrap exist, so it runs first of all GameEnded's
+    // handlers: the session must have counted the result and read the result panel's score by
+    // then, as it must before the bootstrap's handler moves on to the next level.
+    GameSession session({_dir, 3, 1});
+    session.PlayWithAutoplay(1.0f);
+    int levelsSeen = -1;
+    int scoreSeen = -1;
+    std::string reportedEnd;
+    session.OnProgress = [&](const std::string& line) {
+        if (line.find("result panel score") != std::string::npos) reportedEnd = line;
+    };
+    auto first = InGameController::GameEnded.Subscribe([&](bool) {
+        levelsSeen = session.Results().Levels;
+        scoreSeen = session.LastScore();
+    });
+    std::string error;
+    ASSERT_TRUE(session.Start(error)) << error;
+    Play(session);
+    ASSERT_TRUE(session.Done());
+    EXPECT_EQ(levelsSeen, 1) << "the session counted the level before the first GameEnded handler";
+    EXPECT_GE(scoreSeen, InGameController::MinScore);
+    EXPECT_LT(scoreSeen, InGameController::MaxScore);
+    EXPECT_NE(reportedEnd.find("score " + std::to_string(scoreSeen) + ","), std::string::npos) << reportedEnd;
+    EXPECT_EQ(session.Results().Levels, 1);
 }

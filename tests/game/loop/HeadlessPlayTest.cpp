@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "engine/clock/GlobalClock.h"
-#include "game/combat/CombatController.h"
-#include "game/combat/EnemyBehaviour.h"
-#include "game/combat/PlayerBehaviour.h"
-#include "game/combat/WeaponBehaviour.h"
-#include "game/flow/ConfettiBehaviour.h"
-#include "game/hud/HudComponents.h"
+#include "game/play/combat/CombatController.h"
+#include "game/play/combat/EnemyBehaviour.h"
+#include "game/play/combat/PlayerBehaviour.h"
+#include "game/play/combat/WeaponBehaviour.h"
+#include "game/play/levels/ConfettiBehaviour.h"
 #include "game/loop/GameSession.h"
-#include "game/flow/LevelBehaviour.h"
-#include "game/flow/StageController.h"
+#include "game/play/levels/LevelBehaviour.h"
+#include "game/play/levels/StageController.h"
 #include "engine/core/Time.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "tests/game/loop/SessionFixture.h"
@@ -96,9 +95,9 @@ protected:
 TEST_F(HeadlessPlayTest, PerfectAutoplayWinsEveryDuelOfEveryLevelByRealContacts) {
     for (uint64_t seed : {11u, 12u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Observer observer;
         GameSession session({_dir / std::to_string(seed), seed, 4});
-        Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
+        Observer observer;  // after the session: it listens in the session's runtime
+        session.PlayWithAutoplay(1.0f);
         Play(session, observer, 60 * 60 * 8);
         ASSERT_TRUE(session.Done());
         EXPECT_EQ(session.Results().Won, 4);
@@ -117,11 +116,11 @@ TEST_F(HeadlessPlayTest, PerfectAutoplayWinsEveryDuelOfEveryLevelByRealContacts)
 }
 
 TEST_F(HeadlessPlayTest, AlwaysWrongSwipesLoseTheFirstDuelAndTheSwingKillsThePlayer) {
-    Observer observer;
+    GameSession session({_dir, 5, 1});
+    Observer observer;  // after the session: it listens in the session's runtime
     bool completedFalse = false;
     auto sub = LevelBehaviour::Completed.Subscribe([&](bool success) { completedFalse = completedFalse || !success; });
-    GameSession session({_dir, 5, 1});
-    Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 0.0f);
+    session.PlayWithAutoplay(0.0f);
     Play(session, observer, 60 * 60);
     sub.Reset();
     ASSERT_TRUE(session.Done());
@@ -132,13 +131,13 @@ TEST_F(HeadlessPlayTest, AlwaysWrongSwipesLoseTheFirstDuelAndTheSwingKillsThePla
     EXPECT_EQ(observer.PlayerSlain, 1) << "the enemy's swing reached the player's body";
     EXPECT_EQ(observer.ConfettiLaunches, 0);
     EXPECT_EQ(observer.Clashes, 0) << "a wrong parry never switches the player's sword on";
-    ASSERT_NE(Game::Scripts::Helpers::AutoplayPlayer::Of(session), nullptr);
-    EXPECT_EQ(Game::Scripts::Helpers::AutoplayPlayer::Of(session)->SwipesSent(), 1);
+    ASSERT_NE(Game::Scripts::Helpers::AutoplayPlayer::Of(session.KeptObject()), nullptr);
+    EXPECT_EQ(Game::Scripts::Helpers::AutoplayPlayer::Of(session.KeptObject())->SwipesSent(), 1);
 }
 
 TEST_F(HeadlessPlayTest, WithoutASwipeTheAttackerWinsWhenTheWindowExpires) {
-    Observer observer;
     GameSession session({_dir, 9, 1});
+    Observer observer;  // after the session: it listens in the session's runtime
     std::string error;
     ASSERT_TRUE(session.Start(error)) << error;
     // The level is built once the screen is covered.
@@ -180,9 +179,9 @@ TEST_F(HeadlessPlayTest, PerfectAutoplayWinsAndAlwaysWrongLosesAtEveryFrameRate)
         for (uint64_t seed : {1u, 2u}) {
             SCOPED_TRACE("fps " + std::to_string(fps) + ", seed " + std::to_string(seed));
             {
-                Observer observer;
                 GameSession session({_dir / ("win" + std::to_string(fps) + "-" + std::to_string(seed)), seed, 4});
-                Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 1.0f);
+                Observer observer;  // after the session: it listens in the session's runtime
+                session.PlayWithAutoplay(1.0f);
                 Play(session, observer, static_cast<int>(60 * 8 / dt), dt);
                 ASSERT_TRUE(session.Done()) << "a level got stuck";
                 EXPECT_EQ(session.Results().Won, 4);
@@ -193,9 +192,9 @@ TEST_F(HeadlessPlayTest, PerfectAutoplayWinsAndAlwaysWrongLosesAtEveryFrameRate)
                 EXPECT_EQ(observer.PlayerSlain, 0);
             }
             {
-                Observer observer;
                 GameSession session({_dir / ("lose" + std::to_string(fps) + "-" + std::to_string(seed)), seed, 2});
-                Game::Scripts::Helpers::AutoplayPlayer::PlayIn(session, 0.0f);
+                Observer observer;  // after the session: it listens in the session's runtime
+                session.PlayWithAutoplay(0.0f);
                 Play(session, observer, static_cast<int>(60 * 4 / dt), dt);
                 ASSERT_TRUE(session.Done()) << "a level got stuck";
                 EXPECT_EQ(session.Results().Lost, 2);

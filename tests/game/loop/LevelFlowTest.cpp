@@ -13,13 +13,12 @@
 #include "engine/device/AnalyticsSdk.h"
 #include "engine/ui/Text.h"
 #include "game/autoplay/AutoplayPlayer.h"
-#include "game/flow/LevelBehaviour.h"
-#include "game/flow/PlayerData.h"
+#include "game/play/levels/LevelBehaviour.h"
+#include "game/play/levels/PlayerData.h"
 #include "game/loop/GameController.h"
-#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 #include "game/loop/InGameController.h"
-#include "game/ui/GameOverPanel.h"
+#include "game/screens/results/GameOverPanel.h"
 #include "sdk/facebook/CobFacebookController.h"
 #include "sdk/navigation/Nav.h"
 #include "sdk/navigation/PanelManager.h"
@@ -55,7 +54,7 @@ protected:
     Run Play(int levels, float accuracy, uint64_t seed) {
         Run run;
         GameSession session({_dir, seed, levels});
-        AutoplayPlayer::PlayIn(session, accuracy);
+        session.PlayWithAutoplay(accuracy);
         session.OnProgress = [&](const std::string& line) {
             // "level 3 (Frost) started: 3 stage(s)"
             int number = 0;
@@ -148,7 +147,7 @@ TEST_F(LevelFlowTest, TheResultPanelOpensASecondAfterCompletionAndOnlyItsComplet
         SCOPED_TRACE(accuracy);
         std::filesystem::remove_all(_dir);
         GameSession session({_dir, 3, 1});
-        AutoplayPlayer::PlayIn(session, accuracy);
+        session.PlayWithAutoplay(accuracy);
         std::optional<double> completedAt, openedAt, endedAt;
         std::optional<bool> endedWith;
         auto completed = LevelBehaviour::Completed.Subscribe([&](bool) { completedAt = Engine::Time::GameTime(); });
@@ -158,7 +157,7 @@ TEST_F(LevelFlowTest, TheResultPanelOpensASecondAfterCompletionAndOnlyItsComplet
         });
         std::string error;
         ASSERT_TRUE(session.Start(error)) << error;
-        AutoplayPlayer* player = AutoplayPlayer::Of(session);
+        AutoplayPlayer* player = AutoplayPlayer::Of(session.KeptObject());
         ASSERT_NE(player, nullptr);
         player->MinResultLook = player->MaxResultLook = 3.0f;  // a long look at the panel
         Engine::Subscription opening = CobaltNavigation::Nav::Panel()->Opening.Subscribe([&](const std::string& type) {

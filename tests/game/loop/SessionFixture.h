@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "game/hud/HudComponents.h"
 #include "game/loop/GameSession.h"
 #include "tests/helpers/TestFolder.h"
 
@@ -19,7 +18,6 @@ protected:
     explicit SessionFixture(std::string folderPrefix) : _folderPrefix(std::move(folderPrefix)) {}
 
     void SetUp() override {
-        Game::Scripts::Controllers::GameSession::AddComponentPackage(&Game::Scripts::RegisterHudComponents);
         _dir = TestHelpers::FreshTestFolder(_folderPrefix);
     }
     void TearDown() override { std::filesystem::remove_all(_dir); }

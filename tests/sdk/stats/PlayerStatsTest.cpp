@@ -12,7 +12,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/Preferences.h"
-#include "game/flow/PlayerData.h"
+#include "game/play/levels/PlayerData.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/stats/StructuredStats.h"
 
@@ -46,7 +46,6 @@ protected:
     // A new process, as far as the store can tell: fresh runtime, store and declarations.
     void Restart() {
         Shutdown();
-        PlayerData::ResetDeclarations();
         _runtime = std::make_unique<Engine::Runtime>();
         Preferences::Open(_dir / "prefs.db");
     }

@@ -1,2 +1,2 @@
-#include "../../game/flow/Session.h"
+#include "../../game/play/levels/Session.h"
 #include "../core/Object.h"

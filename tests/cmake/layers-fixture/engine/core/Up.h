@@ -1,4 +1,4 @@
 #pragma once
 #include <vector>
 #include "engine/core/Object.h"
-#include "game/flow/Session.h"
+#include "game/play/levels/Session.h"

@@ -1,3 +1,3 @@
 #pragma once
-#include "game/flow/Session.h"
-#include "game/input/InputController.h"
+#include "game/play/levels/Session.h"
+#include "game/play/input/InputController.h"

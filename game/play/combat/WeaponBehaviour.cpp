@@ -1,0 +1,107 @@
+#include "game/play/combat/WeaponBehaviour.h"
+
+#include "engine/assets/FieldBinder.h"
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/graphics/EffectPool.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "game/play/combat/AnimatorBehaviour.h"
+#include "game/play/combat/EnemyBehaviour.h"
+#include "game/play/combat/PlayerBehaviour.h"
+#include "game/base/RuntimeState.h"
+
+namespace Game::Scripts::Behaviours {
+
+void SpawnEffect(const std::shared_ptr<const nlohmann::json>& effect, const char* name, Engine::Vector3 position,
+                 Engine::Transform* parent) {
+    // Pooled: a clash or a cut in a warm game builds nothing.
+    if (effect) Engine::EffectPool::Spawn(*effect, name, position, parent);
+}
+
+namespace {
+// The effect templates a sword spawns, read once per runtime.
+struct WeaponEffects {
+    std::shared_ptr<const nlohmann::json> CollisionParticle;
+    std::shared_ptr<const nlohmann::json> BloodExplosion;
+};
+WeaponEffects& Effects() { return Game::Detail::CurrentState<WeaponEffects>(); }
+}  // namespace
+
+void WeaponBehaviour::SetCollisionParticle() {
+    Effects().CollisionParticle = Engine::Resources::LoadJson(SwordImpactEffect);
+}
+void WeaponBehaviour::SetBloodExplosion() { Effects().BloodExplosion = Engine::Resources::LoadJson(BloodEffect); }
+
+void WeaponBehaviour::OnCreate() {
+    _selfCollider = Engine::Ref<Engine::Collider>(GetComponent<Engine::Collider>());
+    _selfPlayer = Engine::Ref<PlayerBehaviour>(GetGameObject().GetComponentInParent<PlayerBehaviour>());
+    ToggleCollider(false);
+}
+
+void WeaponBehaviour::ToggleCollider(bool enabled) {
+    if (Engine::Collider* collider = _selfCollider.Get()) collider->SetEnabled(enabled);
+}
+
+bool WeaponBehaviour::ColliderEnabled() const {
+    Engine::Collider* collider = _selfCollider.Get();
+    return collider && collider->Enabled();
+}
+
+void WeaponBehaviour::TrackPosition() {
+    const Engine::Vector3 current = GetTransform().Position();
+    const Engine::Vector3 moved = current - _lastPos;
+    _direction = glm::dot(moved, moved) > 1e-12f ? glm::normalize(moved) : Engine::Vector3(0.0f);
+    _lastPos = current;
+}
+
+Engine::Vector3 WeaponBehaviour::HitImpulse(Engine::Vector3 direction) const {
+    // A steep downward cut gets no upward push.
+    const Engine::Vector3 up =
+        direction.y > -0.6f ? Engine::Axis::Up * _helperUpForceMultiplier : Engine::Vector3(0.0f);
+    return (direction + up) * _hitForceMultiplier;
+}
+
+void WeaponBehaviour::PlaySwordCollisionParticle(Engine::Vector3 collisionPoint) {
+    if (!Effects().CollisionParticle) SetCollisionParticle();
+    SpawnEffect(Effects().CollisionParticle, SwordImpactEffect, collisionPoint, &GetTransform());
+}
+
+void WeaponBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent) {
+    if (!Effects().BloodExplosion) SetBloodExplosion();
+    SpawnEffect(Effects().BloodExplosion, BloodEffect, pos, parent);
+}
+
+void WeaponBehaviour::Clash(EnemyBehaviour& enemy, Engine::Vector3 point) {
+    if (AnimatorBehaviour* animator = enemy.SelfAnimatorBehaviour()) animator->PlayGetParriedAnimation();
+    if (PlayerBehaviour* player = _selfPlayer.Get())
+        if (AnimatorBehaviour* animator = player->SelfAnimatorBehaviour()) animator->StopParryAnimation();
+    PlaySwordCollisionParticle(point);
+    Clashed.Raise(point);
+}
+
+void WeaponBehaviour::OnContact(const Engine::ContactInfo& contact) {
+    Engine::GameObject* other = contact.OtherObject;
+    if (!other) return;
+    EnemyBehaviour* enemy = other->GetComponentInParent<EnemyBehaviour>();
+    if (!enemy) return;  // scenery, the player's own body
+
+    if (other->Layer() == Engine::Layers::IndexOf("Weapon").value_or(-1)) {
+        if (Engine::Collider* self = _selfCollider.Get(); self && contact.OtherCollider)
+            Engine::Physics::IgnoreCollision(*self, *contact.OtherCollider);
+        Clash(*enemy, contact.Point);
+    }
+    if (other->Layer() == Engine::Layers::IndexOf("Character").value_or(-1)) {
+        PlayBloodExplosion(contact.Point, &other->GetTransform());
+        enemy->DisableCharacter(HitImpulse(_direction));
+        EnemyCut.Raise(enemy);
+    }
+}
+
+void WeaponBehaviour::Bind(Engine::FieldBinder<WeaponBehaviour>& b) {
+    b.Type("WeaponBehaviour");
+    b.Field("helperUpForceMultiplier", &WeaponBehaviour::_helperUpForceMultiplier);
+}
+
+}  // namespace Game::Scripts::Behaviours
