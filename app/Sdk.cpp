@@ -53,7 +53,8 @@ bool LoadSdkConfig(SdkConfig& config, std::string& error) {
     const auto* gameId = field(
         "gameId",
         [](const nlohmann::json& v) {
-            return v.is_number_integer() && v.get<int64_t>() > 0 && v.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+            return v.is_number_integer() && v.get<int64_t>() > 0 &&
+                   v.get<int64_t>() <= std::numeric_limits<int32_t>::max();
         },
         "the game's id at the tracker, a whole number above 0");
     if (!gameId) return false;
@@ -67,8 +68,8 @@ bool LoadSdkConfig(SdkConfig& config, std::string& error) {
                 Engine::QuotedExcerpt(trackerUrl->get<std::string>()) + ": " + why + fix;
         return false;
     }
-    const auto* settings =
-        field("gameSettings", [](const nlohmann::json& v) { return v.is_object(); }, "an object of SDK switches");
+    const auto* settings = field(
+        "gameSettings", [](const nlohmann::json& v) { return v.is_object(); }, "an object of SDK switches");
     if (!settings) return false;
 
     config.Controller.GameId = gameId->get<int32_t>();
@@ -87,7 +88,8 @@ bool LoadSdkConfig(SdkConfig& config, std::string& error) {
         } else {
             error = "the SDK config " + file + ": \"gameSettings\" field \"" + name +
                     "\" is unknown or of the wrong kind (appStoreId is a text; persistentProgressEnabled, "
-                    "subscriptionEnabled and legacyMarketingEnabled are true or false)" + fix;
+                    "subscriptionEnabled and legacyMarketingEnabled are true or false)" +
+                    fix;
             return false;
         }
     }

@@ -40,8 +40,7 @@ public:
         address.sin_port = 0;
         socklen_t length = sizeof address;
         if (_socket < 0 || ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(_socket, 512) != 0 ||
-            ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ::listen(_socket, 512) != 0 || ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("cannot listen on 127.0.0.1 for the HTTP benchmark");
         _port = ntohs(address.sin_port);
     }
@@ -49,7 +48,9 @@ public:
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
 
-    [[nodiscard]] std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/tracker/initialize"; }
+    [[nodiscard]] std::string Url() const {
+        return "http://127.0.0.1:" + std::to_string(_port) + "/tracker/initialize";
+    }
 
 private:
     int _socket = -1;
@@ -65,10 +66,10 @@ void HttpPoll(benchmark::State& state) {
     std::vector<Engine::HttpRequest> requests;
     requests.reserve(static_cast<size_t>(inFlight));
     for (int i = 0; i < inFlight; ++i)
-        requests.push_back(client.Post(server.Url(), form, {.TimeoutSeconds = 600.0}, [](const Engine::HttpResponse&) {}));
+        requests.push_back(
+            client.Post(server.Url(), form, {.TimeoutSeconds = 600.0}, [](const Engine::HttpResponse&) {}));
     // Let every connection open and send its request before timing.
-    for (int frame = 0; frame < 50; ++frame)
-        client.Poll();
+    for (int frame = 0; frame < 50; ++frame) client.Poll();
 
     double total = 0.0, slowest = 0.0;
     int64_t frames = 0;
@@ -80,7 +81,8 @@ void HttpPoll(benchmark::State& state) {
         slowest = std::max(slowest, us);
         ++frames;
     }
-    const auto open = std::count_if(requests.begin(), requests.end(), [](const Engine::HttpRequest& r) { return !r.IsDone(); });
+    const auto open =
+        std::count_if(requests.begin(), requests.end(), [](const Engine::HttpRequest& r) { return !r.IsDone(); });
     state.counters["poll_us"] = total / static_cast<double>(std::max<int64_t>(frames, 1));
     state.counters["max_poll_us"] = slowest;
     state.counters["in_flight"] = static_cast<double>(open);

@@ -7,7 +7,9 @@
 
 namespace Engine {
 
-ComponentRegistry& ComponentRegistry::Current() { return Runtime::Current().Context().Services.Get<ComponentRegistry>(); }
+ComponentRegistry& ComponentRegistry::Current() {
+    return Runtime::Current().Context().Services.Get<ComponentRegistry>();
+}
 
 std::string ComponentRegistry::TypeNameOf(std::type_index type) const {
     auto it = _names.find(type);

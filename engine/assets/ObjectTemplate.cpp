@@ -166,7 +166,8 @@ void Build(GameObject& object, const json& description, TemplateContext& context
             if (!entryAt.Read(component, "type", type,
                               FieldOptions().Required().NonEmpty().Hint("a registered component type")))
                 continue;
-            object.OwningScene().GetRuntime().Context().Services.Get<ComponentRegistry>().Create(type, object, component, at, context);
+            object.OwningScene().GetRuntime().Context().Services.Get<ComponentRegistry>().Create(
+                type, object, component, at, context);
         }
     }
 }

@@ -34,6 +34,6 @@ private:
 
 #define ENGINE_HOOK_CONCAT_INNER(a, b) a##b
 #define ENGINE_HOOK_CONCAT(a, b) ENGINE_HOOK_CONCAT_INNER(a, b)
-#define ENGINE_RUN_AFTER_FIRST_SCENE_LOAD(function)                                                      \
+#define ENGINE_RUN_AFTER_FIRST_SCENE_LOAD(function)                                       \
     [[maybe_unused]] static const bool ENGINE_HOOK_CONCAT(engineStartupHook_, __LINE__) = \
         ::Engine::StartupHooks::Register(&(function))

@@ -20,7 +20,9 @@ struct EnabledCameras {
 
 }  // namespace
 
-std::vector<Camera*>& Camera::EnabledIn(Runtime& runtime) { return runtime.Context().Services.Get<EnabledCameras>().List; }
+std::vector<Camera*>& Camera::EnabledIn(Runtime& runtime) {
+    return runtime.Context().Services.Get<EnabledCameras>().List;
+}
 
 Camera::~Camera() {
     if (_enabledList) std::erase(*_enabledList, this);

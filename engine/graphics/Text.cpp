@@ -28,6 +28,8 @@ Vector2 Text::MeasureText(std::string_view utf8, float pixelSize) {
 
 std::span<const TextCommand> Text::Commands() { return Current().Commands(); }
 
-std::string_view Text::TextOf(const TextCommand& command) { return Runtime::Current().Context().Services.Get<TextQueue>().TextOf(command); }
+std::string_view Text::TextOf(const TextCommand& command) {
+    return Runtime::Current().Context().Services.Get<TextQueue>().TextOf(command);
+}
 
 }  // namespace Engine

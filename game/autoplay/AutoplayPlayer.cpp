@@ -130,7 +130,8 @@ bool AutoplayPlayer::PressResultButton(double now) {
     // The button the shown layout holds; a hidden one cannot be pressed.
     Engine::UI::Button* button = nullptr;
     for (Engine::UI::Button* candidate : {result->ClaimButton(), result->RetryButton()})
-        if (candidate && candidate->Interactable() && candidate->GetGameObject().ActiveInHierarchy()) button = candidate;
+        if (candidate && candidate->Interactable() && candidate->GetGameObject().ActiveInHierarchy())
+            button = candidate;
     auto* rect = button ? button->GetGameObject().GetComponent<Engine::UI::RectTransform>() : nullptr;
     if (!rect) {
         _pressAt = -1.0;

@@ -40,7 +40,8 @@ void CrossfadeBehaviour::OnDestroy() { KillFade(); }
 
 Engine::TweenSystem* CrossfadeBehaviour::Tweens() const {
     auto* tweens = GetRuntime().FindSystem<Engine::TweenSystem>();
-    if (!tweens) Engine::Log::Error("CrossfadeBehaviour: the runtime has no TweenSystem; add one so the screen can fade");
+    if (!tweens)
+        Engine::Log::Error("CrossfadeBehaviour: the runtime has no TweenSystem; add one so the screen can fade");
     return tweens;
 }
 

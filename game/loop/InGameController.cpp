@@ -94,7 +94,8 @@ void InGameController::OnLevelCompleted(bool isSuccess) {
     EndGame(isSuccess);
     // Found, not required: a scene without tutorials has nothing to stop.
     if (GetRuntime().GetScene().FindFirst<Views::TutorialController>())
-        if (Views::TutorialController* tutorials = Views::TutorialController::Instance()) tutorials->StopActiveTutorial();
+        if (Views::TutorialController* tutorials = Views::TutorialController::Instance())
+            tutorials->StopActiveTutorial();
 }
 
 void InGameController::EndGame(bool success) {

@@ -1,6 +1,7 @@
 #include "game/screens/ScreenComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "engine/ui/UiComponents.h"
 #include "game/screens/hud/CurrencyElement.h"
 #include "game/screens/hud/HitTimerElement.h"

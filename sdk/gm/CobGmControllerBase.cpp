@@ -60,8 +60,9 @@ void CobGmControllerBase::SetIsInitialized(bool value) {
 }
 
 void CobGmControllerBase::DoAfterInitialized(std::function<void()> action) {
-    CobaltUtils::DoAfterReady(Initialized.Get(), IsInitialized(), std::move(action), [] { return IsInitialized(); })
-        .Release();
+    CobaltUtils::DoAfterReady(Initialized.Get(), IsInitialized(), std::move(action), [] {
+        return IsInitialized();
+    }).Release();
 }
 
 bool CobGmControllerBase::RemoteCertificateValidationCallback(const Engine::ServerCertificate& certificate) {
@@ -170,8 +171,9 @@ void CobGmControllerBase::OnDestroy() {
 
 void CobGmControllerBase::OnQualitySettingsApplied(int qualitySetting) {
     const float multiplier = static_cast<float>(qualitySetting + 8) / 18.0f;
-    _log.Debug("QualitySetting: " + std::to_string(qualitySetting) + "Multiplier: " + Engine::Format::General(multiplier),
-               "ApplyQualitySettings");
+    _log.Debug(
+        "QualitySetting: " + std::to_string(qualitySetting) + "Multiplier: " + Engine::Format::General(multiplier),
+        "ApplyQualitySettings");
     const std::shared_ptr<CobGmLiveTune>& liveTune = CobGm::LiveTune();
     if (!liveTune) return;
     const int initialWidth = liveTune->InitialWidth();

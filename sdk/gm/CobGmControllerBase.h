@@ -61,7 +61,8 @@ public:
     static constexpr RuntimeEvent<&RuntimeState::PauseStateChanged> PauseStateChanged{};  // true: paused
     static constexpr RuntimeEvent<&RuntimeState::FocusStateChanged> FocusStateChanged{};  // true: has focus
     static constexpr RuntimeEvent<&RuntimeState::ApplicationQuit> ApplicationQuit{};
-    static constexpr RuntimeEvent<&RuntimeState::UpdateRequired> UpdateRequired{};  // the tracker demands a newer client
+    static constexpr RuntimeEvent<&RuntimeState::UpdateRequired>
+        UpdateRequired{};  // the tracker demands a newer client
     static constexpr RuntimeEvent<&RuntimeState::ResolutionChanged> ResolutionChanged{};  // width, height
 
     explicit CobGmControllerBase(CobGmControllerSettings settings);

@@ -254,8 +254,8 @@ void CobGmPlayerProgress::SendProgress(std::string playerProgressCollectionJson)
 Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
     if (!CobGm::IsInitialized()) {
         Log.Error("CobGm is NOT Initialized yet!");
-        _afterInitialized.push_back(
-            CobaltUtils::DoAfterReady(CobGm::Initialized.Get(), CobGm::IsInitialized(), Guarded([this] { SendProgress(); })));
+        _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized.Get(), CobGm::IsInitialized(),
+                                                              Guarded([this] { SendProgress(); })));
         SaveProgress();
         co_return;
     }

@@ -37,7 +37,7 @@ public:
     [[nodiscard]] bool GetBool(std::string_view key, bool defaultValue) const override;
     [[nodiscard]] std::string GetString(std::string_view key, std::string defaultValue) const override;
     [[nodiscard]] CobaltUtils::JsonObject GetObject(std::string_view key,
-                                                   const CobaltUtils::JsonObject& defaultValue) const override;
+                                                    const CobaltUtils::JsonObject& defaultValue) const override;
 
 protected:
     [[nodiscard]] const CobaltUtils::JsonArray* FindArray(std::string_view key) const override;

@@ -67,7 +67,7 @@ public:
     [[nodiscard]] virtual bool GetBool(std::string_view key, bool defaultValue) const = 0;
     [[nodiscard]] virtual std::string GetString(std::string_view key, std::string defaultValue) const = 0;
     [[nodiscard]] virtual CobaltUtils::JsonObject GetObject(std::string_view key,
-                                                           const CobaltUtils::JsonObject& defaultValue) const = 0;
+                                                            const CobaltUtils::JsonObject& defaultValue) const = 0;
     // The list under `key` with each element converted to T (elements that do not convert are
     // dropped); `defaultValue` when that leaves nothing, or there is no such list.
     template <class T>

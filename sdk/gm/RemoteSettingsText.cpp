@@ -45,8 +45,7 @@ bool ParseReal(std::string_view text, double& out) {
     double value = 0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
-        return false;
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value)) return false;
     out = value;
     return true;
 }

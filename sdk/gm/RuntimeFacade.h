@@ -96,8 +96,10 @@ public:
     explicit operator bool() const requires std::is_constructible_v<bool, const Type&> {
         return static_cast<bool>(Get());
     }
-    auto operator->() const requires requires(Type& value) { value.operator->(); } { return Get().operator->(); }
-    decltype(auto) operator*() const requires requires(Type& value) { *value; } { return *Get(); }
+    auto operator->() const requires requires(Type& value) { value.operator->(); }
+    { return Get().operator->(); }
+    decltype(auto) operator*() const requires requires(Type& value) { *value; }
+    { return *Get(); }
 };
 
 }  // namespace CobaltGM

@@ -10,7 +10,9 @@
 
 namespace CobaltGM {
 
-std::string TrackerRequest::UrlOf(std::string_view path) { return fmt::format("{}/{}", CobGm::CobGmTrackerUrl.Get(), path); }
+std::string TrackerRequest::UrlOf(std::string_view path) {
+    return fmt::format("{}/{}", CobGm::CobGmTrackerUrl.Get(), path);
+}
 
 Engine::HttpRequestOptions TrackerRequest::OptionsOf(double timeoutSeconds) {
     return {.TimeoutSeconds = timeoutSeconds, .ChunkedTransfer = false, .Expect100Continue = false};
@@ -18,8 +20,8 @@ Engine::HttpRequestOptions TrackerRequest::OptionsOf(double timeoutSeconds) {
 
 namespace {
 Engine::HttpRequest Post(const TrackerCall& call, const Engine::HttpForm& form) {
-    Engine::HttpRequest request =
-        Engine::HttpClient::Default().Post(TrackerRequest::UrlOf(call.Path), form, TrackerRequest::OptionsOf(call.TimeoutSeconds));
+    Engine::HttpRequest request = Engine::HttpClient::Default().Post(TrackerRequest::UrlOf(call.Path), form,
+                                                                     TrackerRequest::OptionsOf(call.TimeoutSeconds));
     if (call.Log && !call.SendingLine.empty()) call.Log->Debug(call.SendingLine);
     return request;
 }

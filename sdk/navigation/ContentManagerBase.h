@@ -99,9 +99,8 @@ public:
     template <class T>
     static void BindDefinitions(Engine::FieldBinder<T>& b) {
         // Generic parameters: compiled where a manager binds its fields, with the whole JSON type.
-        b.template Field<nlohmann::json>("definitions", [](T& manager, const auto& value, const auto& in) {
-            ReadDefinitions(manager, value, in);
-        });
+        b.template Field<nlohmann::json>(
+            "definitions", [](T& manager, const auto& value, const auto& in) { ReadDefinitions(manager, value, in); });
     }
 
 protected:

@@ -33,8 +33,8 @@ nlohmann::json SdkConfig() {
 std::optional<double> UtcSeconds(const std::string& time) {
     std::tm parts{};
     int milliseconds = 0;
-    if (std::sscanf(time.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &parts.tm_year, &parts.tm_mon, &parts.tm_mday, &parts.tm_hour,
-                    &parts.tm_min, &parts.tm_sec, &milliseconds) != 7)
+    if (std::sscanf(time.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
+                    &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &milliseconds) != 7)
         return std::nullopt;
     parts.tm_year -= 1900;
     parts.tm_mon -= 1;
@@ -89,10 +89,9 @@ TEST(TrackerRun, AHeadlessRunSendsInitializeWithItsFieldsInOrder) {
     EXPECT_EQ(first.Status, 200);
     EXPECT_EQ(first.TransferEncoding, "");
     EXPECT_EQ(first.Expect, "");
-    EXPECT_EQ(Names(first),
-              (std::vector<std::string>{"clientApiVersion", "secretKey", "gameId", "platform", "environment", "deviceId",
-                                        "userAge", "lang", "deviceModel", "deviceOs", "clientVersion", "refSource",
-                                        "adjustId"}))
+    EXPECT_EQ(Names(first), (std::vector<std::string>{"clientApiVersion", "secretKey", "gameId", "platform",
+                                                      "environment", "deviceId", "userAge", "lang", "deviceModel",
+                                                      "deviceOs", "clientVersion", "refSource", "adjustId"}))
         << "no advertiserId: this platform has none";
     EXPECT_EQ(first.Field("clientApiVersion"), "1");
     EXPECT_EQ(first.Field("secretKey"), config.at("secretKey").get<std::string>()) << "the key comes from the config";
@@ -123,8 +122,9 @@ TEST(TrackerRun, AFullRunUploadsItsProgressAndNeverLogsTheSecretKey) {
     const std::string secret = config.at("secretKey").get<std::string>();
     ASSERT_FALSE(secret.empty());
 
-    TestHelpers::Child game({std::string(PARRY_TEST_HELPERS_DIR) + "/parry", "--headless", "--autoplay", "--levels", "2",
-                             "--seed", "5", "--sdk-log", "--tracker", tracker.BaseUrl(), "--data-dir", data.string()});
+    TestHelpers::Child game({std::string(PARRY_TEST_HELPERS_DIR) + "/parry", "--headless", "--autoplay", "--levels",
+                             "2", "--seed", "5", "--sdk-log", "--tracker", tracker.BaseUrl(), "--data-dir",
+                             data.string()});
     ASSERT_EQ(game.Wait(), 0) << game.Err();
     const std::string everything = game.Out() + game.Err();
     // The SDK really logged (so the check below can fail): its requests and its identity.
@@ -135,7 +135,8 @@ TEST(TrackerRun, AFullRunUploadsItsProgressAndNeverLogsTheSecretKey) {
 
     std::string progress;
     for (const auto& request : tracker.Requests())
-        if (request.Path == "updatePlayerProgress" && request.Status == 200) progress += request.Field("progress").value_or("");
+        if (request.Path == "updatePlayerProgress" && request.Status == 200)
+            progress += request.Field("progress").value_or("");
     EXPECT_NE(progress.find(R"("stepName":"GameStart")"), std::string::npos) << progress;
     EXPECT_NE(progress.find(R"("stepName":"L001","stepCount":1)"), std::string::npos) << progress;
     EXPECT_NE(progress.find(R"("status":1)"), std::string::npos) << progress;
@@ -176,8 +177,8 @@ TEST_P(SlowTrackerRun, TheGameWaitsInWallTimeThenPlaysItsLevels) {
     ASSERT_TRUE(tracker.Started()) << tracker.StartError();
     const fs::path data = TestHelpers::MakeTempFolder("parry-run-slow");
     const auto launched = std::chrono::steady_clock::now();
-    TestHelpers::Child game({std::string(PARRY_TEST_HELPERS_DIR) + "/parry", "--headless", "--autoplay", "--levels", "2",
-                             "--seed", "4", "--tracker", tracker.BaseUrl(), "--data-dir", data.string()});
+    TestHelpers::Child game({std::string(PARRY_TEST_HELPERS_DIR) + "/parry", "--headless", "--autoplay", "--levels",
+                             "2", "--seed", "4", "--tracker", tracker.BaseUrl(), "--data-dir", data.string()});
     const std::string first = game.ReadLine(60000);
     const double firstLevelAt = SecondsSince(launched);
     // A long wait is spent asleep, not spinning frames: well under one core for the whole start.
@@ -220,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Answered after a second: taken on the first attempt (its limit is 5 s).
         SlowTrackerCase{"AnswersAfterOneSecond", {"--fault-path", "initialize", "--delay-ms", "1000"}, 1.0, false},
         // Never answered in time: given up after 5 s; the game starts on its fallbacks.
-        SlowTrackerCase{"Hangs", {"--fault-path", "initialize", "--delay-ms", "60000", "--fault-count", "1"}, 5.0, true}),
+        SlowTrackerCase{
+            "Hangs", {"--fault-path", "initialize", "--delay-ms", "60000", "--fault-count", "1"}, 5.0, true}),
     [](const ::testing::TestParamInfo<SlowTrackerCase>& info) { return std::string(info.param.Name); });
 
 // A tracker that fails every "initialize" sees one attempt per 10 s of wall time while the game

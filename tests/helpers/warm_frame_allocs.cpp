@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
         g_counting = false;
         const long n = g_allocations;
         // A frame that loaded the next level is a level load, not a warm frame.
-        const bool loaded = between || fading || session.CurrentLevelName() != levelName ||
-                            session.Results().Levels != levelsSeen;
+        const bool loaded =
+            between || fading || session.CurrentLevelName() != levelName || session.Results().Levels != levelsSeen;
         if (loaded) {
             levelName = session.CurrentLevelName();
             levelsSeen = session.Results().Levels;

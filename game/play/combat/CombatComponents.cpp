@@ -1,6 +1,7 @@
 #include "game/play/combat/CombatComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "game/play/combat/AnimatorBehaviour.h"
 #include "game/play/combat/CombatController.h"
 #include "game/play/combat/EnemyBehaviour.h"

@@ -70,7 +70,6 @@ protected:
     void OnContact(const Engine::ContactInfo& contact) override;
 
 private:
-
     float _helperUpForceMultiplier = 0.6f;
     Engine::Ref<PlayerBehaviour> _selfPlayer;
     Engine::Ref<Engine::Collider> _selfCollider;

@@ -1,6 +1,7 @@
 #include "game/play/input/InputComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldBinder.h"
 #include "game/play/input/InputController.h"
 #include "game/play/input/helpers/InputController.h"
 

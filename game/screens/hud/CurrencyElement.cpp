@@ -28,8 +28,7 @@ void CurrencyElement::OnStart() {
     ShowCoins(_currentCoin);
     if (auto stat = PlayerData::Stats()->Find(StatKeys::CurrencyAmount))
         _coinChanged = stat->Changed.Subscribe(this, &CurrencyElement::OnCoinChanged);
-    _insufficientFunds =
-        PlayerData::InsufficientFundOccured.Subscribe(this, &CurrencyElement::ShakeElement);
+    _insufficientFunds = PlayerData::InsufficientFundOccured.Subscribe(this, &CurrencyElement::ShakeElement);
 }
 
 void CurrencyElement::OnDestroy() {

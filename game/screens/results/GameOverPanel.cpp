@@ -61,7 +61,8 @@ void GameOverPanel::Close() {
 
 void GameOverPanel::ShowScore(int value) {
     _shownScore = value;
-    if (Engine::UI::Text* text = _scoreText.Get()) text->SetText(KiloFormatter::KiloFormat(static_cast<int32_t>(value)));
+    if (Engine::UI::Text* text = _scoreText.Get())
+        text->SetText(KiloFormatter::KiloFormat(static_cast<int32_t>(value)));
 }
 
 void GameOverPanel::AimCoinsAtCounter() {
@@ -89,8 +90,11 @@ void GameOverPanel::OnButtonPressed(Engine::UI::Button* pressed) {
         _shownScore = params->Score;
         _countDown = tweens->To(
             this, [this] { return _shownScore; }, [this](int value) { ShowScore(value); },
-            Engine::TweenDef<int>{.To = 0, .From = params->Score, .Duration = CountDownSeconds,
-                                  .Ease = Engine::Ease::OutCubic, .RealTime = true});
+            Engine::TweenDef<int>{.To = 0,
+                                  .From = params->Score,
+                                  .Duration = CountDownSeconds,
+                                  .Ease = Engine::Ease::OutCubic,
+                                  .RealTime = true});
     }
 
     Engine::Event<>& chosen = params->IsSuccess ? NextLevelButtonClicked.Get() : RetryButtonClicked.Get();

@@ -24,7 +24,8 @@ std::string Format(int64_t num, bool withTera) {
     } else if (num < -9999) {
         // The absolute value of the smallest value does not fit its type; its magnitude does.
         const uint64_t magnitude = static_cast<uint64_t>(-(num + 1)) + 1;
-        if (magnitude <= static_cast<uint64_t>(INT64_MAX)) return "-" + Format(static_cast<int64_t>(magnitude), withTera);
+        if (magnitude <= static_cast<uint64_t>(INT64_MAX))
+            return "-" + Format(static_cast<int64_t>(magnitude), withTera);
         text = "-" + Tenths(magnitude, 1'000'000'000'000ull, "T");
     } else {
         const auto value = static_cast<uint64_t>(num);

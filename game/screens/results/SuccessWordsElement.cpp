@@ -43,17 +43,18 @@ void SuccessWordsElement::ShootRandomWord(std::function<void()> onStartAction, s
                                     [this] {
                                         if (_onStart) _onStart();
                                     },
-                                .OnComplete = [this, tweens, &object] {
-                                    _successWordTween = tweens->LocalScale(
-                                        object, {.To = Engine::Vector3(0.0f),
-                                                 .Duration = ScaleSeconds,
-                                                 .Ease = Engine::Ease::InBack,
-                                                 .Delay = StaySeconds,
-                                                 .OnComplete = [this, &object] {
-                                                     if (_onComplete) _onComplete();
-                                                     object.SetActive(false);
-                                                 }});
-                                }});
+                                .OnComplete =
+                                    [this, tweens, &object] {
+                                        _successWordTween = tweens->LocalScale(object, {.To = Engine::Vector3(0.0f),
+                                                                                        .Duration = ScaleSeconds,
+                                                                                        .Ease = Engine::Ease::InBack,
+                                                                                        .Delay = StaySeconds,
+                                                                                        .OnComplete = [this, &object] {
+                                                                                            if (_onComplete)
+                                                                                                _onComplete();
+                                                                                            object.SetActive(false);
+                                                                                        }});
+                                    }});
 }
 
 }  // namespace Game::Scripts::Views

@@ -33,7 +33,9 @@ public:
             "closeButton",
             [](T& view, Engine::Ref<CloseButtonElement> button) { view.CloseButton.Button = std::move(button); });
         b.template Field<std::vector<Engine::Ref<Engine::GameObject>>>(
-            "closeButtonElements", [](T& view, std::vector<Engine::Ref<Engine::GameObject>> elements) {  // NOLINT(performance-unnecessary-value-param): moved from
+            "closeButtonElements",
+            [](T& view, std::vector<Engine::Ref<Engine::GameObject>>
+                            elements) {  // NOLINT(performance-unnecessary-value-param): moved from
                 view.CloseButton.Elements = std::move(elements);
             });
     }

@@ -387,7 +387,8 @@ TEST_F(PreferencesTest, ATruncatedStoreOrADamagedHeaderIsDamageAndThePagesGiveBa
     // Every kind, enough rows for interior pages, a value that spills into overflow pages, and
     // deleted keys whose pages went to the free list.
     std::vector<Row> rows = SampleRows();
-    for (int i = 0; i < 300; ++i) rows.push_back({"row" + std::to_string(i), "value " + std::string(90, static_cast<char>('a' + i % 26))});
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({"row" + std::to_string(i), "value " + std::string(90, static_cast<char>('a' + i % 26))});
     rows.push_back({"gmPlayerProgress", std::string(20000, 'p')});
     {
         Preferences prefs(store);

@@ -64,7 +64,9 @@ protected:
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 const Pixel p = At(x, y);
-                if (std::abs(static_cast<float>(p.R) - c.r * 255) < 40 && std::abs(static_cast<float>(p.G) - c.g * 255) < 40 && std::abs(static_cast<float>(p.B) - c.b * 255) < 40)
+                if (std::abs(static_cast<float>(p.R) - c.r * 255) < 40 &&
+                    std::abs(static_cast<float>(p.G) - c.g * 255) < 40 &&
+                    std::abs(static_cast<float>(p.B) - c.b * 255) < 40)
                     ++count;
             }
         return count;

@@ -35,9 +35,7 @@ constexpr float Dt = 1.0f / 60.0f;
 class LevelFlowTest : public GameTests::SessionFixture {
 protected:
     LevelFlowTest() : SessionFixture("parry-flow") {}
-    void SetUp() override {
-        SessionFixture::SetUp();
-    }
+    void SetUp() override { SessionFixture::SetUp(); }
 
     // What one run showed: the levels started (level number and name), the scores the result
     // panels showed, and the first-level reports that reached the analytics SDK.

@@ -17,9 +17,7 @@ class SessionFixture : public ::testing::Test {
 protected:
     explicit SessionFixture(std::string folderPrefix) : _folderPrefix(std::move(folderPrefix)) {}
 
-    void SetUp() override {
-        _dir = TestHelpers::FreshTestFolder(_folderPrefix);
-    }
+    void SetUp() override { _dir = TestHelpers::FreshTestFolder(_folderPrefix); }
     void TearDown() override { std::filesystem::remove_all(_dir); }
 
     std::filesystem::path _dir;

@@ -43,9 +43,7 @@ protected:
         std::filesystem::remove_all(folder, ec);
     }
     // What a new process starts with; the preference file stays.
-    static void ResetProcess() {
-        CobaltLog::CobLog::IsDebugModeOn = false;
-    }
+    static void ResetProcess() { CobaltLog::CobLog::IsDebugModeOn = false; }
     // A later launch: a fresh process reading the same preference file.
     void Relaunch() {
         ResetProcess();

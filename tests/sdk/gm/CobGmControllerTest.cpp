@@ -69,13 +69,16 @@ protected:
     }
     CobGmController& AddController(int32_t gameId = 42) {
         Engine::GameObject& object = Engine::GameObject::Create("Sdk");
-        return object.AddComponent<CobGmController>(CobGmControllerSettings{.GameId = gameId, .SecretKey = SecretKey, .Settings = {}});
+        return object.AddComponent<CobGmController>(
+            CobGmControllerSettings{.GameId = gameId, .SecretKey = SecretKey, .Settings = {}});
     }
     template <class Predicate>
     bool RunUntil(Predicate done, double wallSeconds = 20.0) {
         return TestHelpers::RunFramesUntil(*runtime, done, 0.05f, wallSeconds);
     }
-    [[nodiscard]] bool Logged(LogSeverity severity, const std::string& text) const { return log.Contains(severity, text); }
+    [[nodiscard]] bool Logged(LogSeverity severity, const std::string& text) const {
+        return log.Contains(severity, text);
+    }
     [[nodiscard]] bool LoggedDebug(const std::string& text) const {
         return log.Contains(LogSeverity::Warning, "[DEBUG] [CobGmController] : " + text);
     }
@@ -221,7 +224,8 @@ TEST_F(ControllerTest, QualityFromTheLiveTuneServiceScalesTheInitialResolution) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Quality);
         std::vector<std::pair<int, int>> changes;
-        auto changed = CobGmControllerBase::ResolutionChanged.Subscribe([&](int w, int h) { changes.emplace_back(w, h); });
+        auto changed =
+            CobGmControllerBase::ResolutionChanged.Subscribe([&](int w, int h) { changes.emplace_back(w, h); });
         CobGm::LiveTune()->QualitySettingsApplied.Raise(c.Quality);
         EXPECT_EQ(Engine::ScreenInfo::Width(), c.Width);
         EXPECT_EQ(Engine::ScreenInfo::Height(), c.Height);

@@ -46,9 +46,7 @@ protected:
         runtime.reset();
         runtime = std::make_unique<Engine::Runtime>();
     }
-    static void ResetAll() {
-        CobaltLog::CobLog::IsDebugModeOn = false;
-    }
+    static void ResetAll() { CobaltLog::CobLog::IsDebugModeOn = false; }
     // Publishes `settings` the way an offline start does (the cached copy), then creates the
     // controller's remote variables.
     static void PublishSettings(const std::string& settings) {

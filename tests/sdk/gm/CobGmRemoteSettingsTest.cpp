@@ -85,9 +85,9 @@ TEST_F(RemoteSettingsTest, LookupsReadTheTextFormOfEachMember) {
         const char* Key;
         int32_t Expected;
     };
-    for (const IntCase& c : {IntCase{"int", 7}, IntCase{"real", 0}, IntCase{"whole", 3}, IntCase{"spaced", -12},
-                             IntCase{"word", 0}, IntCase{"yes", 0}, IntCase{"big", 0}, IntCase{"none", 0},
-                             IntCase{"absent", -4}})
+    for (const IntCase& c :
+         {IntCase{"int", 7}, IntCase{"real", 0}, IntCase{"whole", 3}, IntCase{"spaced", -12}, IntCase{"word", 0},
+          IntCase{"yes", 0}, IntCase{"big", 0}, IntCase{"none", 0}, IntCase{"absent", -4}})
         EXPECT_EQ(s.GetInt(c.Key, -4), c.Expected) << c.Key;
 
     struct FloatCase {
@@ -103,9 +103,9 @@ TEST_F(RemoteSettingsTest, LookupsReadTheTextFormOfEachMember) {
         bool Default;
         bool Expected;
     };
-    for (const BoolCase& c : {BoolCase{"textFalse", true, false}, BoolCase{"zero", true, false},
-                              BoolCase{"yes", false, true}, BoolCase{"upper", false, true},
-                              BoolCase{"word", true, false}, BoolCase{"absent", true, true}})
+    for (const BoolCase& c :
+         {BoolCase{"textFalse", true, false}, BoolCase{"zero", true, false}, BoolCase{"yes", false, true},
+          BoolCase{"upper", false, true}, BoolCase{"word", true, false}, BoolCase{"absent", true, true}})
         EXPECT_EQ(s.GetBool(c.Key, c.Default), c.Expected) << c.Key;
 
     EXPECT_EQ(s.GetString("int", "d"), "7");
@@ -150,7 +150,8 @@ TEST_F(RemoteSettingsTest, ReadinessComesOnePhysicsStepOfGameTimeAfterPublishing
     std::vector<std::string> journal;
     RemoteInt interval("interval", 3);
     auto updated = interval.ValueUpdated.Subscribe([&] { journal.push_back("variable"); });
-    auto received = Store().RemoteSettingsReceived.Subscribe([&](bool ok) { journal.push_back(ok ? "received" : "-"); });
+    auto received =
+        Store().RemoteSettingsReceived.Subscribe([&](bool ok) { journal.push_back(ok ? "received" : "-"); });
     auto initialized = Store().Initialized.Subscribe([&](bool ok) { journal.push_back(ok ? "initialized" : "-"); });
     Store().DoAfterInitialized([&] { journal.push_back("after"); });
 
@@ -187,7 +188,8 @@ TEST_F(RemoteSettingsTest, RemoteVariablesTakeTheirValuesAndKeepDefaultsForUnkno
     EXPECT_EQ(early.ToString(), "False");
     EXPECT_FALSE(absent.IsUpdated());
     EXPECT_EQ(absent.Value(), "keep");
-    EXPECT_TRUE(log.Contains(LogSeverity::Error, "[RemoteVariable] : Key: 'nowhere' does not exist in SolRemoteSettings."));
+    EXPECT_TRUE(
+        log.Contains(LogSeverity::Error, "[RemoteVariable] : Key: 'nowhere' does not exist in SolRemoteSettings."));
     EXPECT_EQ(unnamed.Value(), 4);
 
     // Made after the settings arrived: updated in its constructor, before anyone could listen.

@@ -28,9 +28,7 @@
 namespace TestHelpers {
 
 // What lives outside the engine runtime back to the start.
-inline void ResetSdkProcess() {
-    CobaltLog::CobLog::IsDebugModeOn = false;
-}
+inline void ResetSdkProcess() { CobaltLog::CobLog::IsDebugModeOn = false; }
 
 // The wall clock of the SDK's suites: real time while a request is in flight (the tracker's
 // delays and the request deadlines are real), skipped ahead by a frame's length on frames when

@@ -35,9 +35,7 @@ protected:
     static void SetUpTestSuite() { authority = std::make_unique<TestAuthority>(); }
     static void TearDownTestSuite() { authority.reset(); }
 
-    static void ResetSdk() {
-        CobaltLog::CobLog::IsDebugModeOn = false;
-    }
+    static void ResetSdk() { CobaltLog::CobLog::IsDebugModeOn = false; }
     // A new frame loop with the HTTP client in it, pointed at the running tracker, on the same
     // device: the SDK's state starts afresh, the old runtime's goes with it.
     void NewRuntime() {
@@ -102,7 +100,8 @@ protected:
     void RunFor(double seconds) {
         const int frames = static_cast<int>(std::lround(seconds / FrameSeconds));
         int ran = 0;
-        RunFramesUntil(*runtime, [&] { return ran++ == frames; }, FrameSeconds, 60.0);
+        RunFramesUntil(
+            *runtime, [&] { return ran++ == frames; }, FrameSeconds, 60.0);
     }
 
     // What the tracker stored for one endpoint, oldest first.

@@ -79,7 +79,8 @@ TEST(SdkRuntimeStateDeathTest, WithNoRuntimeEventsHaveNoHandlersAndAnythingElseS
     CobGmConfig::AdvertisingIdReceived.Clear();
     EXPECT_FALSE(Engine::Runtime::HasCurrent());
 
-    EXPECT_DEATH((void)CobGm::IsInitialized(), "the SDK's CobGm state belongs to a runtime; construct an Engine::Runtime");
+    EXPECT_DEATH((void)CobGm::IsInitialized(),
+                 "the SDK's CobGm state belongs to a runtime; construct an Engine::Runtime");
     EXPECT_DEATH((void)CobGmControllerBase::PauseStateChanged.Subscribe([](bool) {}),
                  "the SDK's CobGmControllerBase state belongs");
     EXPECT_DEATH((void)CobGmIDFAController::IDFAAuthorizationStatus(), "the SDK's CobGmIDFAController state belongs");

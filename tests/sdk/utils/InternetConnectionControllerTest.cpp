@@ -27,9 +27,7 @@ protected:
         subscription = InternetConnectionController::StatusChanged.Subscribe(
             [this](bool now) { journal.push_back(std::string("status:") + (now ? "1" : "0")); });
     }
-    void TearDown() override {
-        subscription = {};
-    }
+    void TearDown() override { subscription = {}; }
     // Frames of 0.1 s, each 0.1 s of wall time later: the monitor polls on the wall clock.
     void RunSeconds(float seconds) {
         for (int i = 0; i < static_cast<int>(std::lround(seconds * 10.0f)); ++i) {
