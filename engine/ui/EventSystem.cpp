@@ -71,7 +71,7 @@ PointerEventData::PointerEventData(EventSystem* system) : System(system) {
     }
 }
 
-EventSystem::EventSystem(Runtime& runtime) : _runtime(&runtime) {
+EventSystem::EventSystem(Runtime& runtime) {
     _pointer.System = this;
     runtime.AddSystem(*this);
     Input::Of(runtime).SetUiRaycast([this](Vector2 point) { return RaycastGraphic(point) != nullptr; });

@@ -60,7 +60,6 @@ private:
     void Move(Vector2 position);
     void Release(Vector2 position);
 
-    Runtime* _runtime;
     PointerEventData _pointer;
     std::vector<Canvas*> _canvases;  // reused by every raycast
     float _dragThreshold = DefaultDragThreshold;
