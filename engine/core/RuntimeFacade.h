@@ -80,69 +80,76 @@ template <class T>
     return services ? services->Find<T>() : nullptr;
 }
 
-// An Engine::Event member of a state struct, used like a static event.
+namespace Detail {
+// What every facade shares: the member of the current runtime's state it stands for.
 template <auto Member>
-class RuntimeEvent {
+class StateMember {
 public:
-    using State = typename Detail::MemberOf<decltype(Member)>::Owner;
-    using EventType = typename Detail::MemberOf<decltype(Member)>::Type;
+    using State = typename MemberOf<decltype(Member)>::Owner;
+    using Type = typename MemberOf<decltype(Member)>::Type;
 
-    // This runtime's event, made on first use (for code that takes an Engine::Event&).
-    [[nodiscard]] EventType& Get(SourceLocation where = SourceLocation::current()) const {
+    // This runtime's member, made on first use.
+    [[nodiscard]] Type& Get(SourceLocation where = SourceLocation::current()) const {
         return CurrentState<State>(where).*Member;
     }
-    operator EventType&() const { return Get(); }  // NOLINT(google-explicit-constructor)
-    // This runtime's event; none when nothing here has made it.
-    [[nodiscard]] EventType* Find() const noexcept {
+    // This runtime's member; none when nothing here has made the state, also with no runtime.
+    [[nodiscard]] Type* Find() const noexcept {
         State* state = FindState<State>();
         return state ? &(state->*Member) : nullptr;
     }
+};
+}  // namespace Detail
+
+// An Engine::Event member of a state struct, used like a static event.
+template <auto Member>
+class RuntimeEvent : public Detail::StateMember<Member> {
+public:
+    using EventType = typename Detail::StateMember<Member>::Type;
+
+    // For code that takes an Engine::Event& (made on first use).
+    operator EventType&() const { return this->Get(); }  // NOLINT(google-explicit-constructor)
 
     template <class... Handler>
     Subscription Subscribe(Handler&&... handler) const {
-        return Get().Subscribe(std::forward<Handler>(handler)...);
+        return this->Get().Subscribe(std::forward<Handler>(handler)...);
     }
     template <class... Handler>
     bool Unsubscribe(Handler&&... handler) const {
-        EventType* event = Find();
+        EventType* event = this->Find();
         return event && event->Unsubscribe(std::forward<Handler>(handler)...);
     }
     template <class... Args>
     void Raise(Args&&... args) const {
-        if (EventType* event = Find()) event->Raise(std::forward<Args>(args)...);
+        if (EventType* event = this->Find()) event->Raise(std::forward<Args>(args)...);
     }
     template <class... Args>
     void operator()(Args&&... args) const {
         Raise(std::forward<Args>(args)...);
     }
     [[nodiscard]] size_t HandlerCount() const {
-        const EventType* event = Find();
+        const EventType* event = this->Find();
         return event ? event->HandlerCount() : 0;
     }
     [[nodiscard]] bool HasHandlers() const {
-        const EventType* event = Find();
+        const EventType* event = this->Find();
         return event && event->HasHandlers();
     }
     void Clear() const {
-        if (EventType* event = Find()) event->Clear();
+        if (EventType* event = this->Find()) event->Clear();
     }
 };
 
 // A plain member of a state struct, read and assigned like a static variable. It starts as the
-// struct's member initializer says.
+// struct's member initializer says; Get() gives it for changing in place.
 template <auto Member>
-class RuntimeValue {
+class RuntimeValue : public Detail::StateMember<Member> {
 public:
-    using State = typename Detail::MemberOf<decltype(Member)>::Owner;
-    using Type = typename Detail::MemberOf<decltype(Member)>::Type;
+    using State = typename Detail::StateMember<Member>::State;
+    using Type = typename Detail::StateMember<Member>::Type;
 
-    // This runtime's value, made on first use, for changing it in place.
-    [[nodiscard]] Type& Get(SourceLocation where = SourceLocation::current()) const {
-        return CurrentState<State>(where).*Member;
-    }
     // The value; the struct's default while nothing in this runtime has made the state.
     [[nodiscard]] const Type& Value() const {
-        if (const State* state = FindState<State>()) return state->*Member;
+        if (const Type* value = this->Find()) return *value;
         static const Type initial = State{}.*Member;  // never changes
         return initial;
     }
@@ -151,7 +158,7 @@ public:
     template <class Assigned>
     requires std::is_assignable_v<Type&, Assigned&&>
     const RuntimeValue& operator=(Assigned&& value) const {
-        Get() = std::forward<Assigned>(value);
+        this->Get() = std::forward<Assigned>(value);
         return *this;
     }
     // Pointer-like values (the services a class makes) read like the pointer.
@@ -167,24 +174,22 @@ public:
 
 // A std::function member of a state struct, set and called like a static callback.
 template <auto Member>
-class RuntimeCallback {
+class RuntimeCallback : public Detail::StateMember<Member> {
 public:
-    using State = typename Detail::MemberOf<decltype(Member)>::Owner;
-    using Function = typename Detail::MemberOf<decltype(Member)>::Type;
+    using Function = typename Detail::StateMember<Member>::Type;
 
     const RuntimeCallback& operator=(Function callback) const {
-        CurrentState<State>().*Member = std::move(callback);
+        this->Get() = std::move(callback);
         return *this;
     }
     [[nodiscard]] explicit operator bool() const {
-        const State* state = FindState<State>();
-        return state && static_cast<bool>(state->*Member);
+        const Function* callback = this->Find();
+        return callback && static_cast<bool>(*callback);
     }
     // Calls the callback when one is set; nothing otherwise.
     template <class... Args>
     void operator()(Args&&... args) const {
-        if (const State* state = FindState<State>(); state && state->*Member)
-            (state->*Member)(std::forward<Args>(args)...);
+        if (const Function* callback = this->Find(); callback && *callback) (*callback)(std::forward<Args>(args)...);
     }
 };
 
