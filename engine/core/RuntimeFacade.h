@@ -63,14 +63,20 @@ struct MemberOf<Type_ Owner_::*> {
     using Owner = Owner_;
     using Type = Type_;
 };
+
+// T's state in the current runtime, made on first use; with no runtime, stops naming `what`.
+template <class T>
+[[nodiscard]] T& MakeState(std::string_view what) {
+    ServiceSlots* services = FindCurrentServices();
+    if (!services) NoRuntime(what, StateName<T>());
+    return services->Get<T>();
+}
 }  // namespace Detail
 
 // T's state in the current runtime, made on first use; stops naming the caller with no runtime.
 template <class T>
 [[nodiscard]] T& CurrentState(SourceLocation where = SourceLocation::current()) {
-    ServiceSlots* services = Detail::FindCurrentServices();
-    if (!services) NoRuntime(where.function_name(), Detail::StateName<T>());
-    return services->Get<T>();
+    return Detail::MakeState<T>(where.function_name());
 }
 
 // T's state in the current runtime when it was made there; none otherwise, also with no runtime.
@@ -97,6 +103,11 @@ public:
         State* state = FindState<State>();
         return state ? &(state->*Member) : nullptr;
     }
+
+protected:
+    // For the facades' own calls: `what` is their signature, which names the member on every
+    // compiler (a source location names only the function on some).
+    [[nodiscard]] Type& Make(std::string_view what) const { return MakeState<State>(what).*Member; }
 };
 }  // namespace Detail
 
@@ -107,11 +118,11 @@ public:
     using EventType = typename Detail::StateMember<Member>::Type;
 
     // For code that takes an Engine::Event& (made on first use).
-    operator EventType&() const { return this->Get(); }  // NOLINT(google-explicit-constructor)
+    operator EventType&() const { return this->Make(__PRETTY_FUNCTION__); }  // NOLINT(google-explicit-constructor)
 
     template <class... Handler>
     Subscription Subscribe(Handler&&... handler) const {
-        return this->Get().Subscribe(std::forward<Handler>(handler)...);
+        return this->Make(__PRETTY_FUNCTION__).Subscribe(std::forward<Handler>(handler)...);
     }
     template <class... Handler>
     bool Unsubscribe(Handler&&... handler) const {
@@ -158,7 +169,7 @@ public:
     template <class Assigned>
     requires std::is_assignable_v<Type&, Assigned&&>
     const RuntimeValue& operator=(Assigned&& value) const {
-        this->Get() = std::forward<Assigned>(value);
+        this->Make(__PRETTY_FUNCTION__) = std::forward<Assigned>(value);
         return *this;
     }
     // Pointer-like values (the services a class makes) read like the pointer.
@@ -179,7 +190,7 @@ public:
     using Function = typename Detail::StateMember<Member>::Type;
 
     const RuntimeCallback& operator=(Function callback) const {
-        this->Get() = std::move(callback);
+        this->Make(__PRETTY_FUNCTION__) = std::move(callback);
         return *this;
     }
     [[nodiscard]] explicit operator bool() const {
