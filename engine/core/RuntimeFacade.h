@@ -26,6 +26,9 @@
 //   current runtime; with no runtime alive it stops the process with a message that names what
 //   was used and says to construct an Engine::Runtime first: a handler or a value kept outside a
 //   runtime would belong to nobody, never run and never be torn down.
+// A class's own static functions choose per call: CurrentState where a runtime is needed (the
+// device's readings, CobGm::IsInitialized), FindState where a fresh runtime's answer will do
+// (InternetConnectionController::HasConnection).
 //
 // A state struct may name itself for that message (`static constexpr std::string_view StateName
 // = "the SDK's CobGm state";`); without a name the message says "its state".
