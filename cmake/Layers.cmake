@@ -86,8 +86,7 @@ parry_package(sdk/stats sdk/utils)
 parry_package(sdk/gm sdk/utils)  # the backend client: talks to the tracker over engine/net
 parry_package(sdk/navigation sdk/utils)  # panels, popups, overlays and the dimming behind them
 parry_package(sdk/facebook sdk/gm)  # the analytics wrapper waits for the tracking decision
-parry_package(game/base sdk extensions debug)  # class-level events and values kept per runtime
-parry_package(game/play/input game/base)  # the play: swipes and taps, the drag input
+parry_package(game/play/input sdk extensions debug)  # the play: swipes and taps, the drag input
 parry_package(game/play/combat game/play/input)  # duels, the fighters and their swords
 parry_package(game/play/levels game/play/combat)  # levels and stages, the player's stored values
 parry_package(game/screens game/play)  # result and loading panels, tutorials, in-level HUD, coin counter

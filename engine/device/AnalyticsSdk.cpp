@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "engine/core/Log.h"
-#include "engine/device/DeviceState.h"
+#include "engine/core/RuntimeFacade.h"
 
 namespace Engine {
 
@@ -32,8 +32,9 @@ struct PendingInit {
     bool Fails = false;
 };
 
-// One runtime's analytics SDK (see Device::Current).
+// One runtime's analytics SDK (see CurrentState).
 struct AnalyticsState {
+    static constexpr std::string_view StateName = "the application's and the device's state";
     bool Initialized = false;
     bool InitFails = false;
     int InitCount = 0;
@@ -47,9 +48,7 @@ struct AnalyticsState {
     bool WriteFailed = false;
 };
 
-AnalyticsState& State(SourceLocation where = SourceLocation::current()) {
-    return Device::Current<AnalyticsState>(where);
-}
+AnalyticsState& State(SourceLocation where = SourceLocation::current()) { return CurrentState<AnalyticsState>(where); }
 
 }  // namespace
 
@@ -123,7 +122,7 @@ void AnalyticsSdk::SimulateOwnInterface(bool covering) {
 
 void AnalyticsSdk::Poll() {
     // Nothing can be pending in a runtime that never used the SDK.
-    AnalyticsState* state = Device::Find<AnalyticsState>();
+    AnalyticsState* state = FindState<AnalyticsState>();
     if (!state || state->Pending.empty()) return;
     std::swap(state->Pending, state->Delivering);  // a start-up begun by a callback completes next time
     for (PendingInit& init : state->Delivering) {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "engine/core/Log.h"
-#include "engine/device/DeviceState.h"
 #include "engine/device/NetworkInterfaces.h"
 
 namespace Engine {
@@ -26,36 +25,6 @@ bool LogOnce(bool& done, std::string_view text) {
     Log::Info(text);
     return true;
 }
-
-struct PendingAnswer {
-    AdvertisingIdCallback Callback;
-    std::string Id;
-    bool TrackingEnabled = false;
-    std::string Error;
-};
-
-// One runtime's application (see Device::Current).
-struct ApplicationState {
-    ApplicationInfo Info;
-    std::optional<RuntimePlatform> Platform;
-    std::optional<SystemLanguage> Language;
-    std::optional<NetworkReachability> Reachability;
-    uint64_t ReachabilityReads = 0;
-    std::vector<PendingAnswer> Pending;  // asked before the current Poll()
-    std::vector<PendingAnswer> Delivering;  // being answered; reused
-    std::string AdvertisingId;
-    bool TrackingEnabled = false;
-    std::string AdvertisingError;
-    bool AdvertisingAnswerSet = false;
-    std::vector<std::string> OpenedUrls;
-    bool QuitRequested = false;
-    bool QuitNotified = false;
-    bool ToldAdvertising = false;
-    bool ToldUrl = false;
-    Event<bool> PauseChanged;
-    Event<bool> FocusChanged;
-    Event<> Quitting;
-};
 
 }  // namespace
 
@@ -123,28 +92,20 @@ SystemLanguage LanguageFromLocale(std::string_view locale) noexcept {
     return SystemLanguage::Unknown;
 }
 
-Event<bool>& Application::PauseEvent() { return Device::Current<ApplicationState>().PauseChanged; }
-Event<bool>& Application::FocusEvent() { return Device::Current<ApplicationState>().FocusChanged; }
-Event<>& Application::QuitEvent() { return Device::Current<ApplicationState>().Quitting; }
-
-void Application::SetPlatform(std::optional<RuntimePlatform> platform) {
-    Device::Current<ApplicationState>().Platform = platform;
-}
-const std::string& Application::Version() { return Device::Current<ApplicationState>().Info.Version; }
-const std::string& Application::Identifier() { return Device::Current<ApplicationState>().Info.Identifier; }
-void Application::SetInfo(ApplicationInfo info) { Device::Current<ApplicationState>().Info = std::move(info); }
-void Application::SetLanguage(std::optional<SystemLanguage> language) {
-    Device::Current<ApplicationState>().Language = language;
-}
+void Application::SetPlatform(std::optional<RuntimePlatform> platform) { CurrentState<State>().Platform = platform; }
+const std::string& Application::Version() { return CurrentState<State>().Info.Version; }
+const std::string& Application::Identifier() { return CurrentState<State>().Info.Identifier; }
+void Application::SetInfo(ApplicationInfo info) { CurrentState<State>().Info = std::move(info); }
+void Application::SetLanguage(std::optional<SystemLanguage> language) { CurrentState<State>().Language = language; }
 void Application::SetReachability(std::optional<NetworkReachability> reachability) {
-    Device::Current<ApplicationState>().Reachability = reachability;
+    CurrentState<State>().Reachability = reachability;
 }
-uint64_t Application::ReachabilityReads() { return Device::Current<ApplicationState>().ReachabilityReads; }
-const std::vector<std::string>& Application::OpenedUrls() { return Device::Current<ApplicationState>().OpenedUrls; }
-bool Application::IsQuitRequested() { return Device::Current<ApplicationState>().QuitRequested; }
+uint64_t Application::ReachabilityReads() { return CurrentState<State>().ReachabilityReads; }
+const std::vector<std::string>& Application::OpenedUrls() { return CurrentState<State>().OpenedUrls; }
+bool Application::IsQuitRequested() { return CurrentState<State>().QuitRequested; }
 
 RuntimePlatform Application::Platform() {
-    if (const auto& platform = Device::Current<ApplicationState>().Platform) return *platform;
+    if (const auto& platform = CurrentState<State>().Platform) return *platform;
 #if defined(__ANDROID__)
     return RuntimePlatform::Android;
 #elif defined(__APPLE__)
@@ -157,7 +118,7 @@ RuntimePlatform Application::Platform() {
 }
 
 SystemLanguage Application::Language() {
-    if (const auto& language = Device::Current<ApplicationState>().Language) return *language;
+    if (const auto& language = CurrentState<State>().Language) return *language;
     // LANGUAGE is a priority list ("de:en"); the first entry counts.
     for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
@@ -171,7 +132,7 @@ SystemLanguage Application::Language() {
 }
 
 NetworkReachability Application::InternetReachability() {
-    ApplicationState& state = Device::Current<ApplicationState>();
+    State& state = CurrentState<State>();
     if (state.Reachability) return *state.Reachability;
     ++state.ReachabilityReads;
     return NetworkInterfaces::AnyUsable() ? NetworkReachability::ReachableViaLocalAreaNetwork
@@ -179,7 +140,7 @@ NetworkReachability Application::InternetReachability() {
 }
 
 bool Application::RequestAdvertisingIdentifier(AdvertisingIdCallback callback) {
-    ApplicationState& state = Device::Current<ApplicationState>();
+    State& state = CurrentState<State>();
     if (!callback) return false;
     if (!state.AdvertisingAnswerSet)
         LogOnce(state.ToldAdvertising,
@@ -195,7 +156,7 @@ bool Application::RequestAdvertisingIdentifier(AdvertisingIdCallback callback) {
 }
 
 void Application::SetAdvertisingIdentifierAnswer(std::string id, bool trackingEnabled, std::string error) {
-    ApplicationState& state = Device::Current<ApplicationState>();
+    State& state = CurrentState<State>();
     state.AdvertisingId = std::move(id);
     state.TrackingEnabled = trackingEnabled;
     state.AdvertisingError = std::move(error);
@@ -203,28 +164,28 @@ void Application::SetAdvertisingIdentifierAnswer(std::string id, bool trackingEn
 }
 
 void Application::OpenURL(std::string_view url) {
-    ApplicationState& state = Device::Current<ApplicationState>();
+    State& state = CurrentState<State>();
     LogOnce(state.ToldUrl, "No browser or store is opened on this platform: URLs are logged and recorded only.");
     Log::Info("Open URL: " + std::string(url));
     state.OpenedUrls.emplace_back(url);
 }
 
 void Application::Quit() {
-    ApplicationState& state = Device::Current<ApplicationState>();
+    State& state = CurrentState<State>();
     if (!state.QuitRequested) Log::Info("Quit requested: the application ends after this frame.");
     state.QuitRequested = true;
 }
 
 void Application::NotifyQuit() {
-    ApplicationState& state = Device::Current<ApplicationState>();
+    State& state = CurrentState<State>();
     if (state.QuitNotified) return;
     state.QuitNotified = true;
-    state.Quitting.Raise();
+    state.QuitEvent.Raise();
 }
 
 void Application::Poll() {
     // Nothing can be pending in a runtime that never used the application.
-    ApplicationState* state = Device::Find<ApplicationState>();
+    State* state = FindState<State>();
     if (!state || state->Pending.empty()) return;
     // Requests made by the callbacks below wait for the next Poll().
     std::swap(state->Pending, state->Delivering);

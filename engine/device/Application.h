@@ -21,9 +21,10 @@
 //
 // The state (settings, pending answers, recorded URLs, the quit request, the notifications'
 // subscribers) belongs to the current runtime (see Runtime::Current) and goes with it: a new
-// runtime starts from the device's readings with nothing pending, recorded or subscribed. Every
-// call needs a runtime, as Time and Input do; with none alive, it ends the process with a
-// message naming the call.
+// runtime starts from the device's readings with nothing pending, recorded or subscribed. With
+// none alive, what only looks finds nothing (raising a notification, counting or removing its
+// handlers, Poll) and every other call ends the process with a message naming the call (the
+// rule of engine/core/RuntimeFacade.h).
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
 
 namespace Engine {
@@ -104,32 +106,38 @@ struct ApplicationInfo {
 // (advertising id, tracking enabled, error text); runs inside Poll().
 using AdvertisingIdCallback = std::function<void(const std::string&, bool, const std::string&)>;
 
-// One of the application's notifications, the same calls as an Event: it forwards them to the
-// event of the current runtime's application.
-template <class... Args>
-class ApplicationEvent {
-public:
-    using Select = Event<Args...>& (*)();
-    constexpr explicit ApplicationEvent(Select select) noexcept : _select(select) {}
-
-    template <class... Handler>
-    Subscription Subscribe(Handler&&... handler) {
-        return _select().Subscribe(std::forward<Handler>(handler)...);
-    }
-    template <class... Handler>
-    bool Unsubscribe(Handler&&... handler) {
-        return _select().Unsubscribe(std::forward<Handler>(handler)...);
-    }
-    void Raise(const Args&... args) { _select().Raise(args...); }
-    void operator()(const Args&... args) { Raise(args...); }
-    [[nodiscard]] size_t HandlerCount() const { return _select().HandlerCount(); }
-    [[nodiscard]] bool HasHandlers() const { return _select().HasHandlers(); }
-
-private:
-    Select _select;
-};
-
 class Application {
+    struct PendingAnswer {
+        AdvertisingIdCallback Callback;
+        std::string Id;
+        bool TrackingEnabled = false;
+        std::string Error;
+    };
+    // One runtime's application (Application.cpp).
+    struct State {
+        static constexpr std::string_view StateName = "the application's and the device's state";
+        ApplicationInfo Info;
+        std::optional<RuntimePlatform> Platform;
+        std::optional<SystemLanguage> Language;
+        std::optional<NetworkReachability> Reachability;
+        uint64_t ReachabilityReads = 0;
+        std::vector<PendingAnswer> Pending;  // asked before the current Poll()
+        std::vector<PendingAnswer> Delivering;  // being answered; reused
+        std::string AdvertisingId;
+        bool TrackingEnabled = false;
+        std::string AdvertisingError;
+        bool AdvertisingAnswerSet = false;
+        std::vector<std::string> OpenedUrls;
+        bool QuitRequested = false;
+        bool QuitNotified = false;
+        bool ToldAdvertising = false;
+        bool ToldUrl = false;
+        // The events behind the notifications.
+        Event<bool> PauseEvent;
+        Event<bool> FocusEvent;
+        Event<> QuitEvent;
+    };
+
 public:
     [[nodiscard]] static RuntimePlatform Platform();
     // Reports another platform than the build's (tests of platform-specific SDK paths); none
@@ -170,18 +178,12 @@ public:
     static void Quit();
     [[nodiscard]] static bool IsQuitRequested();
 
-private:
-    // The current runtime's events behind the notifications (declared before them: they name these).
-    static Event<bool>& PauseEvent();
-    static Event<bool>& FocusEvent();
-    static Event<>& QuitEvent();
-
 public:
     // Notifications. Raised by the window code (or tests) through the Notify functions; pause
     // and focus are raised on every call, quit only once per runtime.
-    static inline ApplicationEvent<bool> PauseChanged{&PauseEvent};  // true: paused (minimised), false: resumed
-    static inline ApplicationEvent<bool> FocusChanged{&FocusEvent};  // true: has focus
-    static inline ApplicationEvent<> Quitting{&QuitEvent};
+    static constexpr RuntimeEvent<&State::PauseEvent> PauseChanged{};  // true: paused (minimised), false: resumed
+    static constexpr RuntimeEvent<&State::FocusEvent> FocusChanged{};  // true: has focus
+    static constexpr RuntimeEvent<&State::QuitEvent> Quitting{};
     static void NotifyPause(bool paused) { PauseChanged.Raise(paused); }
     static void NotifyFocus(bool hasFocus) { FocusChanged.Raise(hasFocus); }
     static void NotifyQuit();

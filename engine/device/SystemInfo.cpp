@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "engine/device/DeviceState.h"
+#include "engine/core/RuntimeFacade.h"
 
 namespace Engine {
 
@@ -49,8 +49,9 @@ std::string NewIdentifier() {
     return text;
 }
 
-// One runtime's readings (see Device::Current).
+// One runtime's readings (see CurrentState).
 struct SystemInfoState {
+    static constexpr std::string_view StateName = "the application's and the device's state";
     std::optional<std::string> Model;
     std::optional<std::string> Os;
     std::optional<std::string> Id;
@@ -58,7 +59,7 @@ struct SystemInfoState {
 };
 
 SystemInfoState& State(SourceLocation where = SourceLocation::current()) {
-    return Device::Current<SystemInfoState>(where);
+    return CurrentState<SystemInfoState>(where);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/Image.h"
-#include "game/base/RuntimeState.h"
 
 namespace Game::Scripts::Behaviours {
 
@@ -23,7 +23,7 @@ struct CrossfadeInstance {
 }  // namespace
 
 CrossfadeBehaviour* CrossfadeBehaviour::Instance() {
-    const CrossfadeInstance* found = Game::Detail::FoundState<CrossfadeInstance>();
+    const CrossfadeInstance* found = Engine::FindState<CrossfadeInstance>();
     return found ? found->Instance.Get() : nullptr;
 }
 
@@ -33,7 +33,7 @@ void CrossfadeBehaviour::OnCreate() {
         Engine::GameObject::Destroy(&GetGameObject());
         return;
     }
-    Game::Detail::CurrentState<CrossfadeInstance>().Instance = Engine::Ref<CrossfadeBehaviour>(this);
+    Engine::CurrentState<CrossfadeInstance>().Instance = Engine::Ref<CrossfadeBehaviour>(this);
 }
 
 void CrossfadeBehaviour::OnDestroy() { KillFade(); }

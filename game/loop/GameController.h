@@ -9,10 +9,10 @@
 #include <functional>
 
 #include "engine/assets/FieldBinderFwd.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
 #include "engine/events/Subscription.h"
 #include "sdk/utils/SingletonBehaviour.h"
-#include "game/base/RuntimeState.h"
 #include "game/play/levels/PlayerData.h"
 
 namespace Game::Scripts::Controllers {
@@ -24,7 +24,7 @@ struct GameControllerEvents {
 
 class GameController : public CobaltUtils::SingletonBehaviour<GameController> {
 public:
-    static constexpr Game::RuntimeEvent<&GameControllerEvents::Initialized> Initialized{};
+    static constexpr Engine::RuntimeEvent<&GameControllerEvents::Initialized> Initialized{};
     // The player's coins do not cover a purchase: the coin counter shakes (it listens to the
     // same event through PlayerData).
     static constexpr auto InsufficientFundOccured = Models::PlayerData::InsufficientFundOccured;

@@ -10,11 +10,11 @@
 
 #include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Object.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
 #include "engine/events/Subscription.h"
 #include "engine/core/Routine.h"
 #include "sdk/utils/SingletonBehaviour.h"
-#include "game/base/RuntimeState.h"
 
 namespace Game::Scripts::Controllers {
 
@@ -31,16 +31,16 @@ struct InGameEvents {
 
 class InGameController : public CobaltUtils::SingletonBehaviour<InGameController> {
 public:
-    static constexpr Game::RuntimeEvent<&InGameEvents::GameStarted> GameStarted{};
+    static constexpr Engine::RuntimeEvent<&InGameEvents::GameStarted> GameStarted{};
     // The result panel is done (its reward paid): GameEnding, then GameEnded, each with the
     // success. What records the result (the session) listens to GameEnding, so it has run before
     // any GameEnded handler (the bootstrap's, which moves on to the next level) whatever the
     // order they subscribed in.
-    static constexpr Game::RuntimeEvent<&InGameEvents::GameEnding> GameEnding{};
-    static constexpr Game::RuntimeEvent<&InGameEvents::GameEnded> GameEnded{};
+    static constexpr Engine::RuntimeEvent<&InGameEvents::GameEnding> GameEnding{};
+    static constexpr Engine::RuntimeEvent<&InGameEvents::GameEnded> GameEnded{};
     // A level could not be built (a missing template, a template without a level on its root):
     // the message names it and the fix. The game cannot go on.
-    static constexpr Game::RuntimeEvent<&InGameEvents::LevelLoadFailed> LevelLoadFailed{};
+    static constexpr Engine::RuntimeEvent<&InGameEvents::LevelLoadFailed> LevelLoadFailed{};
 
     // Template field: "levels", the level names in play order (X of Levels/Level_X).
     static void Bind(Engine::FieldBinder<InGameController>& binder);

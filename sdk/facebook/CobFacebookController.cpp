@@ -16,34 +16,15 @@ using CobaltGM::IDFAAuthorizationStatus;
 
 namespace {
 const char* TrueOrFalse(bool value) { return value ? "True" : "False"; }
-
-// One runtime's wrapper state.
-struct FacebookState {
-    Engine::Event<> Activated;  // holds the reports queued until activation
-    bool IsActivated = false;
-    bool IsFirstSession = false;
-    // The waits for the tracking answer (the handler removes itself by identity when it comes):
-    // a runtime that goes before the answer takes its wait along.
-    std::vector<Engine::Subscription> AuthorizationWaits;
-};
-
-FacebookState& State() { return CobaltUtils::CurrentRuntimeState<FacebookState>(); }
-FacebookState* FindState() { return CobaltUtils::FindRuntimeState<FacebookState>(); }
 }  // namespace
 
-Engine::Event<>& CobFacebookController::ActivatedAccess::Current() { return State().Activated; }
-Engine::Event<>* CobFacebookController::ActivatedAccess::Find() {
-    FacebookState* state = FindState();
-    return state ? &state->Activated : nullptr;
-}
-
 bool CobFacebookController::IsActivated() {
-    const FacebookState* state = FindState();
+    const RuntimeState* state = Engine::FindState<RuntimeState>();
     return state && state->IsActivated;
 }
 
 bool CobFacebookController::IsFirstSession() {
-    const FacebookState* state = FindState();
+    const RuntimeState* state = Engine::FindState<RuntimeState>();
     return state && state->IsFirstSession;
 }
 
@@ -57,7 +38,7 @@ ENGINE_RUN_AFTER_FIRST_SCENE_LOAD(CobFacebookController::Initialize);
 
 void CobFacebookController::Initialize() {
     Engine::Preferences& prefs = Engine::Preferences::Instance();
-    FacebookState& state = State();
+    RuntimeState& state = Engine::CurrentState<RuntimeState>();
     state.IsFirstSession = !prefs.HasKey(IsFirstSessionKey);
     if (state.IsFirstSession) {
         prefs.SetInt(IsFirstSessionKey, 0);
@@ -89,8 +70,9 @@ void CobFacebookController::OnInitialize() {
         const IDFAAuthorizationStatus status = CobGmIDFAController::IDFAAuthorizationStatus();
         if (status == IDFAAuthorizationStatus::NotDetermined) {
             Log().Debug("Wait for authorization!");
-            State().AuthorizationWaits.push_back(CobGmIDFAController::AuthorizationStatusChanged.Subscribe(
-                &CobFacebookController::OnAuthorizationStatusChanged));
+            Engine::CurrentState<RuntimeState>().AuthorizationWaits.push_back(
+                CobGmIDFAController::AuthorizationStatusChanged.Subscribe(
+                    &CobFacebookController::OnAuthorizationStatusChanged));
             return;
         }
         const bool enabled = status == IDFAAuthorizationStatus::Authorized;
@@ -113,14 +95,14 @@ void CobFacebookController::OnAuthorizationStatusChanged(IDFAAuthorizationStatus
 void CobFacebookController::ActivateApp() {
     Engine::AnalyticsSdk::ActivateApp();
     Log().Info("Facebook activated");
-    FacebookState& state = State();
+    RuntimeState& state = Engine::CurrentState<RuntimeState>();
     state.IsActivated = true;
     state.Activated.Raise();
 }
 
 void CobFacebookController::DoAfterActivated(std::function<void()> action) {
     // Runs even if the caller is gone by then, as the operation promises.
-    FacebookState& state = State();
+    RuntimeState& state = Engine::CurrentState<RuntimeState>();
     CobaltUtils::DoAfterReady(state.Activated, state.IsActivated, std::move(action)).Release();
 }
 

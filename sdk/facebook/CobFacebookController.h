@@ -19,25 +19,31 @@
 // Its state (activation, first session, the queued reports, the wait for the tracking answer)
 // belongs to the current runtime and goes with it: a new runtime starts not activated with nothing
 // queued, as a new process does. With no runtime alive, IsActivated and IsFirstSession read false;
-// every other call needs a runtime (Engine::Runtime::Current stops the process with a message
+// every other call needs a runtime (engine/core/RuntimeFacade.h stops the process with a message
 // naming the fix). Main thread only (the SDK's callbacks arrive in its per-frame poll).
 
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "engine/core/RuntimeFacade.h"
 #include "engine/device/AnalyticsSdk.h"
 #include "engine/events/Event.h"
 #include "sdk/gm/CobGmIDFAController.h"
 #include "sdk/log/CobLog.h"
-#include "sdk/utils/RuntimeState.h"
 
 namespace CobaltFacebook {
 
 class CobFacebookController {
-    struct ActivatedAccess {
-        static Engine::Event<>& Current();
-        static Engine::Event<>* Find();
+    // One runtime's wrapper state.
+    struct RuntimeState {
+        Engine::Event<> Activated;  // holds the reports queued until activation
+        bool IsActivated = false;
+        bool IsFirstSession = false;
+        // The waits for the tracking answer (the handler removes itself by identity when it comes):
+        // a runtime that goes before the answer takes its wait along.
+        std::vector<Engine::Subscription> AuthorizationWaits;
     };
 
 public:
@@ -46,7 +52,7 @@ public:
     static constexpr std::string_view FirstLevelCompletedEvent = "FB_FirstLevelCompleted";
 
     // Raised once, when the app has been activated with the SDK.
-    static constexpr CobaltUtils::RuntimeEvent<ActivatedAccess> Activated{};
+    static constexpr Engine::RuntimeEvent<&RuntimeState::Activated> Activated{};
 
     static void Initialize();
     // Logs the app event once the app is activated. Empty parameters: none.

@@ -27,10 +27,7 @@ using CobaltUtils::JsonObject;
 using CobaltUtils::JsonValue;
 using Engine::DateTime;
 
-CobGm::RuntimeState& CobGm::RuntimeState::Current() {
-    Detail::RequireRuntime("CobGm state");
-    return Engine::Runtime::Current().Context().Services.Get<RuntimeState>();
-}
+CobGm::RuntimeState& CobGm::RuntimeState::Current() { return Engine::CurrentState<RuntimeState>(); }
 
 const CobaltLog::CobLog& CobGm::Log() {
     static const CobaltLog::CobLog log("CobGm", CobaltLog::DebugLevels::Debug);

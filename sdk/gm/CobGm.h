@@ -12,9 +12,9 @@
 // Requests go through Engine::HttpClient::Default(), which the frame loop must poll.
 //
 // All state, the events and the services included, belongs to the current engine runtime
-// (RuntimeFacade.h): made on first use, gone with the runtime, fresh in the next one; with no
-// runtime alive the events have no handlers and every other call stops the process with a
-// message saying so. Main thread only.
+// (engine/core/RuntimeFacade.h): made on first use, gone with the runtime, fresh in the next one.
+// With no runtime alive the events have no handlers and the static values read their defaults;
+// every other call stops the process with a message saying so. Main thread only.
 // Handlers of Initialized and StatusChanged run inside the call or routine step that caused them.
 
 #include <cstdint>
@@ -23,13 +23,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
 #include "engine/net/HttpForm.h"
 #include "engine/core/Routine.h"
 #include "sdk/gm/CobGmConfig.h"
 #include "sdk/gm/GameSettings.h"
 #include "sdk/gm/InitializationStatus.h"
-#include "sdk/gm/RuntimeFacade.h"
 #include "sdk/log/CobLog.h"
 #include "sdk/utils/Json.h"
 
@@ -44,6 +44,7 @@ class CobGmRemoteSettings;
 class CobGm {
     // What one runtime's SDK holds; made on first use (CobGm.cpp).
     struct RuntimeState {
+        static constexpr std::string_view StateName = "the SDK's CobGm state";
         Engine::Event<CobaltUtils::JsonObject, CobGmGameSettings> Initialized;
         Engine::Event<InitializationStatus> StatusChanged;
         std::string CobGmTrackerUrl = "https://tracker.parry.invalid/tracker";
@@ -79,19 +80,19 @@ public:
 
     // Raised on a successful initialization with the response envelope and the merged
     // settings, before Status turns Initialized.
-    static constexpr RuntimeEvent<&RuntimeState::Initialized> Initialized{};
-    static constexpr RuntimeEvent<&RuntimeState::StatusChanged> StatusChanged{};
+    static constexpr Engine::RuntimeEvent<&RuntimeState::Initialized> Initialized{};
+    static constexpr Engine::RuntimeEvent<&RuntimeState::StatusChanged> StatusChanged{};
 
     // The services, made by the constructor; they live as long as the runtime.
-    static constexpr RuntimeValue<&RuntimeState::Reporting> Reporting{};
-    static constexpr RuntimeValue<&RuntimeState::PlayerProgress> PlayerProgress{};
+    static constexpr Engine::RuntimeValue<&RuntimeState::Reporting> Reporting{};
+    static constexpr Engine::RuntimeValue<&RuntimeState::PlayerProgress> PlayerProgress{};
 
     // Base URL of the tracker (https, path /tracker); endpoints follow after a slash
     // (TrackerRequest::UrlOf). Set per game before Initialize.
-    static constexpr RuntimeValue<&RuntimeState::CobGmTrackerUrl> CobGmTrackerUrl{};
+    static constexpr Engine::RuntimeValue<&RuntimeState::CobGmTrackerUrl> CobGmTrackerUrl{};
     // Store pages that OpenStorePage opens, followed by the merged settings' appStoreId.
-    static constexpr RuntimeValue<&RuntimeState::AndroidStorePageUrl> AndroidStorePageUrl{};
-    static constexpr RuntimeValue<&RuntimeState::IosStorePageUrl> IosStorePageUrl{};
+    static constexpr Engine::RuntimeValue<&RuntimeState::AndroidStorePageUrl> AndroidStorePageUrl{};
+    static constexpr Engine::RuntimeValue<&RuntimeState::IosStorePageUrl> IosStorePageUrl{};
 
     // Keeps the game's settings as the start of the merged ones and makes the services.
     explicit CobGm(const CobaltGM::GameSettings& gameSettings);

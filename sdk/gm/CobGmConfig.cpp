@@ -17,10 +17,7 @@ namespace CobaltGM {
 using Engine::DateTime;
 using Engine::Preferences;
 
-CobGmConfig::RuntimeState& CobGmConfig::RuntimeState::Current() {
-    Detail::RequireRuntime("CobGmConfig state");
-    return Engine::Runtime::Current().Context().Services.Get<RuntimeState>();
-}
+CobGmConfig::RuntimeState& CobGmConfig::RuntimeState::Current() { return Engine::CurrentState<RuntimeState>(); }
 
 CobGmConfig::CobGmConfig(int32_t gameId, std::string secretKey)
     : GameId(gameId),

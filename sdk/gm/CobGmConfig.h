@@ -5,7 +5,7 @@
 // the server assigned. It also keeps the once-only flags of the reporting service.
 //
 // One per runtime, made when the SDK starts; AdvertisingIdReceived and SimulatePlatform belong to
-// the current engine runtime, like CobGm's state (RuntimeFacade.h). Values live in Engine::Preferences::Instance();
+// the current engine runtime, like CobGm's state (engine/core/RuntimeFacade.h). Values live in Engine::Preferences::Instance();
 // dates are stored as their "en-GB" long text ("17 December 2024") and read back at midnight
 // of that day. The secret key is sent with every request and never logged.
 //
@@ -17,14 +17,15 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
-#include "sdk/gm/RuntimeFacade.h"
 #include "sdk/log/CobLog.h"
 
 namespace CobaltGM {
 
 class CobGmConfig {
     struct RuntimeState {
+        static constexpr std::string_view StateName = "the SDK's CobGmConfig state";
         Engine::Event<> AdvertisingIdReceived;
         int SimulatePlatform = 0;
 
@@ -43,9 +44,9 @@ public:
     static constexpr std::string_view ZeroAdvertisingId = "00000000-0000-0000-0000-000000000000";
 
     // Raised when a usable advertising id has arrived.
-    static constexpr RuntimeEvent<&RuntimeState::AdvertisingIdReceived> AdvertisingIdReceived{};
+    static constexpr Engine::RuntimeEvent<&RuntimeState::AdvertisingIdReceived> AdvertisingIdReceived{};
     // The platform id reported when running neither on iOS nor on Android.
-    static constexpr RuntimeValue<&RuntimeState::SimulatePlatform> SimulatePlatform{};
+    static constexpr Engine::RuntimeValue<&RuntimeState::SimulatePlatform> SimulatePlatform{};
 
     // Builds the identity; on the first run after install marks the session as the first one
     // and stores the install date. Asks the device for its advertising id.

@@ -48,8 +48,7 @@ CobGmControllerBase::CobGmControllerBase(CobGmControllerSettings settings)
 CobGmControllerBase::~CobGmControllerBase() = default;
 
 CobGmControllerBase::RuntimeState& CobGmControllerBase::RuntimeState::Current() {
-    Detail::RequireRuntime("CobGmControllerBase state");
-    return Engine::Runtime::Current().Context().Services.Get<RuntimeState>();
+    return Engine::CurrentState<RuntimeState>();
 }
 
 void CobGmControllerBase::SetIsInitialized(bool value) {

@@ -17,19 +17,20 @@
 //
 // A second controller (a later scene bringing its own) destroys its object; the SDK is made once.
 // The secret key is configuration and never logged. The events and the readiness belong to the
-// current engine runtime, like CobGm's state (RuntimeFacade.h). Main thread only.
+// current engine runtime, like CobGm's state (engine/core/RuntimeFacade.h). Main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
 #include "engine/events/Subscription.h"
 #include "engine/net/HttpClient.h"
 #include "sdk/gm/GameSettings.h"
 #include "sdk/gm/RemoteVariable.h"
-#include "sdk/gm/RuntimeFacade.h"
 #include "sdk/log/CobLog.h"
 #include "sdk/utils/SingletonBehaviour.h"
 
@@ -45,6 +46,7 @@ struct CobGmControllerSettings {
 class CobGmControllerBase : public CobaltUtils::SingletonBehaviour<CobGmControllerBase> {
     // What one runtime's controller shares with the SDK; made on first use.
     struct RuntimeState {
+        static constexpr std::string_view StateName = "the SDK's CobGmControllerBase state";
         Engine::Event<> Initialized;
         Engine::Event<bool> PauseStateChanged;
         Engine::Event<bool> FocusStateChanged;
@@ -57,13 +59,13 @@ class CobGmControllerBase : public CobaltUtils::SingletonBehaviour<CobGmControll
     };
 
 public:
-    static constexpr RuntimeEvent<&RuntimeState::Initialized> Initialized{};  // IsInitialized turned true
-    static constexpr RuntimeEvent<&RuntimeState::PauseStateChanged> PauseStateChanged{};  // true: paused
-    static constexpr RuntimeEvent<&RuntimeState::FocusStateChanged> FocusStateChanged{};  // true: has focus
-    static constexpr RuntimeEvent<&RuntimeState::ApplicationQuit> ApplicationQuit{};
-    static constexpr RuntimeEvent<&RuntimeState::UpdateRequired>
+    static constexpr Engine::RuntimeEvent<&RuntimeState::Initialized> Initialized{};  // IsInitialized turned true
+    static constexpr Engine::RuntimeEvent<&RuntimeState::PauseStateChanged> PauseStateChanged{};  // true: paused
+    static constexpr Engine::RuntimeEvent<&RuntimeState::FocusStateChanged> FocusStateChanged{};  // true: has focus
+    static constexpr Engine::RuntimeEvent<&RuntimeState::ApplicationQuit> ApplicationQuit{};
+    static constexpr Engine::RuntimeEvent<&RuntimeState::UpdateRequired>
         UpdateRequired{};  // the tracker demands a newer client
-    static constexpr RuntimeEvent<&RuntimeState::ResolutionChanged> ResolutionChanged{};  // width, height
+    static constexpr Engine::RuntimeEvent<&RuntimeState::ResolutionChanged> ResolutionChanged{};  // width, height
 
     explicit CobGmControllerBase(CobGmControllerSettings settings);
     ~CobGmControllerBase() override;

@@ -29,15 +29,13 @@ struct RemoteSwitches {
 };
 
 struct State {
+    static constexpr std::string_view StateName = "the SDK's CobGmIDFAController state";
     std::optional<Status> Current;  // none: not read yet, decided by the platform on first use
     std::function<void()> Callback;
     std::unique_ptr<RemoteSwitches> Remote;  // made by Initialize
 };
 
-State& Current() {
-    Detail::RequireRuntime("CobGmIDFAController state");
-    return Engine::Runtime::Current().Context().Services.Get<State>();
-}
+State& Current() { return Engine::CurrentState<State>(); }
 
 bool IsIos() { return Engine::Application::Platform() == Engine::RuntimePlatform::IPhone; }
 
@@ -52,8 +50,7 @@ void WriteInt(std::string_view key, int32_t value) {
 }  // namespace
 
 CobGmIDFAController::RuntimeState& CobGmIDFAController::RuntimeState::Current() {
-    Detail::RequireRuntime("CobGmIDFAController state");
-    return Engine::Runtime::Current().Context().Services.Get<RuntimeState>();
+    return Engine::CurrentState<RuntimeState>();
 }
 
 const char* ToString(IDFAAuthorizationStatus status) noexcept {

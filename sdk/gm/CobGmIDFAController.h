@@ -16,14 +16,14 @@
 // been asked is remembered in the preference store, as 1 or 0 (read as true only for 1).
 //
 // The status, the pending callback, the remote switches and the events belong to the current
-// engine runtime, like CobGm's state (RuntimeFacade.h); main thread only.
+// engine runtime, like CobGm's state (engine/core/RuntimeFacade.h); main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
-#include "sdk/gm/RuntimeFacade.h"
 #include "sdk/log/CobLog.h"
 
 namespace CobaltGM {
@@ -41,6 +41,7 @@ enum class IDFAAuthorizationStatus : int {
 class CobGmIDFAController {
     // What one runtime holds; the status, callback and switches live in CobGmIDFAController.cpp.
     struct RuntimeState {
+        static constexpr std::string_view StateName = "the SDK's CobGmIDFAController state";
         Engine::Event<CobaltGM::IDFAAuthorizationStatus> AuthorizationStatusChanged;
         Engine::Event<bool, bool> IDFACustomUiAuthorizationInitiated;
         Engine::Event<bool, bool, int> IDFANativeUiAuthorizationInitiated;
@@ -54,12 +55,12 @@ public:
     static constexpr std::string_view IdfaAuthorizationInGameInitialShownKey = "idfaAuthorizationInGameInitialShown";
 
     // Raised when the status becomes known (never where authorization is not needed).
-    static constexpr RuntimeEvent<&RuntimeState::AuthorizationStatusChanged> AuthorizationStatusChanged{};
+    static constexpr Engine::RuntimeEvent<&RuntimeState::AuthorizationStatusChanged> AuthorizationStatusChanged{};
     // (atStart, isInitial): raised instead of the request when the game runs its own screen first.
-    static constexpr RuntimeEvent<&RuntimeState::IDFACustomUiAuthorizationInitiated>
+    static constexpr Engine::RuntimeEvent<&RuntimeState::IDFACustomUiAuthorizationInitiated>
         IDFACustomUiAuthorizationInitiated{};
     // (atStart, isInitial, try count): for an iOS prompt flow; nothing here raises it.
-    static constexpr RuntimeEvent<&RuntimeState::IDFANativeUiAuthorizationInitiated>
+    static constexpr Engine::RuntimeEvent<&RuntimeState::IDFANativeUiAuthorizationInitiated>
         IDFANativeUiAuthorizationInitiated{};
 
     // Creates the four remote variables; they take their values when settings are published.

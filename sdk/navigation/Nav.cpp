@@ -4,13 +4,13 @@
 
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/core/Time.h"
 #include "engine/device/Application.h"
 #include "sdk/navigation/CommonContentTypes.h"
 #include "sdk/navigation/OverlayManager.h"
 #include "sdk/navigation/PanelManager.h"
 #include "sdk/navigation/PopupManager.h"
-#include "sdk/utils/RuntimeState.h"
 
 namespace CobaltNavigation {
 
@@ -27,7 +27,7 @@ struct NavState {
 template <class T>
 T* Find(Engine::Ref<T> NavState::*cache) {
     if (!Engine::Runtime::HasCurrent()) return nullptr;
-    Engine::Ref<T>& found = CobaltUtils::CurrentRuntimeState<NavState>().*cache;
+    Engine::Ref<T>& found = Engine::CurrentState<NavState>().*cache;
     if (T* live = found.Get()) return live;
     found = Engine::Runtime::Current().GetScene().FindFirst<T>();
     return found.Get();
@@ -50,7 +50,7 @@ void Nav::HandleEscapeButton() {
     }
     // Engine real time, so that a headless run behaves the same at any frame rate.
     const double now = Engine::Time::RealTime();
-    double& lastQuitRequested = CobaltUtils::CurrentRuntimeState<NavState>().LastQuitRequested;
+    double& lastQuitRequested = Engine::CurrentState<NavState>().LastQuitRequested;
     const double elapsedMs = (now - lastQuitRequested) * 1000.0;
     if (elapsedMs < 1000.0)
         Engine::Application::Quit();

@@ -4,10 +4,10 @@
 
 #include <limits>
 
+#include "engine/core/RuntimeFacade.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/routines/CoroutineController.h"
 #include "sdk/stats/TamperGuard.h"
-#include "sdk/utils/RuntimeState.h"
 
 namespace Plugins::SolStats {
 
@@ -23,8 +23,8 @@ struct StatsState {
     std::shared_ptr<StatTable> Temp;
 };
 
-StatsState& State() { return CobaltUtils::CurrentRuntimeState<StatsState>(); }
-StatsState* FindState() { return CobaltUtils::FindRuntimeState<StatsState>(); }
+StatsState& State() { return Engine::CurrentState<StatsState>(); }
+StatsState* FindState() { return Engine::FindState<StatsState>(); }
 
 // The persistent store's table, none before Initialize (or with no runtime).
 StatTable* StoreTable() {

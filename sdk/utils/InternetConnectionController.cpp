@@ -9,40 +9,13 @@ namespace CobaltUtils {
 
 using Engine::NetworkReachability;
 
-namespace {
-// One runtime's watch. The polling routine runs on that runtime's routine worker and ends with it.
-struct ConnectionState {
-    Engine::Event<bool> StatusChanged;
-    std::function<void(bool)> ConnectionSourceChanged;
-    bool HasConnection = false;
-    NetworkReachability Reachability = NetworkReachability::NotReachable;
-    bool IsInitialized = false;
-};
-
-ConnectionState& State() { return CobaltUtils::CurrentRuntimeState<ConnectionState>(); }
-ConnectionState* FindState() { return CobaltUtils::FindRuntimeState<ConnectionState>(); }
-}  // namespace
-
-Engine::Event<bool>& InternetConnectionController::StatusChangedAccess::Current() { return State().StatusChanged; }
-Engine::Event<bool>* InternetConnectionController::StatusChangedAccess::Find() {
-    ConnectionState* state = FindState();
-    return state ? &state->StatusChanged : nullptr;
-}
-std::function<void(bool)>& InternetConnectionController::SourceChangedAccess::Current() {
-    return State().ConnectionSourceChanged;
-}
-std::function<void(bool)>* InternetConnectionController::SourceChangedAccess::Find() {
-    ConnectionState* state = FindState();
-    return state ? &state->ConnectionSourceChanged : nullptr;
-}
-
 bool InternetConnectionController::HasConnection() {
-    const ConnectionState* state = FindState();
+    const RuntimeState* state = Engine::FindState<RuntimeState>();
     return state && state->HasConnection;
 }
 
 NetworkReachability InternetConnectionController::LastReachability() {
-    const ConnectionState* state = FindState();
+    const RuntimeState* state = Engine::FindState<RuntimeState>();
     return state ? state->Reachability : NetworkReachability::NotReachable;
 }
 
@@ -52,7 +25,7 @@ const CobaltLog::CobLog& InternetConnectionController::Log() {
 }
 
 void InternetConnectionController::SetInternetReachability(NetworkReachability reachability) {
-    ConnectionState& state = State();
+    RuntimeState& state = Engine::CurrentState<RuntimeState>();
     if (reachability == state.Reachability) return;
     state.Reachability = reachability;
     if (state.ConnectionSourceChanged) state.ConnectionSourceChanged(state.HasConnection);
@@ -60,14 +33,14 @@ void InternetConnectionController::SetInternetReachability(NetworkReachability r
 }
 
 void InternetConnectionController::SetHasConnection(bool value) {
-    ConnectionState& state = State();
+    RuntimeState& state = Engine::CurrentState<RuntimeState>();
     if (value == state.HasConnection) return;
     state.HasConnection = value;
     state.StatusChanged.Raise(value);
 }
 
 void InternetConnectionController::Initialize() {
-    ConnectionState& state = State();
+    RuntimeState& state = Engine::CurrentState<RuntimeState>();
     if (state.IsInitialized) return;
     state.IsInitialized = true;
     SetInternetReachability(Engine::Application::InternetReachability());
@@ -83,7 +56,7 @@ Engine::Routine InternetConnectionController::CheckInternetConnectionRoutine() {
 
 void InternetConnectionController::DoAfterConnectionAvailable(std::function<void()> action) {
     // The promise is to run the action whoever asked, so the handler waits on its own.
-    ConnectionState& state = State();
+    RuntimeState& state = Engine::CurrentState<RuntimeState>();
     DoAfterReady(state.StatusChanged, state.HasConnection, std::move(action), [](bool hasConnection) {
         return hasConnection;
     }).Release();

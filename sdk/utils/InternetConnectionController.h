@@ -10,35 +10,35 @@
 // Its state (the flag, the last reading, the handlers, whether it started) belongs to the current
 // runtime and goes with it; a new runtime starts unstarted, without connection or handlers. With
 // no runtime alive, HasConnection reads false and LastReachability NotReachable; every other call
-// needs a runtime (Engine::Runtime::Current stops the process with a message naming the fix).
+// needs a runtime (engine/core/RuntimeFacade.h: it stops the process with a message naming the fix).
 //
 // Main thread only; events are raised from Initialize or from the polling routine.
 
 #include <functional>
 
+#include "engine/core/Routine.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/device/Application.h"
 #include "engine/events/Event.h"
-#include "engine/core/Routine.h"
 #include "sdk/log/CobLog.h"
-#include "sdk/utils/RuntimeState.h"
 
 namespace CobaltUtils {
 
 class InternetConnectionController {
-    struct StatusChangedAccess {
-        static Engine::Event<bool>& Current();
-        static Engine::Event<bool>* Find();
-    };
-    struct SourceChangedAccess {
-        static std::function<void(bool)>& Current();
-        static std::function<void(bool)>* Find();
+    // One runtime's watch. The polling routine runs on that runtime's routine worker and ends with it.
+    struct RuntimeState {
+        Engine::Event<bool> StatusChanged;
+        std::function<void(bool)> ConnectionSourceChanged;
+        bool HasConnection = false;
+        Engine::NetworkReachability Reachability = Engine::NetworkReachability::NotReachable;
+        bool IsInitialized = false;
     };
 
 public:
     // The new value of HasConnection, whenever it changes.
-    static constexpr RuntimeEvent<StatusChangedAccess, bool> StatusChanged{};
+    static constexpr Engine::RuntimeEvent<&RuntimeState::StatusChanged> StatusChanged{};
     // Called whenever the kind of reachability changes, with HasConnection as it was before.
-    static constexpr RuntimeCallback<SourceChangedAccess, bool> ConnectionSourceChanged{};
+    static constexpr Engine::RuntimeCallback<&RuntimeState::ConnectionSourceChanged> ConnectionSourceChanged{};
 
     [[nodiscard]] static bool HasConnection();
     [[nodiscard]] static Engine::NetworkReachability LastReachability();

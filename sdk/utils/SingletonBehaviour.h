@@ -12,7 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
-#include "sdk/utils/RuntimeState.h"
+#include "engine/core/RuntimeFacade.h"
 #include "sdk/utils/TypeName.h"
 
 namespace CobaltUtils {
@@ -24,7 +24,7 @@ public:
     // the scene has none.
     static T* Instance() {
         Engine::Ref<T>* stored =
-            Engine::Runtime::HasCurrent() ? &CurrentRuntimeState<InstanceState>().Instance : nullptr;
+            Engine::Runtime::HasCurrent() ? &Engine::CurrentState<InstanceState>().Instance : nullptr;
         if (T* live = stored ? stored->Get() : nullptr) return live;
         T* found = stored ? Engine::Runtime::Current().GetScene().template FindFirst<T>() : nullptr;
         if (!found) {
@@ -36,7 +36,7 @@ public:
         return found;
     }
     [[nodiscard]] static bool HasInstance() {
-        const InstanceState* state = FindRuntimeState<InstanceState>();
+        const InstanceState* state = Engine::FindState<InstanceState>();
         return state && static_cast<bool>(state->Instance);
     }
 

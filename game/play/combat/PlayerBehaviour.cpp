@@ -6,6 +6,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/play/combat/AnimatorBehaviour.h"
@@ -13,7 +14,6 @@
 #include "game/play/combat/EnemyBehaviour.h"
 #include "game/play/combat/WeaponBehaviour.h"
 #include "game/play/input/InputController.h"
-#include "game/base/RuntimeState.h"
 
 namespace Game::Scripts::Behaviours {
 
@@ -131,11 +131,11 @@ struct PlayerEffects {
 }  // namespace
 
 void PlayerBehaviour::SetBloodExplosion() {
-    Game::Detail::CurrentState<PlayerEffects>().BloodExplosion = Engine::Resources::LoadJson(BloodEffect);
+    Engine::CurrentState<PlayerEffects>().BloodExplosion = Engine::Resources::LoadJson(BloodEffect);
 }
 
 void PlayerBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent) {
-    PlayerEffects& effects = Game::Detail::CurrentState<PlayerEffects>();
+    PlayerEffects& effects = Engine::CurrentState<PlayerEffects>();
     if (!effects.BloodExplosion) SetBloodExplosion();
     SpawnEffect(effects.BloodExplosion, BloodEffect, pos, parent);
 }

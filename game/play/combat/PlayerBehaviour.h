@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "engine/assets/FieldBinderFwd.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
 #include "game/play/combat/CharacterBehaviour.h"
 #include "game/play/combat/Combat.h"
-#include "game/base/RuntimeState.h"
 
 namespace Engine {
 struct ContactInfo;
@@ -36,10 +36,10 @@ public:
     // True when the player won the duel that just ended.
     Engine::Event<bool> CombatEnded;
     // An enemy sword reached the player after a lost duel (for feedback such as haptics).
-    static constexpr Game::RuntimeEvent<&PlayerEvents::Slain> Slain{};
+    static constexpr Engine::RuntimeEvent<&PlayerEvents::Slain> Slain{};
     // A right parry's guard ended without meeting the swing; the end of the guard counted as the
     // clash (see OnParryFinished). Rare: for diagnostics and tests.
-    static constexpr Game::RuntimeEvent<&PlayerEvents::GuardEndedWithoutClash> GuardEndedWithoutClash{};
+    static constexpr Engine::RuntimeEvent<&PlayerEvents::GuardEndedWithoutClash> GuardEndedWithoutClash{};
 
     void Initialize(CombatController* combatController) override;
     void MoveTo() override;

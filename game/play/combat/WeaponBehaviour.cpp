@@ -5,12 +5,12 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/graphics/EffectPool.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/play/combat/AnimatorBehaviour.h"
 #include "game/play/combat/EnemyBehaviour.h"
 #include "game/play/combat/PlayerBehaviour.h"
-#include "game/base/RuntimeState.h"
 
 namespace Game::Scripts::Behaviours {
 
@@ -26,7 +26,7 @@ struct WeaponEffects {
     std::shared_ptr<const nlohmann::json> CollisionParticle;
     std::shared_ptr<const nlohmann::json> BloodExplosion;
 };
-WeaponEffects& Effects() { return Game::Detail::CurrentState<WeaponEffects>(); }
+WeaponEffects& Effects() { return Engine::CurrentState<WeaponEffects>(); }
 }  // namespace
 
 void WeaponBehaviour::SetCollisionParticle() {

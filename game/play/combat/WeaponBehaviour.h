@@ -11,8 +11,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
-#include "game/base/RuntimeState.h"
 
 namespace Engine {
 class Collider;
@@ -36,8 +36,8 @@ class WeaponBehaviour : public Engine::Component {
 public:
     // Raised by every sword clash (at the contact point) and every cut that kills an enemy, for
     // feedback such as sound or haptics.
-    static constexpr Game::RuntimeEvent<&WeaponEvents::Clashed> Clashed{};
-    static constexpr Game::RuntimeEvent<&WeaponEvents::EnemyCut> EnemyCut{};
+    static constexpr Engine::RuntimeEvent<&WeaponEvents::Clashed> Clashed{};
+    static constexpr Engine::RuntimeEvent<&WeaponEvents::EnemyCut> EnemyCut{};
 
     // Template field: "helperUpForceMultiplier".
     static void Bind(Engine::FieldBinder<WeaponBehaviour>& binder);

@@ -6,8 +6,8 @@
 #include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/MathTypes.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
-#include "game/base/RuntimeState.h"
 
 namespace Game::Scripts::Controllers {
 
@@ -26,14 +26,14 @@ public:
     static void Bind(Engine::FieldBinder<InputController>& binder);
 
     // a press began outside the interface
-    static constexpr Game::RuntimeEvent<&SwipeInputEvents::PressOccured> PressOccured{};
+    static constexpr Engine::RuntimeEvent<&SwipeInputEvents::PressOccured> PressOccured{};
     // every frame while that press is held
-    static constexpr Game::RuntimeEvent<&SwipeInputEvents::PressContinues> PressContinues{};
+    static constexpr Engine::RuntimeEvent<&SwipeInputEvents::PressContinues> PressContinues{};
     // movement since the last recorded position
-    static constexpr Game::RuntimeEvent<&SwipeInputEvents::MoveOccured> MoveOccured{};
+    static constexpr Engine::RuntimeEvent<&SwipeInputEvents::MoveOccured> MoveOccured{};
     // the pointer was released
-    static constexpr Game::RuntimeEvent<&SwipeInputEvents::PressCancelled> PressCancelled{};
-    static constexpr Game::RuntimeEvent<&SwipeInputEvents::Tapped> Tapped{};  // the release counted as a tap
+    static constexpr Engine::RuntimeEvent<&SwipeInputEvents::PressCancelled> PressCancelled{};
+    static constexpr Engine::RuntimeEvent<&SwipeInputEvents::Tapped> Tapped{};  // the release counted as a tap
 
     // True while a press that began outside the interface is held.
     bool inputExists = false;

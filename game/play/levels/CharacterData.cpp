@@ -8,12 +8,12 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/graphics/GraphicsTemplates.h"
 #include "engine/graphics/Mesh.h"
 #include "game/play/combat/EnemyBehaviour.h"
 #include "game/play/combat/PlayerBehaviour.h"
 #include "game/play/levels/MeshChangerBehaviour.h"
-#include "game/base/RuntimeState.h"
 
 namespace Game::Scripts::Controllers {
 
@@ -32,7 +32,7 @@ struct CharacterCaches {
 
 const Engine::SkinBinding& FighterSkinBinding() {
     static const Engine::SkinBinding none;
-    auto& bindings = Game::Detail::CurrentState<CharacterCaches>().Bindings;
+    auto& bindings = Engine::CurrentState<CharacterCaches>().Bindings;
     const std::shared_ptr<const Engine::Anim::Rig> rig = Engine::Anim::Rig::Asset(FighterRigAsset);
     if (!rig) return none;
     auto [it, added] = bindings.try_emplace(rig.get());
@@ -49,7 +49,7 @@ const Engine::SkinBinding& FighterSkinBinding() {
 }
 
 std::shared_ptr<CharacterData> CharacterData::Load(std::string_view asset) {
-    auto& cache = Game::Detail::CurrentState<CharacterCaches>().Loaded;
+    auto& cache = Engine::CurrentState<CharacterCaches>().Loaded;
     if (auto it = cache.find(std::string(asset)); it != cache.end()) return it->second;
     auto doc = Engine::Resources::LoadJson(asset);
     if (!doc) return nullptr;

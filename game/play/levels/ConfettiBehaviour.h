@@ -6,11 +6,11 @@
 #include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
 #include "engine/core/Routine.h"
 #include "engine/core/RoutineScheduler.h"
 #include "engine/graphics/ParticleEffect.h"
-#include "game/base/RuntimeState.h"
 
 namespace Game::Scripts::Behaviours {
 
@@ -30,8 +30,8 @@ struct ConfettiEvents {
 
 class ConfettiBehaviour : public Engine::Component {
 public:
-    static constexpr Game::RuntimeEvent<&ConfettiEvents::LaunchBegin> LaunchBegin{};
-    static constexpr Game::RuntimeEvent<&ConfettiEvents::LaunchEnd> LaunchEnd{};
+    static constexpr Engine::RuntimeEvent<&ConfettiEvents::LaunchBegin> LaunchBegin{};
+    static constexpr Engine::RuntimeEvent<&ConfettiEvents::LaunchEnd> LaunchEnd{};
 
     // Template fields: "batches" ({"delay": seconds, "effects": [paths]}, played in order) and
     // "delayAfterSequence" (seconds before LaunchEnd).

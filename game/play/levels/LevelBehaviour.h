@@ -11,8 +11,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
-#include "game/base/RuntimeState.h"
 
 namespace Engine {
 class Material;
@@ -38,8 +38,8 @@ struct LevelEvents {
 
 class LevelBehaviour : public Engine::Component {
 public:
-    static constexpr Game::RuntimeEvent<&LevelEvents::Started> Started{};  // at the beginning of Initialize
-    static constexpr Game::RuntimeEvent<&LevelEvents::Completed> Completed{};  // success
+    static constexpr Engine::RuntimeEvent<&LevelEvents::Started> Started{};  // at the beginning of Initialize
+    static constexpr Engine::RuntimeEvent<&LevelEvents::Completed> Completed{};  // success
 
     // Installed as the scene's sky when the level is configured.
     [[nodiscard]] const std::shared_ptr<Engine::Material>& Skybox() const { return _skybox; }

@@ -29,7 +29,7 @@ PlayerData& PlayerData::Instance() {
     return instance;
 }
 
-const std::shared_ptr<StatTable>& PlayerData::Stats() { return Game::Detail::CurrentState<Declarations>().Table; }
+const std::shared_ptr<StatTable>& PlayerData::Stats() { return Engine::CurrentState<Declarations>().Table; }
 
 int PlayerData::PlayerLevel() const { return PlayerStats::Get<int32_t>(StatKeys::PlayerLevel); }
 void PlayerData::SetPlayerLevel(int value) { PlayerStats::Set<int32_t>(StatKeys::PlayerLevel, value); }

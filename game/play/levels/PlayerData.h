@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "game/base/RuntimeState.h"
+#include "engine/core/RuntimeFacade.h"
 #include "sdk/stats/PlayerStats.h"
 
 namespace Game::Scripts::Models {
@@ -31,7 +31,7 @@ struct CurrencyEvents {
 class PlayerData {
 public:
     // The coins do not cover a purchase (raised by the bootstrap; the coin counter shakes).
-    static constexpr Game::RuntimeEvent<&CurrencyEvents::InsufficientFunds> InsufficientFundOccured{};
+    static constexpr Engine::RuntimeEvent<&CurrencyEvents::InsufficientFunds> InsufficientFundOccured{};
 
     static PlayerData& Instance();
     // The declarations handed to PlayerStats::Initialize: CurrencyAmount, PlayerLevel,

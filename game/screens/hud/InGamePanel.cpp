@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/assets/FieldBinder.h"
+#include "engine/core/Runtime.h"
 #include "game/play/levels/LevelBehaviour.h"
 #include "game/play/levels/PlayerData.h"
 #include "game/play/input/InputController.h"

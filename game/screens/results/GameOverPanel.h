@@ -9,12 +9,12 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
 #include "engine/tween/TweenDef.h"
 #include "game/screens/results/GameOverPanelParams.h"
 #include "sdk/log/CobLog.h"
 #include "sdk/navigation/Models/PanelView.h"
-#include "game/base/RuntimeState.h"
 
 namespace Engine::UI {
 class Button;
@@ -33,8 +33,8 @@ struct GameOverPanelEvents {
 
 class GameOverPanel : public CobaltNavigation::Models::PanelView {
 public:
-    static constexpr Game::RuntimeEvent<&GameOverPanelEvents::NextLevelButtonClicked> NextLevelButtonClicked{};
-    static constexpr Game::RuntimeEvent<&GameOverPanelEvents::RetryButtonClicked> RetryButtonClicked{};
+    static constexpr Engine::RuntimeEvent<&GameOverPanelEvents::NextLevelButtonClicked> NextLevelButtonClicked{};
+    static constexpr Engine::RuntimeEvent<&GameOverPanelEvents::RetryButtonClicked> RetryButtonClicked{};
 
     // Template fields: "victoryContainer", "defeatContainer", "scoreText", "movingCoin",
     // "regularClaimButton", "regularRetryButton" (paths), "coinCounter" (the name of the coin

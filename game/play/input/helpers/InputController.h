@@ -14,12 +14,12 @@
 #include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/PointerEventData.h"
 #include "sdk/utils/SingletonBehaviour.h"
-#include "game/base/RuntimeState.h"
 
 namespace Engine {
 class Camera;
@@ -64,17 +64,17 @@ public:
     static void Bind(Engine::FieldBinder<InputController>& binder);
 
     // True between a pointer-down and the next pointer-up or Reset.
-    static constexpr Game::RuntimeValue<&DragInputPress::IsPressed> IsPressed{};
+    static constexpr Engine::RuntimeValue<&DragInputPress::IsPressed> IsPressed{};
 
-    static constexpr Game::RuntimeEvent<&DragInputEvents::Pressed> Pressed{};
-    static constexpr Game::RuntimeEvent<&DragInputEvents::PointerDown> PointerDown{};  // press position
-    static constexpr Game::RuntimeEvent<&DragInputEvents::PointerUp> PointerUp{};
-    static constexpr Game::RuntimeEvent<&DragInputEvents::DragBegin> DragBegin{};  // (press x, press y, 0)
-    static constexpr Game::RuntimeEvent<&DragInputEvents::Dragging> Dragging{};  // position, delta
-    static constexpr Game::RuntimeEvent<&DragInputEvents::DragInProgress> DragInProgress{};  // world, raw (x, y, 0)
+    static constexpr Engine::RuntimeEvent<&DragInputEvents::Pressed> Pressed{};
+    static constexpr Engine::RuntimeEvent<&DragInputEvents::PointerDown> PointerDown{};  // press position
+    static constexpr Engine::RuntimeEvent<&DragInputEvents::PointerUp> PointerUp{};
+    static constexpr Engine::RuntimeEvent<&DragInputEvents::DragBegin> DragBegin{};  // (press x, press y, 0)
+    static constexpr Engine::RuntimeEvent<&DragInputEvents::Dragging> Dragging{};  // position, delta
+    static constexpr Engine::RuntimeEvent<&DragInputEvents::DragInProgress> DragInProgress{};  // world, raw (x, y, 0)
     // (x / width, y / height, 0)
-    static constexpr Game::RuntimeEvent<&DragInputEvents::ScaledDragging> ScaledDragging{};
-    static constexpr Game::RuntimeEvent<&DragInputEvents::DragEnd> DragEnd{};
+    static constexpr Engine::RuntimeEvent<&DragInputEvents::ScaledDragging> ScaledDragging{};
+    static constexpr Engine::RuntimeEvent<&DragInputEvents::DragEnd> DragEnd{};
 
     static constexpr const char* WaitForJoystickKey = "WaitForJoystick";
 
