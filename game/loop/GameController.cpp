@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/device/Application.h"
 #include "engine/input/Input.h"
+#include "game/play/levels/LevelBehaviour.h"
 #include "game/play/levels/PlayerData.h"
 #include "game/loop/CrossfadeBehaviour.h"
 #include "game/loop/InGameController.h"
@@ -62,6 +63,8 @@ void GameController::OnAwake() {
 void GameController::OnDestroy() {
     _gameStarted.Reset();
     _gameEnded.Reset();
+    _levelDecided.Reset();
+    PlayerStats::HoldTimedSaves(false);  // a hold of this controller's level ends with it
     _pause.Reset();
     _quit.Reset();
     _waiting.clear();
@@ -82,6 +85,12 @@ void GameController::LoadMiniGame() {
     // Listening before the fade begins: without a fade the level starts within this call.
     _gameStarted = InGameController::GameStarted.Subscribe([this] { OnGameStarted(); });
     _gameEnded = InGameController::GameEnded.Subscribe([this](bool success) { OnGameEnded(success); });
+    // From the level's outcome to its end the result panel pays the coins; the timed stats save
+    // waits until the level is raised too, so a kill in between never keeps coins without it.
+    _levelDecided = LevelBehaviour::Completed.Subscribe([this](bool) {
+        _levelDecided.Reset();
+        PlayerStats::HoldTimedSaves(true);
+    });
     if (CrossfadeBehaviour* fade = CrossfadeBehaviour::Instance())
         fade->BeginTransition(cover);
     else
@@ -95,6 +104,8 @@ void GameController::OnGameStarted() {
 
 void GameController::OnGameEnded(bool success) {
     _gameEnded.Reset();
+    _levelDecided.Reset();
+    PlayerStats::HoldTimedSaves(false);
     PlayerData& data = PlayerData::Instance();
     if (!data.FirstLevelCompleted()) {
         CobaltFacebook::CobFacebookController::ReportFirstLevelCompleted();

@@ -59,6 +59,7 @@ private:
     bool _waitedForSdk = false;
     Engine::Subscription _gameStarted;
     Engine::Subscription _gameEnded;
+    Engine::Subscription _levelDecided;  // the level's outcome is known: its payout has begun
     Engine::Subscription _pause;
     Engine::Subscription _quit;
     Engine::Subscription _sdkReady;

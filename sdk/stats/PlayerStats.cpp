@@ -21,6 +21,7 @@ namespace {
 struct StatsState {
     std::shared_ptr<StatTable> Stats;
     std::shared_ptr<StatTable> Temp;
+    bool TimedSavesHeld = false;
 };
 
 StatsState& State() { return Engine::CurrentState<StatsState>(); }
@@ -116,9 +117,18 @@ void PlayerStats::Initialize(std::shared_ptr<StatTable> stats) {
 
 Engine::Routine PlayerStats::SavePlayerStatsCoroutine(float interval) {
     for (;;) {
-        SaveDirtyStats();
+        if (!TimedSavesHeld()) SaveDirtyStats();
         co_yield Engine::Wait::RealSeconds(interval);
     }
+}
+
+void PlayerStats::HoldTimedSaves(bool hold) {
+    if (hold || FindState()) State().TimedSavesHeld = hold;
+}
+
+bool PlayerStats::TimedSavesHeld() {
+    const StatsState* state = FindState();
+    return state && state->TimedSavesHeld;
 }
 
 void PlayerStats::PopulateFromPreferences(const std::string& statKey) {

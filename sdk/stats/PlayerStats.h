@@ -119,6 +119,12 @@ public:
     // Writes every dirty stat, clears its flag, and saves the preference store if anything was
     // written. Like every operation on the table, it fails before Initialize.
     static void SaveDirtyStats();
+    // Holds the save every SaveIntervalSeconds back (true) or lets it run again (false). A level
+    // end pays its coins a moment before it raises the level, and the two must reach the store in
+    // one commit: the level flow holds the timed save in between. Explicit saves (pause, quit,
+    // the level end's own) always write.
+    static void HoldTimedSaves(bool hold);
+    [[nodiscard]] static bool TimedSavesHeld();
     static void OnAppQuit() { SaveDirtyStats(); }
     static void OnPauseStateChanged(bool isPaused) {
         if (isPaused) SaveDirtyStats();

@@ -13,6 +13,7 @@
 #include "game/loop/GameSession.h"
 #include "game/loop/InGameController.h"
 #include "game/play/levels/PlayerData.h"
+#include "sdk/stats/PlayerStats.h"
 #include "sdk/stats/TamperGuard.h"
 #include "tests/game/loop/SessionFixture.h"
 
@@ -145,4 +146,25 @@ TEST_F(GameSessionTest, ALevelEndIsRecordedBeforeEveryGameEndedHandlerWhateverIt
     EXPECT_LT(scoreSeen, InGameController::MaxScore);
     EXPECT_NE(reportedEnd.find("score " + std::to_string(scoreSeen) + ","), std::string::npos) << reportedEnd;
     EXPECT_EQ(session.Results().Levels, 1);
+}
+
+TEST_F(GameSessionTest, TheTimedStatsSaveWaitsFromALevelsOutcomeUntilItsEnd) {
+    // The result panel pays the coins between the two: a timed save there would store them
+    // without the level they were won with.
+    GameSession session({_dir, 3, 1});
+    session.PlayWithAutoplay(1.0f);
+    bool heldAtEnd = false;
+    int coinsAtEnd = -1;
+    auto first = InGameController::GameEnded.Subscribe([&](bool) {
+        heldAtEnd = Plugins::SolStats::PlayerStats::TimedSavesHeld();
+        coinsAtEnd = PlayerData::Instance().CurrencyAmount();
+    });
+    std::string error;
+    ASSERT_TRUE(session.Start(error)) << error;
+    EXPECT_FALSE(Plugins::SolStats::PlayerStats::TimedSavesHeld()) << "nothing held before a level ends";
+    Play(session);
+    ASSERT_TRUE(session.Done());
+    EXPECT_GT(coinsAtEnd, 0) << "the coins were paid before the level's end";
+    EXPECT_TRUE(heldAtEnd);
+    EXPECT_FALSE(Plugins::SolStats::PlayerStats::TimedSavesHeld()) << "the level's end lets the timed save run again";
 }

@@ -106,6 +106,29 @@ TEST_F(PlayerStatsTest, SavesOneFrameAfterInitializeAndThenEveryFifteenRealSecon
     EXPECT_EQ(StoredInt("CurrencyAmount"), 8) << "a stat set several times between saves is written once, last value";
 }
 
+TEST_F(PlayerStatsTest, AHeldTimedSaveWaitsWhileExplicitSavesStillWrite) {
+    PlayerStats::Initialize(PlayerData::Stats());
+    _runtime->Frame(Dt);
+    PlayerStats::HoldTimedSaves(true);  // a level end between its coins and its level
+    PlayerData::Instance().SetCurrencyAmount(40);
+    _runtime->RunFrames(31 * 60, Dt);
+    EXPECT_EQ(StoredInt("CurrencyAmount"), 0) << "two timed saves were due and both waited";
+    PlayerData::Instance().SetPlayerLevel(2);
+    PlayerStats::HoldTimedSaves(false);
+    PlayerStats::SaveDirtyStats();  // the level end's own save: coins and level together
+    EXPECT_EQ(StoredInt("CurrencyAmount"), 40);
+    EXPECT_EQ(StoredInt("PlayerLevel"), 2);
+
+    PlayerStats::HoldTimedSaves(true);
+    PlayerData::Instance().SetCurrencyAmount(41);
+    PlayerStats::OnPauseStateChanged(true);  // going to the background writes whatever is held
+    EXPECT_EQ(StoredInt("CurrencyAmount"), 41);
+    PlayerStats::HoldTimedSaves(false);
+    PlayerData::Instance().SetCurrencyAmount(42);
+    _runtime->RunFrames(16 * 60, Dt);
+    EXPECT_EQ(StoredInt("CurrencyAmount"), 42) << "released, the timed save runs again";
+}
+
 TEST_F(PlayerStatsTest, BoundsDirtyTrackingAndChangedEvent) {
     auto table = std::make_shared<StatTable>(StatTable{{"Gems", std::make_shared<IntStat>(0, 10)}});
     PlayerStats::Initialize(table);
