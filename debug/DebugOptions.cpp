@@ -16,11 +16,9 @@ namespace {
 std::string CameraAction(std::string_view camera) {
     auto* test = Engine::Runtime::Current().GetScene().FindFirst<PlayerCameraTestBehaviour>();
     if (!test) {
-        const std::string line = std::string(camera) +
-                                 ": this scene has no camera test; start the game with --camera-test to try the "
-                                 "cameras";
-        Engine::Log::Warning(line);
-        return line;
+        Engine::Log::Warning(std::string(camera) +
+                             ": this scene has no camera test; start the game with --camera-test to try the cameras");
+        return std::string(camera) + ": no camera test in this scene\n(start parry --camera-test)";
     }
     test->ShowCamera(camera);
     return "camera: " + std::string(camera);

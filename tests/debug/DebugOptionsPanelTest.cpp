@@ -76,9 +76,10 @@ TEST_F(DebugOptionsPanelTest, F3OpensItOverALevelOfTheGameAndItsCameraActionsSay
 
     Engine::LogCapture log;
     Click(session, panel->ButtonFor("FpsCam2")->GetGameObject());
-    EXPECT_EQ(Status(*panel),
-              "FpsCam2: this scene has no camera test; start the game with --camera-test to try the cameras");
-    EXPECT_TRUE(log.Contains(Engine::LogSeverity::Warning, Status(*panel)));
+    EXPECT_EQ(Status(*panel), "FpsCam2: no camera test in this scene\n(start parry --camera-test)");
+    EXPECT_TRUE(log.Contains(Engine::LogSeverity::Warning,
+                             "FpsCam2: this scene has no camera test; start the game with --camera-test to try the "
+                             "cameras"));
     EXPECT_NE(session.CurrentLevel(), nullptr) << "the level goes on under the panel";
 
     PressKey(session, DebugOptionsPanel::ToggleKey);

@@ -185,8 +185,8 @@ def options_panel():
                      anchoredPosition=[0, -40]), text("DEBUG OPTIONS", 64, "#FFD23F")]},
         ] + buttons + [
             {"name": "Status", "components": [
-                rect(anchorMin=[0.5, 0], anchorMax=[0.5, 0], pivot=[0.5, 0], sizeDelta=[700, 80],
-                     anchoredPosition=[0, 100]), text("", 34)]},
+                rect(anchorMin=[0.5, 0], anchorMax=[0.5, 0], pivot=[0.5, 0], sizeDelta=[700, 110],
+                     anchoredPosition=[0, 95]), text("", 32)]},
             {"name": "Hint", "components": [
                 rect(anchorMin=[0.5, 0], anchorMax=[0.5, 0], pivot=[0.5, 0], sizeDelta=[700, 60],
                      anchoredPosition=[0, 30]), text("F3 closes", 36, "#C8C8C8")]},
