@@ -34,8 +34,9 @@ int RunCameraTest(const Options& options) {
         return 1;
     }
     session.GetRuntime().AddSystem(*renderer);
-    std::printf("camera test: F3 opens the debug options (FpsCam1, FpsCam2, TpsCam); K, L and Space drive the "
-                "fake cursor\n");
+    std::printf(
+        "camera test: F3 opens the debug options (FpsCam1, FpsCam2, TpsCam); K, L and Space drive the "
+        "fake cursor\n");
     std::fflush(stdout);
 
     int frames = 0;

@@ -213,8 +213,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     else if (o.Headless && !o.ScreenshotFile.empty())
         result.Error = "--screenshot renders in a window and cannot go with --headless; drop one of them";
     else if (o.CameraTest && (o.Headless || o.Autoplay || o.Levels))
-        result.Error = "--camera-test shows a scene in a window, with nothing to play; drop --headless, --autoplay "
-                       "and --levels";
+        result.Error =
+            "--camera-test shows a scene in a window, with nothing to play; drop --headless, --autoplay "
+            "and --levels";
     else if (o.FakeCursor && o.Headless)
         result.Error = "--fake-cursor draws a cursor in the window and cannot go with --headless; drop one of them";
     else if (fpsGiven && !o.Headless && o.ScreenshotFile.empty())

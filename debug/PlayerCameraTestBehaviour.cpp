@@ -17,8 +17,7 @@ void PlayerCameraTestBehaviour::OnCreate() {
 
 Engine::Routine PlayerCameraTestBehaviour::ApplyStoredChoice() {
     co_yield Engine::Wait::Seconds(0.0f);
-    const std::string stored =
-        Engine::Preferences::Instance().GetString(PreferenceKey, DefaultCamera);
+    const std::string stored = Engine::Preferences::Instance().GetString(PreferenceKey, DefaultCamera);
     if (!ShowCamera(stored)) {
         Engine::Log::Warning("The camera test's preference \"TestCam\" holds " + Engine::QuotedExcerpt(stored) +
                              ", which names no camera (FpsCam1, FpsCam2 or TpsCam); showing TpsCam and storing "
@@ -63,7 +62,8 @@ Engine::GameObject* PlayerCameraTestBehaviour::ActiveCamera() const {
 
 void PlayerCameraTestBehaviour::Bind(Engine::FieldBinder<PlayerCameraTestBehaviour>& b) {
     b.Type("PlayerCameraTestBehaviour");
-    b.Field("tpsObjects", &PlayerCameraTestBehaviour::_tpsObjects).Hint("objects shown only with the third-person camera");
+    b.Field("tpsObjects", &PlayerCameraTestBehaviour::_tpsObjects)
+        .Hint("objects shown only with the third-person camera");
     b.Field("fpsCam1", &PlayerCameraTestBehaviour::_fpsCam1).Required().Hint("an object with a Camera");
     b.Field("fpsCam2", &PlayerCameraTestBehaviour::_fpsCam2).Required().Hint("an object with a Camera");
     b.Field("tpsCam", &PlayerCameraTestBehaviour::_tpsCam).Required().Hint("an object with a Camera");

@@ -1,5 +1,6 @@
 #include "game/screens/hud/ParryDirectionIndicatorElement.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/assets/FieldBinder.h"
@@ -18,8 +19,8 @@ void ParryDirectionIndicatorElement::ShowDirection(Behaviours::CombatDirection d
             // Which arrow a player sees, for whoever drives the game from outside (the end-to-end
             // test reads it); written into a buffer, since duel frames allocate nothing.
             char line[96];
-            const int length = std::snprintf(line, sizeof line, "parry arrow shown: %.60s",
-                                             image->GetGameObject().Name().c_str());
+            const int length =
+                std::snprintf(line, sizeof line, "parry arrow shown: %.60s", image->GetGameObject().Name().c_str());
             if (length > 0) Engine::Log::Info(std::string_view(line, std::min<size_t>(length, sizeof line - 1)));
         }
 }
