@@ -40,7 +40,7 @@ ARROW = re.compile(r"parry arrow shown: (Swipe(?:Left|Right|Up))\b")
 OUTCOME = re.compile(r"^level \d+ \(.*\): (won|lost) in ")
 
 # Drags in window pixels (y downwards), over the middle of the field, clear of the interface (the
-# arrow and the countdown sit lower, the level number higher). Ten steps of 24 px.
+# arrow and the countdown sit lower, the level number higher).
 DRAGS = {
     "SwipeRight": ((150, 420), (390, 420)),
     "SwipeLeft": ((390, 420), (150, 420)),
@@ -99,6 +99,7 @@ class Game:
         self.display = display
         self.lines = queue.Queue()
         self.transcript = []
+        self.began = time.monotonic()
         self.readers = [threading.Thread(target=self._read, args=(stream,), daemon=True)
                         for stream in (self.process.stdout, self.process.stderr)]
         for reader in self.readers:
@@ -106,7 +107,7 @@ class Game:
 
     def _read(self, stream):
         for line in stream:
-            self.lines.put(line.rstrip("\n"))
+            self.lines.put((time.monotonic(), line.rstrip("\n")))
         self.lines.put(None)
 
     def wait_for(self, what, pattern, seconds):
@@ -126,7 +127,8 @@ class Game:
                 if ended == len(self.readers):
                     raise Failure("the game ended (status %s) before a line of %s" % (self.process.wait(), what))
                 continue
-            self.transcript.append(line)
+            at, line = line
+            self.transcript.append("%7.2f s  %s" % (at - self.began, line))
             if isinstance(pattern, str):
                 if pattern in line:
                     return line
@@ -134,6 +136,9 @@ class Game:
                 match = pattern.search(line)
                 if match:
                     return match
+
+    def note(self, text):
+        self.transcript.append("%7.2f s  (driver) %s" % (time.monotonic() - self.began, text))
 
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True, timeout=30,
@@ -168,13 +173,16 @@ def screenshot(display, path):
 
 
 def drag(game, window, way):
+    """A press, a pause, a steady move and a release, each in a frame of its own even when the
+    game draws only a few frames a second (a loaded machine, a sanitizer build): a press and a
+    release that land in one frame are one point to the game, not a swipe."""
     (x0, y0), (x1, y1) = DRAGS[way]
-    steps = 10
-    args = ["mousemove", "--window", window, x0, y0, "mousedown", "1"]
+    steps = 12
+    args = ["mousemove", "--window", window, x0, y0, "mousedown", "1", "sleep", "0.25"]
     for i in range(1, steps + 1):
-        args += ["sleep", "0.016", "mousemove", "--window", window,
-                 x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps]
-    args += ["sleep", "0.016", "mouseup", "1"]
+        args += ["mousemove", "--window", window, x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps,
+                 "sleep", "0.03"]
+    args += ["sleep", "0.1", "mouseup", "1"]
     game.xdotool(*args)
 
 
@@ -209,7 +217,9 @@ def play(parry, mode, shots):
             if shots and len(duels) == 0:
                 time.sleep(0.15)  # the frame that logged the arrow is on screen after it is drawn
                 screenshot(server.display, os.path.join(shots, "e2e-%s-arrow-%s.png" % (mode, shown)))
+            game.note("drag %s" % way)
             drag(game, window, way)
+            game.note("drag done")
             duels.append("%s->%s" % (shown, way))
         if shots:
             time.sleep(1.5)  # the result panel comes a second after the level's end
@@ -218,11 +228,15 @@ def play(parry, mode, shots):
         print("%s: %s after %d drag(s) %s; exit status %s" % (mode, outcome, len(duels), " ".join(duels), status))
         if status != 0:
             raise Failure("the game ended with status %s (expected 0: saved and quit)" % status)
+        expected = {"right": "won", "wrong": "lost"}[mode]
+        if outcome != expected:
+            raise Failure("dragging the %s way the level was %s, not %s" % (mode, outcome, expected))
         return outcome
     except Failure:
         if game:
             game.stop()
-            sys.stderr.write("--- the game printed ---\n%s\n" % "\n".join(game.transcript[-60:]))
+            sys.stderr.write("--- the game printed (seconds since its start) ---\n%s\n" %
+                             "\n".join(line for line in game.transcript[-60:] if "TRANSITION" not in line))
         raise
     finally:
         if game:
@@ -243,15 +257,14 @@ def main():
             raise Failure("%s is not an executable game binary" % options.parry)
         if options.shots:
             os.makedirs(options.shots, exist_ok=True)
-        expected = {"right": "won", "wrong": "lost"}
         for mode in ([options.only] if options.only else ["right", "wrong"]):
-            outcome = play(options.parry, mode, options.shots)
-            if outcome != expected[mode]:
-                raise Failure("dragging the %s way the level was %s, not %s" % (mode, outcome, expected[mode]))
+            play(options.parry, mode, options.shots)
     except Failure as failure:
         sys.stderr.write("duel_e2e: %s\n" % failure)
         return 1
-    print("duel_e2e: following the arrows won the level, crossing the first one lost it")
+    print("duel_e2e: %s" % {"right": "following the arrows won the level", "wrong": "crossing the first arrow lost "
+                             "the level"}.get(options.only, "following the arrows won the level, crossing the first "
+                                                             "one lost it"))
     return 0
 
 
