@@ -48,6 +48,8 @@ std::string HelpText() {
            std::to_string(MinFps) + " to " + std::to_string(MaxFps) +
            " (default 60)\n"
            "  --sdk-log             print the SDK's log lines (tracker requests, settings, progress)\n"
+           "  --camera-test         open the camera test's scene in a window instead of the game\n"
+           "  --fake-cursor         draw the game's own cursor (K, L: another image; Space: hide or show)\n"
            "  --help                this list\n"
            "Exit codes: 0 done and saved, 1 content or start-up error, 2 bad command line, others: see\n"
            "README.md. PARRY_ASSETS=DIR in the environment plays the content of another assets folder.\n";
@@ -188,6 +190,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             }
         } else if (arg == "--sdk-log") {
             o.SdkLog = true;
+        } else if (arg == "--camera-test") {
+            o.CameraTest = true;
+        } else if (arg == "--fake-cursor") {
+            o.FakeCursor = true;
         } else if (arg == "--fps") {
             const std::string* v = value("a frame rate");
             if (!v) return result;
@@ -206,6 +212,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--frames goes with --screenshot FILE";
     else if (o.Headless && !o.ScreenshotFile.empty())
         result.Error = "--screenshot renders in a window and cannot go with --headless; drop one of them";
+    else if (o.CameraTest && (o.Headless || o.Autoplay || o.Levels))
+        result.Error =
+            "--camera-test shows a scene in a window, with nothing to play; drop --headless, --autoplay "
+            "and --levels";
+    else if (o.FakeCursor && o.Headless)
+        result.Error = "--fake-cursor draws a cursor in the window and cannot go with --headless; drop one of them";
     else if (fpsGiven && !o.Headless && o.ScreenshotFile.empty())
         result.Error =
             "--fps sets the fixed frame step of --headless runs and --screenshot renders; a game window "

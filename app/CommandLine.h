@@ -27,6 +27,8 @@ struct Options {
     int Frames = 0;
     int Fps = 60;  // fixed-step frames of 1/Fps s (headless runs and screenshots)
     bool SdkLog = false;  // the SDK's tagged log lines on stderr
+    bool CameraTest = false;  // the camera test's scene instead of the game
+    bool FakeCursor = false;  // the game's own cursor in place of the system pointer
     bool Help = false;
 };
 

@@ -11,5 +11,7 @@ inline constexpr int ExitProgressNotKept = 4;
 int RunHeadless(const Options& options);
 // Plays in a window (or renders a screenshot); falls back with a clear message without a display.
 int RunWindow(const Options& options);
+// Shows the camera test's scene in a window (or renders a screenshot of it).
+int RunCameraTest(const Options& options);
 
 }  // namespace App

@@ -5,6 +5,7 @@
 
 #include "app/Headless.h"
 #include "app/Sdk.h"
+#include "debug/DebugTools.h"
 #include "engine/device/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -72,6 +73,14 @@ int RunWindow(const Options& options) {
         return 1;
     }
     session.GetRuntime().AddSystem(*renderer);
+    // The debug options panel (F3) in every window; the fake cursor when asked for.
+    Game::Scripts::DebugScripts::RegisterDebugComponents();
+    if (!Game::Scripts::DebugScripts::AddDebugOptions(error) ||
+        (options.FakeCursor && !Game::Scripts::DebugScripts::AddFakeCursor(error))) {
+        std::fprintf(stderr, "parry: %s\n", error.c_str());
+        session.GetRuntime().RemoveSystem(*renderer);
+        return 1;
+    }
 
     Engine::GameObject& view = Engine::GameObject::Create("View");
     view.KeepAcrossSceneChanges();

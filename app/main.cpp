@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     CobaltLog::CobLog::IsDebugModeOn = options.SdkLog;
+    if (options.CameraTest) return App::RunCameraTest(options);
     if (options.Headless) return App::RunHeadless(options);
     return App::RunWindow(options);
 }

@@ -1,7 +1,7 @@
 # The packages of the tree and what each one builds on. A package's code may include its own
 # headers and those of the packages below it (the ones it names here and, through them, theirs);
-# nothing else. Dependencies point one way: app -> game -> sdk -> engine; extensions and
-# debug -> engine. Inside the engine the core (objects, components, scene, transform, routines,
+# nothing else. Dependencies point one way: app -> debug -> game -> sdk -> engine; extensions
+# -> engine. Inside the engine the core (objects, components, scene, transform, routines,
 # time, log) builds on the two small base packages only, and each service builds on the core and
 # on the services it names: the core knows no service, and a service knows only what it declares.
 # A package's main.cpp is its program's (app: parry, tools/tracker: parry_tracker), the rest its
@@ -78,7 +78,6 @@ parry_package(engine/physics engine/assets)
 parry_package(engine/ui engine/graphics engine/input engine/tween)
 parry_package(engine/render engine)  # the only code that touches OpenGL and SDL
 parry_package(extensions engine)
-parry_package(debug engine)
 parry_package(sdk/log engine)  # the keyed runner logs through it
 parry_package(sdk/routines sdk/log)
 parry_package(sdk/utils sdk/routines)
@@ -86,13 +85,14 @@ parry_package(sdk/stats sdk/utils)
 parry_package(sdk/gm sdk/utils)  # the backend client: talks to the tracker over engine/net
 parry_package(sdk/navigation sdk/utils)  # panels, popups, overlays and the dimming behind them
 parry_package(sdk/facebook sdk/gm)  # the analytics wrapper waits for the tracking decision
-parry_package(game/play/input sdk extensions debug)  # the play: swipes and taps, the drag input
+parry_package(game/play/input sdk extensions)  # the play: swipes and taps, the drag input
 parry_package(game/play/combat game/play/input)  # duels, the fighters and their swords
 parry_package(game/play/levels game/play/combat)  # levels and stages, the player's stored values
 parry_package(game/screens game/play)  # result and loading panels, tutorials, in-level HUD, coin counter
 parry_package(game/autoplay game/screens)  # plays as a person would: swipes, taps, presses the result button
 parry_package(game/loop game/autoplay)  # joins play and screens: level flow, bootstrap, fade, session
-parry_package(app game engine/render)
+parry_package(debug game)  # debug options and the camera test: development aids only the app joins
+parry_package(app game debug engine/render)
 parry_package(tools/tracker)  # a separate program: it talks to the game over HTTP only
 
 # Only these packages may include OpenGL, EGL or SDL headers.

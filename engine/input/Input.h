@@ -35,7 +35,10 @@ enum class KeyCode {
     T,
     W,
     F1,
-    F2
+    F2,
+    F3,
+    K,
+    L
 };
 
 // One runtime's pointer and key state and its event queue, kept in the runtime's service slots

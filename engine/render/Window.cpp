@@ -80,6 +80,12 @@ KeyCode MapKey(SDL_Keycode key) {
             return KeyCode::F1;
         case SDLK_F2:
             return KeyCode::F2;
+        case SDLK_F3:
+            return KeyCode::F3;
+        case SDLK_k:
+            return KeyCode::K;
+        case SDLK_l:
+            return KeyCode::L;
         default:
             return KeyCode::None;
     }

@@ -32,6 +32,12 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(screenshot.Values.Frames, 60);
     EXPECT_EQ(screenshot.Values.Fps, App::MinFps);
     EXPECT_EQ(ParseCommandLine({"--headless", "--fps", std::to_string(App::MaxFps)}).Error, "");
+
+    const auto cameraTest = ParseCommandLine({"--camera-test", "--screenshot", "cam.png", "--fake-cursor"});
+    ASSERT_EQ(cameraTest.Error, "");
+    EXPECT_TRUE(cameraTest.Values.CameraTest);
+    EXPECT_TRUE(cameraTest.Values.FakeCursor);
+    EXPECT_FALSE(defaults.Values.CameraTest || defaults.Values.FakeCursor);
 }
 
 TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
@@ -59,6 +65,9 @@ TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
         {{"--headless", "--fps", "59.9"}, "--fps must be a whole number"},
         {{"--fps", "30"}, "--fps sets the fixed frame step of --headless runs and --screenshot renders"},
         {{"--frames", "5"}, "--frames goes with --screenshot FILE"},
+        {{"--camera-test", "--headless"}, "--camera-test shows a scene in a window, with nothing to play"},
+        {{"--levels", "2", "--camera-test"}, "--camera-test shows a scene in a window"},
+        {{"--headless", "--fake-cursor"}, "--fake-cursor draws a cursor in the window and cannot go with --headless"},
         {{"--tracker", "ftp://host"}, "--tracker must be an http:// or https:// URL"},
     };
     for (const Case& c : cases) {
@@ -122,7 +131,8 @@ TEST(CommandLine, TrackerUrlsNeedASchemeAHostAndAtMostAPortAndAPath) {
 
 TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = App::HelpText();
-    for (const char* option : {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR",
-                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--help", "PARRY_ASSETS"})
+    for (const char* option :
+         {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR", "--tracker URL",
+          "--screenshot FILE", "--frames K", "--fps N", "--camera-test", "--fake-cursor", "--help", "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

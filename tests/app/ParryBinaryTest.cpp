@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/prefs/Preferences.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -516,4 +518,23 @@ TEST_F(ParryBinaryTest, AHiddenWindowPausesTheGameAndShownAgainItGoesOn) {
     EXPECT_GT(usedOver(1.0), 0.2) << "shown again, it goes on";
     kill(game.Pid(), SIGTERM);
     EXPECT_EQ(game.Wait(60), 0) << game.Err();
+}
+
+// --camera-test opens the camera test's own scene (not the game): a screenshot of it is rendered,
+// and a first launch stores the third-person camera under "TestCam".
+TEST_F(ParryBinaryTest, TheCameraTestRendersItsSceneAndStoresAFirstLaunchsCamera) {
+    if (!fs::exists(XvfbServer::Program)) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    const Xlib x;
+    ASSERT_TRUE(x.Usable()) << "libX11 not found";
+    XvfbServer server(x);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string shot = (_dir / "camera-test.png").string();
+    Child test(_dir, {"--camera-test", "--data-dir", DataDir(), "--screenshot", shot, "--frames", "10"},
+               {{"DISPLAY", server.Display()}});
+    ASSERT_EQ(test.Wait(120), 0) << test.Out() << test.Err();
+    EXPECT_NE(test.Out().find("saved " + shot + " after 10 frames"), std::string::npos) << test.Out();
+    EXPECT_EQ(test.Out().find("started"), std::string::npos) << "no level of the game was played: " << test.Out();
+    EXPECT_GT(fs::file_size(shot), 1000u);
+    Engine::Preferences store(fs::path(DataDir()) / "prefs.db");
+    EXPECT_EQ(store.GetString("TestCam", "<none>"), "TpsCam");
 }

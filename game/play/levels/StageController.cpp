@@ -2,6 +2,7 @@
 
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "game/play/combat/EnemyBehaviour.h"
 #include "game/play/combat/PlayerBehaviour.h"
@@ -69,6 +70,8 @@ Engine::Routine StageController::PlayerReachStartChecker() {
                 player->SetState(State::Idle);
                 _waitingForTap = true;
                 _tapped = InputController::Tapped.Subscribe(this, &StageController::OnTap);
+                // For whoever drives the game from outside: the end-to-end test taps on this.
+                Engine::Log::Info("the first stage waits for a tap");
             } else {
                 StageStarted.Raise();
             }

@@ -1,6 +1,10 @@
 #include "game/screens/hud/ParryDirectionIndicatorElement.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "engine/assets/FieldBinder.h"
+#include "engine/core/Log.h"
 
 namespace Game::Scripts::Views {
 
@@ -10,7 +14,15 @@ void ParryDirectionIndicatorElement::ShowDirection(Behaviours::CombatDirection d
         if (Engine::UI::Image* image = arrow.Get()) image->GetGameObject().SetActive(false);
     const auto index = static_cast<size_t>(direction);
     if (index < _arrows.size())
-        if (Engine::UI::Image* image = _arrows[index].Get()) image->GetGameObject().SetActive(true);
+        if (Engine::UI::Image* image = _arrows[index].Get()) {
+            image->GetGameObject().SetActive(true);
+            // Which arrow a player sees, for whoever drives the game from outside (the end-to-end
+            // test reads it); written into a buffer, since duel frames allocate nothing.
+            char line[96];
+            const int length =
+                std::snprintf(line, sizeof line, "parry arrow shown: %.60s", image->GetGameObject().Name().c_str());
+            if (length > 0) Engine::Log::Info(std::string_view(line, std::min<size_t>(length, sizeof line - 1)));
+        }
 }
 
 void ParryDirectionIndicatorElement::HideElement() {
