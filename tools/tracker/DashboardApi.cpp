@@ -147,6 +147,15 @@ void Blank(std::string& text, const std::string& secret) {
         text.replace(at, secret.size(), std::string(secret.size(), '*'));
 }
 
+// Every string value of the tree, member names left as they are.
+void BlankValues(Json& json, const std::string& secret) {
+    if (json.is_string()) {
+        Blank(json.get_ref<std::string&>(), secret);
+    } else if (json.is_structured()) {
+        for (Json& child : json) BlankValues(child, secret);
+    }
+}
+
 // Weighted median of runs: each entry is (seconds of one run, how many runs took that long).
 std::optional<double> Median(std::vector<std::pair<double, int64_t>> runs) {
     int64_t total = 0;
@@ -261,6 +270,14 @@ DashboardReply DashboardApi::Answer(std::string_view name, const std::multimap<s
         else
             reply = Error(
                 404, "unknown dashboard API \"" + std::string(name.substr(0, 40)) + "\" (known: " + ApiNames + ")");
+    }
+    // Whatever a client sent where, the configured key does not leave (the "secretKey" fields
+    // are left out already).
+    const std::string secret = _service.CurrentConfig().SecretKey;
+    if (!secret.empty()) {  // the body may hold it escaped, so the values are looked at, not the text
+        Json json = Json::parse(reply.Body, nullptr, false);
+        BlankValues(json, secret);
+        reply.Body = Dump(json);
     }
     return reply;
 }
@@ -485,9 +502,7 @@ DashboardReply DashboardApi::Performance() {
 }
 
 DashboardReply DashboardApi::Settings() {
-    TrackerConfig config = _service.CurrentConfig();
-    Blank(config.GameSettings, config.SecretKey);  // in case someone pasted it there
-    Blank(config.Settings, config.SecretKey);
+    const TrackerConfig config = _service.CurrentConfig();
     Json json;
     // What "initialize" carries, as the tracker answers it now.
     json["gameSettings"] = SettingValue(config.GameSettings);
@@ -542,7 +557,6 @@ DashboardReply DashboardApi::Requests(const std::multimap<std::string, std::stri
                "FROM requests r WHERE r.id < ? ORDER BY r.id DESC LIMIT ?");
     rows.Bind(1, before).Bind(2, limit);
     Query fields(_db, "SELECT name, value FROM fields WHERE request_id = ? ORDER BY position");
-    const std::string secret = _service.CurrentConfig().SecretKey;
     Json list = Json::array();
     while (rows.Next()) {
         Json json;
@@ -564,9 +578,7 @@ DashboardReply DashboardApi::Requests(const std::multimap<std::string, std::stri
         while (fields.Next()) {
             const std::string name = fields.Text(0);
             if (name == "clientApiVersion" || name == "secretKey" || name == "gameId") continue;
-            std::string value = fields.Text(1);
-            Blank(value, secret);  // a key sent in another field is blanked too
-            detail += (detail.empty() ? "" : " ") + name + "=" + value;
+            detail += (detail.empty() ? "" : " ") + name + "=" + fields.Text(1);
             if (detail.size() > MaxDetailLength) break;
         }
         if (fields.Failed()) return DatabaseError(fields);
