@@ -50,6 +50,7 @@ run: deps
 # layout). Stacks, globals, static TLS and the heap are still scanned.
 # The formatting is checked first: it takes a second or two.
 test: deps
+	@bash scripts/install-deps.sh browser  # the tests labelled "browser" drive headless Chromium
 	@$(MAKE) --no-print-directory format-check
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARRY_SANITIZE=ON -DPARRY_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build build-test -j $(JOBS)
