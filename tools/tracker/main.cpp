@@ -142,6 +142,9 @@ int main(int argc, char** argv) {
         server = std::make_unique<httplib::Server>();
     }
     server->set_payload_max_length(size_t{1} << 20);
+    // Answers leave at once: with Nagle's algorithm the second write of a small answer waited for
+    // the client's delayed acknowledgement (about 40 ms on loopback).
+    server->set_tcp_nodelay(true);
 
     std::vector<Tracker::Fault> faults;
     if (hasFault) faults.push_back(fault);
