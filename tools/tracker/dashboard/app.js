@@ -49,11 +49,8 @@ function answerText(status, returnCode) {
 
 function chart(id, config) {
   if (!window.Chart) {
-    const canvas = document.getElementById(id);
-    if (!canvas.dataset.noted) {
-      canvas.dataset.noted = '1';
-      canvas.parentElement.textContent = 'No chart: Chart.js is missing (install Debian\'s libjs-chart.js).';
-    }
+    const canvas = document.getElementById(id);  // replaced by the note the first time
+    if (canvas) canvas.parentElement.textContent = 'No chart: Chart.js is missing (install Debian\'s libjs-chart.js).';
     return null;
   }
   if (!charts[id]) {
