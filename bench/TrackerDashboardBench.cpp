@@ -114,7 +114,7 @@ private:
 
     bool Fill() {
         std::mt19937 random(42);
-        const int64_t week = 7 * 24 * 3600;
+        const int64_t week = int64_t{7} * 24 * 3600;
         const char* models[] = {"Pixel 8", "Galaxy A54", "Redmi Note 12", "Tab S9", "Moto G"};
         for (int i = 0; i < Installs; ++i) {
             const int64_t second = week * i / Installs;

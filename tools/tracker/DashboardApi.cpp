@@ -423,6 +423,7 @@ DashboardReply DashboardApi::Funnel() {
     if (query.Failed()) return DatabaseError(query);
 
     std::vector<std::string> names;
+    names.reserve(steps.size());
     for (const auto& entry : steps) names.push_back(entry.first);
     std::sort(names.begin(), names.end(), StepBefore);
     Json list = Json::array();

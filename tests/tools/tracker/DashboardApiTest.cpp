@@ -60,7 +60,7 @@ public:
 
     [[nodiscard]] std::string Database() const { return (_folder.Path() / "tracker.db").string(); }
 
-    void Add(const std::string& path, const std::string& time, const FormFields& fields, Answer answer = {}) {
+    void Add(const std::string& path, const std::string& time, const FormFields& fields, const Answer& answer = {}) {
         Tracker::RecordedRequest request;
         request.Time = time;
         request.Path = path;
@@ -104,7 +104,7 @@ const Json* FindStep(const Json& funnel, const std::string& name) {
 
 TEST(DashboardApi, FunnelCountsRunsPerStepWithMergedRecordsAnswersAndMedians) {
     DashboardStore store;
-    const auto upload = [&](const std::vector<Json>& records, Answer answer = {}) {
+    const auto upload = [&](const std::vector<Json>& records, const Answer& answer = {}) {
         store.Add("updatePlayerProgress", "2027-01-04T10:00:00.000Z",
                   Common({{"playerId", "1"}, {"progress", Progress(records)}}), answer);
     };
