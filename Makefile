@@ -30,7 +30,8 @@ build: deps
 
 # A window when a display exists, otherwise a headless autoplay run that prints its progress.
 # A local tracker (plain http on loopback, database build/tracker.db) runs beside the game, so
-# the SDK has someone to talk to; what it received is printed at the end.
+# the SDK has someone to talk to; the address of its dashboard is printed before the game starts,
+# what it received at the end.
 run: deps
 	@$(QUIET_BUILD) parry parry_tracker
 	@bash -c 'log=build/tracker.log; \
@@ -39,10 +40,11 @@ run: deps
 	url=; for i in $$(seq 100); do url=$$(grep -o "http://127.0.0.1:[0-9]*/tracker" $$log | head -n 1); \
 	  [ -n "$$url" ] && break; sleep 0.05; done; \
 	if [ -z "$$url" ]; then echo "The local tracker did not start (see $$log); playing without it."; args=; \
-	else echo "Local tracker at $$url (database build/tracker.db)."; args="--tracker $$url"; fi; \
+	else echo "Local tracker at $$url (database build/tracker.db)."; args="--tracker $$url"; \
+	  echo "Its dashboard, live while the game plays: $${url%/tracker}/"; fi; \
 	if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./build/parry $$args; \
 	else echo "No display found: playing headless with the autoplay player."; ./build/parry --headless --autoplay --levels 4 $$args; fi; \
-	status=$$?; echo "The tracker received:"; grep -v "^listening on" $$log; exit $$status'
+	status=$$?; echo "The tracker received:"; grep -v "^listening on\|^dashboard on" $$log; exit $$status'
 
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, every test.
 # intercept_tls_get_addr=0: g++ 12's leak checker can crash at exit reading the dynamic TLS of a
@@ -50,6 +52,7 @@ run: deps
 # layout). Stacks, globals, static TLS and the heap are still scanned.
 # The formatting is checked first: it takes a second or two.
 test: deps
+	@bash scripts/install-deps.sh browser  # the tests labelled "browser" drive headless Chromium
 	@$(MAKE) --no-print-directory format-check
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARRY_SANITIZE=ON -DPARRY_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build build-test -j $(JOBS)

@@ -15,6 +15,7 @@ packages=(
   libsqlite3-dev         # preference store
   libglm-dev libfmt-dev libstb-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libjs-chart.js         # the local tracker dashboard's charts (served from /usr/share/javascript)
   rapidjson-dev          # the JSON reader benchmark's yardstick (header-only)
   fonts-dejavu-core      # UI font
   clang-format-14        # `make test` checks the formatting first (`make format-check`)

@@ -105,6 +105,14 @@ int ConnectionSocket(const httplib::Request& request) {
     return -1;
 }
 
+// "ServerReturnCode" of an envelope, when the body is one.
+std::optional<int> ReturnCodeOf(const std::string& body) {
+    const Json json = Json::parse(body, nullptr, false);
+    if (!json.is_object() || !json.contains("ServerReturnCode") || !json["ServerReturnCode"].is_number_integer())
+        return std::nullopt;
+    return json["ServerReturnCode"].get<int>();
+}
+
 constexpr const char* GarbageBody = "<html><body>Bad gateway</body></html>\n\xc3\x28 {{{";
 
 }  // namespace
@@ -301,6 +309,16 @@ void TrackerService::Install(httplib::Server& server) {
     });
 }
 
+TrackerConfig TrackerService::CurrentConfig() {
+    std::lock_guard lock(_mutex);
+    return _config;
+}
+
+std::vector<Fault> TrackerService::CurrentFaults() {
+    std::lock_guard lock(_mutex);
+    return _faults;
+}
+
 std::optional<Fault> TrackerService::TakeFault(const std::string& endpoint) {
     for (auto it = _faults.begin(); it != _faults.end(); ++it) {
         if (it->Path != "*" && it->Path != endpoint) continue;
@@ -387,6 +405,7 @@ void TrackerService::HandleTracker(const httplib::Request& request, const std::s
             record.Fault = Describe(*fault);
         }
         if (!fault || fault->Body != BodyFault::Drop) record.Status = answer.Status;
+        if (!fault || fault->Body == BodyFault::None) record.ReturnCode = ReturnCodeOf(answer.Body);
         stored = _store.Record(record, error);
     }
     if (!stored) {

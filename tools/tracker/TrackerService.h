@@ -78,6 +78,9 @@ class TrackerService {
 public:
     TrackerService(TrackerStore& store, TrackerConfig config, std::vector<Fault> faults, bool quiet);
     void Install(httplib::Server& server);
+    // Copies of what it answers with now, for the dashboard (taken under the lock).
+    [[nodiscard]] TrackerConfig CurrentConfig();
+    [[nodiscard]] std::vector<Fault> CurrentFaults();
 
 private:
     struct Answer {

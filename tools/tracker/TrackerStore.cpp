@@ -1,5 +1,6 @@
 #include "tools/tracker/TrackerStore.h"
 
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 namespace Tracker {
@@ -19,7 +20,8 @@ CREATE TABLE IF NOT EXISTS requests (
     expect            TEXT NOT NULL,
     body              TEXT NOT NULL,
     status            INTEGER,
-    fault             TEXT NOT NULL
+    fault             TEXT NOT NULL,
+    return_code       INTEGER
 );
 CREATE TABLE IF NOT EXISTS fields (
     request_id INTEGER NOT NULL REFERENCES requests(id),
@@ -33,7 +35,37 @@ CREATE TABLE IF NOT EXISTS players (
     device_id TEXT NOT NULL UNIQUE,
     created   TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))
 );
+CREATE TABLE IF NOT EXISTS progress (
+    request_id    INTEGER NOT NULL REFERENCES requests(id),
+    position      INTEGER NOT NULL,
+    step_name     TEXT,
+    step_count    INTEGER,
+    step_duration INTEGER,
+    status        INTEGER,
+    answer_status INTEGER,
+    answer_code   INTEGER,
+    PRIMARY KEY (request_id, position)
+);
+CREATE INDEX IF NOT EXISTS requests_path ON requests (path, id);
+CREATE INDEX IF NOT EXISTS progress_funnel
+    ON progress (step_name, status, step_count, step_duration, answer_status, answer_code);
 )sql";
+
+// A member of a progress record as a column: integers stay integers, anything else is NULL.
+void BindInteger(sqlite3_stmt* statement, int index, const nlohmann::json& record, const char* name) {
+    const auto member = record.find(name);
+    if (member != record.end() && member->is_number_integer())
+        sqlite3_bind_int64(statement, index, member->get<sqlite3_int64>());
+    else
+        sqlite3_bind_null(statement, index);
+}
+
+void BindOptional(sqlite3_stmt* statement, int index, const std::optional<int>& value) {
+    if (value)
+        sqlite3_bind_int(statement, index, *value);
+    else
+        sqlite3_bind_null(statement, index);
+}
 
 // Finalizes on every path out.
 struct Statement {
@@ -65,9 +97,90 @@ bool TrackerStore::Open(const std::string& path, std::string& error) {
                 " (check the folder exists and is writable)";
         return false;
     }
-    if (!Execute(Schema, error)) {
+    if (!Execute(Schema, error) || !Migrate(error)) {
         error = "cannot set up the database " + path + ": " + error + " (is it another program's file?)";
         return false;
+    }
+    return true;
+}
+
+// A database written by an older tracker: the answer's return code is unknown (NULL) and its
+// progress uploads get their rows once, here.
+bool TrackerStore::Migrate(std::string& error) {
+    bool hasReturnCode = false;
+    {
+        Statement columns(_db, "SELECT 1 FROM pragma_table_info('requests') WHERE name = 'return_code'");
+        hasReturnCode = sqlite3_step(columns.Handle) == SQLITE_ROW;
+    }
+    if (!hasReturnCode && !Execute("ALTER TABLE requests ADD COLUMN return_code INTEGER", error)) return false;
+
+    bool missingRows = false;
+    {
+        Statement check(_db,
+                        "SELECT NOT EXISTS (SELECT 1 FROM progress) AND "
+                        "EXISTS (SELECT 1 FROM requests WHERE path = 'updatePlayerProgress')");
+        missingRows = sqlite3_step(check.Handle) == SQLITE_ROW && sqlite3_column_int(check.Handle, 0) == 1;
+    }
+    if (!missingRows) return true;
+    if (!Execute("BEGIN IMMEDIATE", error)) return false;
+    Statement uploads(_db,
+                      "SELECT r.id, r.status, r.return_code, f.value FROM requests r JOIN fields f ON f.request_id = "
+                      "r.id WHERE r.path = 'updatePlayerProgress' AND f.name = 'progress' ORDER BY r.id, f.position");
+    int64_t previous = -1;
+    bool ok = true;
+    while (ok && sqlite3_step(uploads.Handle) == SQLITE_ROW) {
+        const int64_t id = sqlite3_column_int64(uploads.Handle, 0);
+        if (id == previous) continue;  // only the first "progress" field counts, as for the answer
+        previous = id;
+        RecordedRequest request;
+        request.Path = "updatePlayerProgress";
+        if (sqlite3_column_type(uploads.Handle, 1) != SQLITE_NULL)
+            request.Status = sqlite3_column_int(uploads.Handle, 1);
+        if (sqlite3_column_type(uploads.Handle, 2) != SQLITE_NULL)
+            request.ReturnCode = sqlite3_column_int(uploads.Handle, 2);
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(uploads.Handle, 3));
+        request.Fields.emplace_back("progress", value ? value : "");
+        ok = RecordProgress(id, request);
+    }
+    if (!ok) {
+        error = sqlite3_errmsg(_db);
+        std::string ignored;
+        Execute("ROLLBACK", ignored);
+        return false;
+    }
+    return Execute("COMMIT", error);
+}
+
+bool TrackerStore::RecordProgress(int64_t requestId, const RecordedRequest& request) {
+    const std::string* text = nullptr;
+    for (const auto& [name, value] : request.Fields)
+        if (name == "progress") {
+            text = &value;
+            break;
+        }
+    if (!text) return true;
+    const nlohmann::json records = nlohmann::json::parse(*text, nullptr, false);
+    if (!records.is_array()) return true;  // refused by the answer; the fields keep the text
+    Statement insert(_db,
+                     "INSERT INTO progress (request_id, position, step_name, step_count, step_duration, status, "
+                     "answer_status, answer_code) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    for (size_t i = 0; i < records.size(); ++i) {
+        const nlohmann::json& record = records[i];
+        if (!record.is_object()) continue;
+        sqlite3_reset(insert.Handle);
+        sqlite3_bind_int64(insert.Handle, 1, requestId);
+        sqlite3_bind_int64(insert.Handle, 2, static_cast<sqlite3_int64>(i));
+        const auto name = record.find("stepName");
+        if (name != record.end() && name->is_string())
+            insert.Text(3, name->get<std::string>());
+        else
+            sqlite3_bind_null(insert.Handle, 3);
+        BindInteger(insert.Handle, 4, record, "stepCount");
+        BindInteger(insert.Handle, 5, record, "stepDuration");
+        BindInteger(insert.Handle, 6, record, "status");
+        BindOptional(insert.Handle, 7, request.Status);
+        BindOptional(insert.Handle, 8, request.ReturnCode);
+        if (sqlite3_step(insert.Handle) != SQLITE_DONE) return false;
     }
     return true;
 }
@@ -78,7 +191,7 @@ bool TrackerStore::Record(const RecordedRequest& request, std::string& error) {
     {
         Statement insert(_db,
                          "INSERT INTO requests (time, path, method, content_type, transfer_encoding, expect, body, "
-                         "status, fault) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         "status, fault, return_code) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Text(1, request.Time);
         insert.Text(2, request.Path);
         insert.Text(3, request.Method);
@@ -88,6 +201,7 @@ bool TrackerStore::Record(const RecordedRequest& request, std::string& error) {
         insert.Text(7, request.Body);
         if (request.Status) sqlite3_bind_int(insert.Handle, 8, *request.Status);
         insert.Text(9, request.Fault);
+        BindOptional(insert.Handle, 10, request.ReturnCode);
         ok = sqlite3_step(insert.Handle) == SQLITE_DONE;
     }
     const sqlite3_int64 id = sqlite3_last_insert_rowid(_db);
@@ -100,6 +214,7 @@ bool TrackerStore::Record(const RecordedRequest& request, std::string& error) {
         field.Text(4, request.Fields[i].second);
         ok = sqlite3_step(field.Handle) == SQLITE_DONE;
     }
+    if (ok && request.Path == "updatePlayerProgress") ok = RecordProgress(id, request);
     if (!ok) {
         error = sqlite3_errmsg(_db);
         std::string ignored;

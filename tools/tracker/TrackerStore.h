@@ -1,7 +1,10 @@
 #pragma once
 // What the tracker keeps: every request it received (time, path, headers that matter, the raw
 // body, every form field in order, the answer) and the players it handed ids to, in one SQLite
-// file that a person can read with sqlite3 while the tracker runs (see README.md).
+// file that a person can read with sqlite3 while the tracker runs (see README.md). Each record of
+// an "updatePlayerProgress" upload is kept as a row of its own too (table progress), with the
+// answer its upload got, so that the dashboard's funnel is one indexed query, not a JSON parse of
+// every upload.
 //
 // Not thread-safe: the service serialises calls.
 
@@ -27,6 +30,9 @@ struct RecordedRequest {
     std::string Body;  // as received, after de-chunking
     FormFields Fields;
     std::optional<int> Status;  // answered status; none when the connection was dropped
+    // "ServerReturnCode" of the envelope the client could read; none when it got no readable one
+    // (dropped, truncated or garbage body).
+    std::optional<int> ReturnCode;
     std::string Fault;  // fault applied ("delay 200 ms, drop"), empty when none
 };
 
@@ -46,6 +52,8 @@ public:
 
 private:
     bool Execute(const char* sql, std::string& error);
+    bool Migrate(std::string& error);
+    bool RecordProgress(int64_t requestId, const RecordedRequest& request);
     sqlite3* _db = nullptr;
 };
 

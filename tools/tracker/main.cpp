@@ -3,8 +3,8 @@
 //   parry_tracker --port N --db FILE [--cert C --key K] [--host ADDR] [--quiet]
 //                 [config settings] [an initial fault]
 //
-// Prints "listening on <base URL>" once it accepts requests, then one line per request unless
-// --quiet. Stops on SIGINT or SIGTERM. Exit codes: 0 stopped, 1 start-up failure, 2 bad
+// Prints "listening on <base URL>" once it accepts requests, then "dashboard on <page URL>" (what
+// it stored, as a page that refreshes itself), then one line per request unless --quiet. Stops on SIGINT or SIGTERM. Exit codes: 0 stopped, 1 start-up failure, 2 bad
 // command line.
 
 #include <httplib.h>
@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/tracker/DashboardApi.h"
 #include "tools/tracker/TrackerService.h"
 #include "tools/tracker/TrackerStore.h"
 
@@ -141,10 +142,19 @@ int main(int argc, char** argv) {
         server = std::make_unique<httplib::Server>();
     }
     server->set_payload_max_length(size_t{1} << 20);
+    // Answers leave at once: with Nagle's algorithm the second write of a small answer waited for
+    // the client's delayed acknowledgement (about 40 ms on loopback).
+    server->set_tcp_nodelay(true);
 
     std::vector<Tracker::Fault> faults;
     if (hasFault) faults.push_back(fault);
     Tracker::TrackerService service(store, config, faults, quiet);
+    Tracker::DashboardApi dashboard(service);
+    if (!dashboard.Open(db, error)) {
+        std::cerr << "parry_tracker: " << error << std::endl;
+        return 1;
+    }
+    dashboard.Install(*server);  // first: the service's catch-all would store "/" and "/api/" as requests
     service.Install(*server);
 
     const int requestedPort = port;
@@ -169,6 +179,8 @@ int main(int argc, char** argv) {
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::cout << "listening on " << (cert.empty() ? "http" : "https") << "://" << shownHost << ":" << port
               << "/tracker (database " << db << ")" << std::endl;
+    std::cout << "dashboard on " << (cert.empty() ? "http" : "https") << "://" << shownHost << ":" << port << "/"
+              << std::endl;
     server->listen_after_bind();
     if (!quiet) std::cout << "stopped" << std::endl;
     return 0;
