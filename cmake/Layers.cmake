@@ -1,7 +1,7 @@
 # The packages of the tree and what each one builds on. A package's code may include its own
 # headers and those of the packages below it (the ones it names here and, through them, theirs);
-# nothing else. Dependencies point one way: app -> debug -> game -> sdk -> engine; extensions
-# -> engine. Inside the engine the core (objects, components, scene, transform, routines,
+# nothing else. Dependencies point one way: app -> game -> sdk -> engine; extensions
+# and debug -> engine. Inside the engine the core (objects, components, scene, transform, routines,
 # time, log) builds on the two small base packages only, and each service builds on the core and
 # on the services it names: the core knows no service, and a service knows only what it declares.
 # A package's main.cpp is its program's (app: parry, tools/tracker: parry_tracker), the rest its
@@ -78,6 +78,7 @@ parry_package(engine/physics engine/assets)
 parry_package(engine/ui engine/graphics engine/input engine/tween)
 parry_package(engine/render engine)  # the only code that touches OpenGL and SDL
 parry_package(extensions engine)
+parry_package(debug engine)  # debug options and the camera test: development aids only the app joins
 parry_package(sdk/log engine)  # the keyed runner logs through it
 parry_package(sdk/routines sdk/log)
 parry_package(sdk/utils sdk/routines)
@@ -91,7 +92,6 @@ parry_package(game/play/levels game/play/combat)  # levels and stages, the playe
 parry_package(game/screens game/play)  # result and loading panels, tutorials, in-level HUD, coin counter
 parry_package(game/autoplay game/screens)  # plays as a person would: swipes, taps, presses the result button
 parry_package(game/loop game/autoplay)  # joins play and screens: level flow, bootstrap, fade, session
-parry_package(debug game)  # debug options and the camera test: development aids only the app joins
 parry_package(app game debug engine/render)
 parry_package(tools/tracker)  # a separate program: it talks to the game over HTTP only
 

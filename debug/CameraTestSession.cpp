@@ -4,12 +4,13 @@
 
 #include "debug/DebugTools.h"
 #include "debug/PlayerCameraTestBehaviour.h"
+#include "engine/anim/AnimationSystem.h"
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Scene.h"
+#include "engine/graphics/GraphicsTemplates.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/ui/UiComponents.h"
-#include "game/play/levels/GameComponents.h"
 
 namespace Game::Scripts::DebugScripts {
 
@@ -29,7 +30,9 @@ CameraTestSession::~CameraTestSession() {
 }
 
 bool CameraTestSession::Start(std::string& error) {
-    Game::Scripts::PrepareGameTypes();
+    // The scene is the fighter's look and animation only, so the engine's own components build it.
+    Engine::RegisterGraphicsComponents();
+    Engine::RegisterAnimationComponents();
     Engine::UI::RegisterUiComponents();
     RegisterDebugComponents();
 
