@@ -48,6 +48,8 @@ std::string HelpText() {
            std::to_string(MinFps) + " to " + std::to_string(MaxFps) +
            " (default 60)\n"
            "  --sdk-log             print the SDK's log lines (tracker requests, settings, progress)\n"
+           "  --volume V            set the sound's master volume, 0 to 1 (kept with the player's settings)\n"
+           "  --mute, --unmute      switch the sound off or on (kept with the player's settings)\n"
            "  --help                this list\n"
            "Exit codes: 0 done and saved, 1 content or start-up error, 2 bad command line, others: see\n"
            "README.md. PARRY_ASSETS=DIR in the environment plays the content of another assets folder.\n";
@@ -188,6 +190,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             }
         } else if (arg == "--sdk-log") {
             o.SdkLog = true;
+        } else if (arg == "--mute" || arg == "--unmute") {
+            o.Muted = arg == "--mute";
+        } else if (arg == "--volume") {
+            const std::string* v = value("a number from 0 to 1");
+            if (!v) return result;
+            float volume = 0;
+            if (!ParseNumber(*v, volume) || !(volume >= 0.0f && volume <= 1.0f)) {
+                result.Error = "--volume must be a number from 0 to 1, not " + Engine::QuotedExcerpt(*v);
+                return result;
+            }
+            o.Volume = volume;
         } else if (arg == "--fps") {
             const std::string* v = value("a frame rate");
             if (!v) return result;

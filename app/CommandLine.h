@@ -27,6 +27,8 @@ struct Options {
     int Frames = 0;
     int Fps = 60;  // fixed-step frames of 1/Fps s (headless runs and screenshots)
     bool SdkLog = false;  // the SDK's tagged log lines on stderr
+    std::optional<float> Volume;  // stored as the player's master volume (--volume)
+    std::optional<bool> Muted;  // stored as the player's mute switch (--mute, --unmute)
     bool Help = false;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/play/combat/GameSounds.h"
 
 namespace Game::Scripts::Behaviours {
 
@@ -20,7 +21,26 @@ void RagdollBehaviour::FindAllBonesWithRigidbodies() {
         _bonesWithRigidbodies.emplace_back(body);
 }
 
+void RagdollBehaviour::OnFixedUpdate() {
+    if (!_isRagdoll || _landed) return;
+    float sum = 0.0f;
+    int count = 0;
+    for (auto& ref : _bonesWithRigidbodies)
+        if (Engine::Rigidbody* body = ref.Get()) {
+            sum += body->Velocity().y;
+            ++count;
+        }
+    if (count == 0) return;
+    const float velocity = sum / static_cast<float>(count);
+    if (_lastFallVelocity <= -LandingFallSpeed && velocity - _lastFallVelocity >= LandingSlowdown) {
+        _landed = true;
+        Sounds::Play(Sounds::BodyFall);
+    }
+    _lastFallVelocity = velocity;
+}
+
 void RagdollBehaviour::SwitchToRagdoll(Engine::Vector3 force) {
+    if (!_isRagdoll) _lastFallVelocity = 0.0f;
     _isRagdoll = true;
     if (Engine::AnimatorComponent* animator = _selfAnimator.Get()) animator->SetEnabled(false);
 
