@@ -61,7 +61,6 @@ void CombatController::CounterAttack(const std::shared_ptr<Combat>& combat) {
     if (!defender) return;
     AnimatorBehaviour* animator = defender->SelfAnimatorBehaviour();
     if (!animator) return;
-    Sounds::Play(Sounds::Swipe);
     // A plain pointer and the duel's serial fit in the callback without allocating; duels are
     // recycled, never freed, so the pointer stays valid and the serial tells it is the same duel.
     animator->PlayCounterAttackAnimation([duel = combat.get(), serial = combat->Serial()] {

@@ -1,5 +1,7 @@
 #include "game/play/combat/RagdollBehaviour.h"
 
+#include <algorithm>
+
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
@@ -23,24 +25,22 @@ void RagdollBehaviour::FindAllBonesWithRigidbodies() {
 
 void RagdollBehaviour::OnFixedUpdate() {
     if (!_isRagdoll || _landed) return;
-    float sum = 0.0f;
-    int count = 0;
-    for (auto& ref : _bonesWithRigidbodies)
-        if (Engine::Rigidbody* body = ref.Get()) {
-            sum += body->Velocity().y;
-            ++count;
+    const size_t count = std::min(_bonesWithRigidbodies.size(), _lastFallVelocity.size());
+    for (size_t i = 0; i < count; ++i) {
+        Engine::Rigidbody* body = _bonesWithRigidbodies[i].Get();
+        if (!body) continue;
+        const float velocity = body->Velocity().y;
+        if (_lastFallVelocity[i] <= -LandingFallSpeed && velocity - _lastFallVelocity[i] >= LandingSlowdown) {
+            _landed = true;
+            Sounds::Play(Sounds::BodyFall);
+            return;
         }
-    if (count == 0) return;
-    const float velocity = sum / static_cast<float>(count);
-    if (_lastFallVelocity <= -LandingFallSpeed && velocity - _lastFallVelocity >= LandingSlowdown) {
-        _landed = true;
-        Sounds::Play(Sounds::BodyFall);
+        _lastFallVelocity[i] = velocity;
     }
-    _lastFallVelocity = velocity;
 }
 
 void RagdollBehaviour::SwitchToRagdoll(Engine::Vector3 force) {
-    if (!_isRagdoll) _lastFallVelocity = 0.0f;
+    if (!_isRagdoll) _lastFallVelocity.fill(0.0f);
     _isRagdoll = true;
     if (Engine::AnimatorComponent* animator = _selfAnimator.Get()) animator->SetEnabled(false);
 

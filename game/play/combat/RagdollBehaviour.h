@@ -3,6 +3,7 @@
 // from the hand, the bones fall under gravity with the killing blow's impulse. When the falling
 // body is stopped by the ground it plays the body-fall sound, once.
 
+#include <array>
 #include <vector>
 
 #include "engine/assets/FieldBinderFwd.h"
@@ -37,8 +38,8 @@ public:
     // True once the loose body has hit the ground.
     [[nodiscard]] bool Landed() const { return _landed; }
 
-    // A body falling at least this fast (metres per second, the bones' mean) that loses at least
-    // LandingSlowdown of it in one step has been stopped by the ground.
+    // A bone falling at least this fast (metres per second) that loses at least LandingSlowdown
+    // of it in one step has been stopped by the ground.
     static constexpr float LandingFallSpeed = 1.0f;
     static constexpr float LandingSlowdown = 0.8f;
 
@@ -56,7 +57,8 @@ private:
     Engine::Ref<Engine::AnimatorComponent> _selfAnimator;
     bool _isRagdoll = false;
     bool _landed = false;
-    float _lastFallVelocity = 0.0f;  // the bones' mean vertical velocity at the last step
+    // The bones' vertical velocities at the last step (the first ones of a larger body).
+    std::array<float, 32> _lastFallVelocity{};
 };
 
 }  // namespace Game::Scripts::Behaviours
