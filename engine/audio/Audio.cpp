@@ -49,13 +49,17 @@ const Sound* Find(std::string_view name) {
 
 void Play(std::string_view name, float volume) {
     const Sound* sound = Find(name);
+    AudioState& state = State();
     if (!sound) {
-        Log::Warning("Sound \"" + Excerpt(name) +
-                     "\" is not loaded, so it is not played; add Audio/<name>.wav to the assets "
-                     "(tools/assets/make_sounds.py) and load the folder at start-up.");
+        // Told once per runtime: a scene built without the sounds (a tool, a test) plays silent.
+        if (!state.ToldMissing)
+            Log::Warning("Sound \"" + Excerpt(name) +
+                         "\" is not loaded, so it is not played (nor other missing sounds); add "
+                         "Audio/<name>.wav to the assets (tools/assets/make_sounds.py) and load the "
+                         "folder at start-up.");
+        state.ToldMissing = true;
         return;
     }
-    AudioState& state = State();
     if (state.Recording) state.Recorded.push_back(sound->Name);
     state.Voices.Start(*sound, volume);
 }

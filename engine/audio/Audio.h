@@ -28,6 +28,7 @@ struct AudioState {
     float MasterVolume = 1.0f;
     bool Muted = false;
     bool Recording = false;
+    bool ToldMissing = false;  // a sound that is not loaded was asked for
     std::vector<std::string_view> Recorded;  // names of the sounds played while recording
 };
 
@@ -38,7 +39,8 @@ bool LoadSounds(std::string_view folder, std::string& problem);
 // The loaded sound called `name`, or none.
 [[nodiscard]] const Sound* Find(std::string_view name);
 
-// Starts sound `name` at `volume` (0 to 1). A name no loaded sound has plays nothing, with a warning.
+// Starts sound `name` at `volume` (0 to 1). A name no loaded sound has plays nothing, with a
+// warning the first time in the runtime.
 void Play(std::string_view name, float volume = 1.0f);
 
 // 0 to 1 (values outside are clamped); applies to the sounds already playing too.

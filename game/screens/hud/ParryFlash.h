@@ -1,8 +1,8 @@
 #pragma once
 // A white flash over the whole screen when the swords clash on a parry: it shows at once and
 // fades out over FadeSeconds of real time (so it fades through the hit-stop too). Its own canvas
-// sits over the panels and popups and under the fade; the image catches no pointer, and is
-// disabled (not drawn) between flashes.
+// sits over the scene and under every panel, so the HUD stays readable through it; the image
+// catches no pointer, and is disabled (not drawn) between flashes.
 //
 //   Views::ParryFlash::Create(&keptObject.GetTransform());
 
@@ -24,7 +24,7 @@ class ParryFlash : public Engine::Component {
 public:
     static constexpr float PeakAlpha = 0.55f;
     static constexpr float FadeSeconds = 0.15f;
-    static constexpr int SortingOrder = 50;  // panels 0, popups 10, overlays 20, the fade 100
+    static constexpr int SortingOrder = -1;  // under the panels (0), popups (10), overlays (20), the fade (100)
 
     // An object "ParryFlash" under `parent` with its canvas, its image and this component.
     static ParryFlash& Create(Engine::Transform* parent);

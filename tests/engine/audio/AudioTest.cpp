@@ -97,7 +97,8 @@ TEST_F(AudioServiceTest, ABrokenOrMissingSoundIsAProblemNamingTheFileAndTheFix) 
 
     Engine::LogCapture log;
     Audio::Play("Clash");
-    EXPECT_EQ(log.Count(Engine::LogSeverity::Warning), 1u) << "an unknown sound is told, and plays nothing";
+    Audio::Play("Cut");
+    EXPECT_EQ(log.Count(Engine::LogSeverity::Warning), 1u) << "a missing sound is told once, and plays nothing";
     EXPECT_EQ(Audio::CurrentMixer().Playing(), 0u);
 }
 
