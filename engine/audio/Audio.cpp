@@ -64,7 +64,9 @@ void Play(std::string_view name, float volume) {
     state.Voices.Start(*sound, volume);
 }
 
-void SetMasterVolume(float volume) { State().MasterVolume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f; }
+void SetMasterVolume(float volume) {
+    State().MasterVolume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+}
 float MasterVolume() { return State().MasterVolume; }
 void SetMuted(bool muted) { State().Muted = muted; }
 bool Muted() { return State().Muted; }

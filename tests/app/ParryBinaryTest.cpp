@@ -216,7 +216,8 @@ TEST_F(ParryBinaryTest, AHeadlessRunEndsWithTheSummaryAndTheNextRunGoesOnFromIt)
 }
 
 TEST_F(ParryBinaryTest, TheSoundSettingsOfTheCommandLineAreKeptForTheNextRuns) {
-    const Result first = Run({"--headless", "--autoplay", "--levels", "1", "--volume", "0.3", "--mute", "--data-dir", DataDir()});
+    const Result first =
+        Run({"--headless", "--autoplay", "--levels", "1", "--volume", "0.3", "--mute", "--data-dir", DataDir()});
     ASSERT_EQ(first.Code, 0) << first.Err;
     const Result second = Run({"--headless", "--autoplay", "--levels", "1", "--unmute", "--data-dir", DataDir()});
     ASSERT_EQ(second.Code, 0) << second.Err;

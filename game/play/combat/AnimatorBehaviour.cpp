@@ -78,4 +78,3 @@ void AnimatorBehaviour::PlayCounterAttackAnimation(std::function<void()> counter
 void AnimatorBehaviour::Bind(Engine::FieldBinder<AnimatorBehaviour>& b) { b.Type("AnimatorBehaviour"); }
 
 }  // namespace Game::Scripts::Behaviours
-

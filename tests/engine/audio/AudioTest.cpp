@@ -19,7 +19,9 @@
 namespace Audio = Engine::Audio;
 
 namespace {
-Audio::Sound Constant(int16_t value, size_t count) { return Audio::Sound{"Constant", std::vector<int16_t>(count, value)}; }
+Audio::Sound Constant(int16_t value, size_t count) {
+    return Audio::Sound{"Constant", std::vector<int16_t>(count, value)};
+}
 }  // namespace
 
 TEST(AudioMixer, SumsTheVoicesAtTheirVolumesSaturatesAndFreesAVoiceAtItsSoundsEnd) {

@@ -77,8 +77,7 @@ protected:
         watch.FlashShowsAtTheEnd = flash && flash->FlashImage()->IsActiveAndEnabled();
         watch.ShakeAtTheEnd = glm::distance(view.GetTransform().Position(), rig.FollowedPosition());
         watch.StoppedGameTime = Engine::Time::RealTime() - Engine::Time::GameTime();
-        EXPECT_EQ(Engine::Haptics::Requests(),
-                  vibration ? static_cast<uint64_t>(watch.Clashes + watch.Cuts) : 0u)
+        EXPECT_EQ(Engine::Haptics::Requests(), vibration ? static_cast<uint64_t>(watch.Clashes + watch.Cuts) : 0u)
             << "one vibration per clash and per kill, only while the setting allows it";
         return watch;
     }
@@ -126,8 +125,9 @@ TEST_F(FeelTest, AWonLevelSoundsEveryDuelAndThePanelAndShakesFlashesAndVibrates)
     EXPECT_GT(watch.MostShake, 0.02f) << "the camera shook";
     EXPECT_EQ(watch.ShakeAtTheEnd, 0.0f) << "and settled";
     // Every clash and every kill stopped the game for its moment (time scale 1 throughout).
-    const double stopped = (watch.Clashes * HitFeedback::ClashKick.StopSeconds + watch.Cuts * HitFeedback::KillKick.StopSeconds) *
-                           (1.0 - HitFeedback::StopTimeScale);
+    const double stopped =
+        (watch.Clashes * HitFeedback::ClashKick.StopSeconds + watch.Cuts * HitFeedback::KillKick.StopSeconds) *
+        (1.0 - HitFeedback::StopTimeScale);
     EXPECT_NEAR(watch.StoppedGameTime, stopped, 1e-4);
 }
 
