@@ -4,7 +4,7 @@
 // that about QueueSeconds plus one frame of sound are always waiting; SDL's own audio thread
 // only takes the queued samples, and none of our code runs on it. With no device (no sound
 // card, no driver) it logs one line and the game plays silent. Headless runs and tests use
-// SDL's dummy driver (SDL_AUDIODRIVER=dummy), which takes the samples and plays them nowhere.
+// SDL's dummy driver (SDL_AUDIODRIVER=dummy), which opens without a sound card and plays nowhere.
 //
 //   Engine::Audio::AudioOutput audio;   // before the first frame; not owned by the runtime
 //   runtime.AddSystem(audio);           // remove it (or let it go) before the runtime dies
