@@ -50,6 +50,8 @@ std::string HelpText() {
            "  --sdk-log             print the SDK's log lines (tracker requests, settings, progress)\n"
            "  --camera-test         open the camera test's scene in a window instead of the game\n"
            "  --fake-cursor         draw the game's own cursor (K, L: another image; Space: hide or show)\n"
+           "  --volume V            set the sound's master volume, 0 to 1 (kept with the player's settings)\n"
+           "  --mute, --unmute      switch the sound off or on (kept with the player's settings)\n"
            "  --help                this list\n"
            "Exit codes: 0 done and saved, 1 content or start-up error, 2 bad command line, others: see\n"
            "README.md. PARRY_ASSETS=DIR in the environment plays the content of another assets folder.\n";
@@ -194,6 +196,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.CameraTest = true;
         } else if (arg == "--fake-cursor") {
             o.FakeCursor = true;
+        } else if (arg == "--mute" || arg == "--unmute") {
+            o.Muted = arg == "--mute";
+        } else if (arg == "--volume") {
+            const std::string* v = value("a number from 0 to 1");
+            if (!v) return result;
+            float volume = 0;
+            if (!ParseNumber(*v, volume) || !(volume >= 0.0f && volume <= 1.0f)) {
+                result.Error = "--volume must be a number from 0 to 1, not " + Engine::QuotedExcerpt(*v);
+                return result;
+            }
+            o.Volume = volume;
         } else if (arg == "--fps") {
             const std::string* v = value("a frame rate");
             if (!v) return result;

@@ -29,6 +29,8 @@ struct Options {
     bool SdkLog = false;  // the SDK's tagged log lines on stderr
     bool CameraTest = false;  // the camera test's scene instead of the game
     bool FakeCursor = false;  // the game's own cursor in place of the system pointer
+    std::optional<float> Volume;  // stored as the player's master volume (--volume)
+    std::optional<bool> Muted;  // stored as the player's mute switch (--mute, --unmute)
     bool Help = false;
 };
 

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <thread>
 
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
@@ -15,6 +17,7 @@
 #include "app/Sdk.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/loop/GameSession.h"
+#include "game/play/levels/PlayerData.h"
 #include "sdk/log/CobLog.h"
 
 namespace App {
@@ -96,10 +99,20 @@ void PrintSummary(const GameSession& session) {
 }
 }  // namespace
 
+void StoreSoundOptions(const Options& options) {
+    Game::Scripts::Models::PlayerData& data = Game::Scripts::Models::PlayerData::Instance();
+    if (options.Volume) data.SetSoundVolume(*options.Volume);
+    if (options.Muted) data.SetSoundMuted(*options.Muted);
+}
+
 int RunHeadless(const Options& options) {
     Engine::Log::SetEchoThreshold(Engine::LogSeverity::Warning);
     const StopSignals stopSignals;
+    // Nobody listens to a headless run: SDL's dummy driver takes the sound and plays it nowhere.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     GameSession session(SettingsFrom(options));
+    Engine::Audio::AudioOutput audio;
+    session.GetRuntime().AddSystem(audio);  // leaves the runtime when it goes, before the session
     if (options.Autoplay) session.PlayWithAutoplay(options.Accuracy);
     session.OnProgress = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
@@ -116,6 +129,7 @@ int RunHeadless(const Options& options) {
         std::fprintf(stderr, "parry: %s\n", error.c_str());
         return 1;
     }
+    StoreSoundOptions(options);
     if (!options.Autoplay)
         std::printf(
             "Headless without --autoplay: nobody taps or swipes, so the first stage waits until the level "

@@ -9,6 +9,9 @@ inline constexpr int ExitProgressNotKept = 4;
 
 // Plays with a fixed frame delta and no window; prints progress and the summary line last.
 int RunHeadless(const Options& options);
+// Stores --volume, --mute and --unmute as the player's sound settings (once the session has
+// started: its stats store is open then).
+void StoreSoundOptions(const Options& options);
 // Plays in a window (or renders a screenshot); falls back with a clear message without a display.
 int RunWindow(const Options& options);
 // Shows the camera test's scene in a window (or renders a screenshot of it).

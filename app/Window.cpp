@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -6,6 +7,7 @@
 #include "app/Headless.h"
 #include "app/Sdk.h"
 #include "debug/DebugTools.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/device/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -56,6 +58,11 @@ int RunWindow(const Options& options) {
     settings.Seed = options.Seed;
     settings.Levels = options.Levels;
     GameSession session(settings);
+    // A screenshot is silent: SDL's dummy driver takes the sound and plays it nowhere.
+    if (screenshot) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // After the window: it goes first, before SDL's video does.
+    Engine::Audio::AudioOutput audio;
+    session.GetRuntime().AddSystem(audio);  // leaves the runtime when it goes, before the session
     window->UpdateScreenInfo();  // the session's runtime did not exist when the window opened
     if (options.Autoplay) session.PlayWithAutoplay(options.Accuracy);
     session.OnProgress = [](const std::string& line) {
@@ -67,6 +74,7 @@ int RunWindow(const Options& options) {
         std::fprintf(stderr, "parry: %s\n", error.c_str());
         return 1;
     }
+    StoreSoundOptions(options);
     std::unique_ptr<Engine::Renderer> renderer = Engine::Renderer::Create(*window, &error);
     if (!renderer) {
         std::fprintf(stderr, "parry: the window has no usable OpenGL: %s\n", error.c_str());

@@ -44,8 +44,9 @@ foreach(top ${tops})
       set(included "${CMAKE_MATCH_2}")
 
       if(included MATCHES "${PARRY_GRAPHICS_HEADER_REGEX}" AND NOT package IN_LIST PARRY_GRAPHICS_PACKAGES)
-        message("${source}: includes <${included}>: only ${PARRY_GRAPHICS_PACKAGES} may touch OpenGL or SDL; "
-                "move the code there or go through engine/render's interface.")
+        list(JOIN PARRY_GRAPHICS_PACKAGES " and " graphicsPackages)
+        message("${source}: includes <${included}>: only ${graphicsPackages} may touch OpenGL or SDL; "
+                "move the code there or go through their interfaces.")
         math(EXPR problems "${problems} + 1")
         continue()
       endif()

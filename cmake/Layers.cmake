@@ -71,6 +71,7 @@ parry_package(engine/device engine/core)
 parry_package(engine/input engine/core)
 parry_package(engine/debugdraw engine/core)
 parry_package(engine/tween engine/core)
+parry_package(engine/audio engine/core engine/assets)  # sounds, the mixer and the output device (SDL audio)
 parry_package(engine/clock engine/assets)  # timelines: a component field names its clock
 parry_package(engine/anim engine/clock)
 parry_package(engine/graphics engine/assets)  # meshes, materials, cameras, text, effects: data, no drawing
@@ -96,7 +97,7 @@ parry_package(app game debug engine/render)
 parry_package(tools/tracker)  # a separate program: it talks to the game over HTTP only
 
 # Only these packages may include OpenGL, EGL or SDL headers.
-set(PARRY_GRAPHICS_PACKAGES engine/render)
+set(PARRY_GRAPHICS_PACKAGES engine/render engine/audio)  # audio: SDL's audio only
 set(PARRY_GRAPHICS_HEADER_REGEX "^(SDL|GL/|GLES|EGL/|KHR/)")
 
 # Every package `package` may include, itself among them.

@@ -89,7 +89,11 @@ void Runtime::Frame(float realDeltaSeconds) {
     CurrentScope current(*this);
     FrameTime& time = _context->Time;
     const float unscaled = std::clamp(realDeltaSeconds, 0.0f, _settings.MaxFrameDelta);
-    const float scaled = unscaled * time._timeScale;
+    // The real time of this frame that falls inside a hit-stop runs at the stop's scale.
+    const double held = std::min<double>(unscaled, time._hitStopLeft);
+    time._hitStopLeft -= held;
+    const float scaled =
+        static_cast<float>(((static_cast<double>(unscaled) - held) + held * time._hitStopScale) * time._timeScale);
     time._unscaledDeltaTime = unscaled;
     time._deltaTime = scaled;
     time._realTime += unscaled;
@@ -112,6 +116,7 @@ void Runtime::Frame(float realDeltaSeconds) {
         for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->PrepareFixedStep(static_cast<float>(fixed));
         for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->FixedStep(static_cast<float>(fixed));
         time._inFixedStep = false;
+        if (time._hitStopBegun) SlowRestOfFrame();
     }
     if (steps == _settings.MaxFixedStepsPerFrame) _fixedAccumulator = std::min(_fixedAccumulator, fixed);
     if (_fixedAccumulator < 0.0) _fixedAccumulator = 0.0;
@@ -119,7 +124,7 @@ void Runtime::Frame(float realDeltaSeconds) {
     _scene.StartPending();
     _scene.UpdateAll();
     _routines.ResumeDue(time._gameTime, time._realTime);
-    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->AfterUpdate(scaled);
+    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->AfterUpdate(time._deltaTime);
 
     _routines.ResumeEndOfFrame();
     for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->EndOfFrame();
@@ -129,6 +134,21 @@ void Runtime::Frame(float realDeltaSeconds) {
     // Index loop: a hook may add another.
     std::vector<RenderEndHook>& renderEnd = RenderEndHooks();
     for (size_t i = 0; i < renderEnd.size(); ++i) renderEnd[i](*this);
+}
+
+void Runtime::SlowRestOfFrame() {
+    FrameTime& time = _context->Time;
+    time._hitStopBegun = false;
+    if (time._timeScale <= 0.0f) return;
+    // The game time of this frame not stepped yet was counted at full speed; the stop begun in
+    // the step just run covers it (or its first part), as it would had the frame ended here.
+    const double rest = _fixedAccumulator / time._timeScale;  // real seconds
+    const double held = std::min(rest, time._hitStopLeft);
+    const double lost = held * (1.0 - time._hitStopScale) * time._timeScale;
+    time._hitStopLeft -= held;
+    _fixedAccumulator -= lost;
+    time._gameTime -= lost;
+    time._deltaTime = static_cast<float>(std::max(0.0, static_cast<double>(time._deltaTime) - lost));
 }
 
 void Runtime::RunFrames(int count, float deltaSeconds) {

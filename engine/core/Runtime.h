@@ -2,7 +2,7 @@
 // The frame loop and the owner of the scene and the routine scheduler.
 //
 // Order of work inside one frame (Frame):
-//   1. time: advance real and game time (game time by delta x time scale)
+//   1. time: advance real and game time (game time by delta x time scale, slowed by a hit-stop)
 //   2. systems' PollInput (input devices or scripted input)
 //   3. fixed steps (as many as the scaled time allows): components' OnFixedUpdate, then the
 //      systems' PrepareFixedStep (animation poses the bones for this step), then their
@@ -142,6 +142,9 @@ private:
         FrameDepth(const FrameDepth&) = delete;
         FrameDepth& operator=(const FrameDepth&) = delete;
     };
+
+    // A hit-stop begun in the fixed step just run slows the part of the frame not stepped yet.
+    void SlowRestOfFrame();
 
     static inline Runtime* s_framing = nullptr;
     static inline int s_frameDepth = 0;

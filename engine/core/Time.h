@@ -26,6 +26,17 @@ public:
     [[nodiscard]] uint64_t FrameCount() const { return _frameCount; }
     [[nodiscard]] bool InFixedStep() const { return _inFixedStep; }
 
+    // A hit-stop: for the next `realSeconds` of real time, game time runs at `scale` (0 to 1, near
+    // 0 for a stop) times the time scale, which it leaves alone, so it composes with a time scale
+    // and with slowed clocks. Asked for inside a fixed step, it begins at the end of that step:
+    // the part of the frame not stepped yet is slowed too, so a stop costs the same game time,
+    // and the fixed steps after it fall at the same real times, at any frame rate. Asked for
+    // elsewhere, it begins with the next frame. A stop asked for during another lasts until the
+    // later end, at the lower scale.
+    void HitStop(float realSeconds, float scale);
+    // Real seconds left of the hit-stop, 0 when none runs.
+    [[nodiscard]] double HitStopLeft() const { return _hitStopLeft; }
+
 private:
     friend class Runtime;
 
@@ -37,7 +48,17 @@ private:
     float _timeScale = 1.0f;
     uint64_t _frameCount = 0;
     bool _inFixedStep = false;
+    double _hitStopLeft = 0.0;
+    float _hitStopScale = 1.0f;
+    bool _hitStopBegun = false;  // in the current fixed step: the runtime slows the rest of the frame
 };
+
+inline void FrameTime::HitStop(float realSeconds, float scale) {
+    if (!(realSeconds > 0.0f) || !(scale >= 0.0f && scale < 1.0f)) return;  // NaN too
+    _hitStopScale = _hitStopLeft > 0.0 ? (scale < _hitStopScale ? scale : _hitStopScale) : scale;
+    if (realSeconds > _hitStopLeft) _hitStopLeft = realSeconds;
+    if (_inFixedStep) _hitStopBegun = true;
+}
 
 // The current runtime's frame time, read anywhere on the main thread.
 class Time {
@@ -52,6 +73,8 @@ public:
     static void SetTimeScale(float scale) { Current().SetTimeScale(scale); }
     [[nodiscard]] static uint64_t FrameCount() { return Current().FrameCount(); }
     [[nodiscard]] static bool InFixedStep() { return Current().InFixedStep(); }
+    static void HitStop(float realSeconds, float scale) { Current().HitStop(realSeconds, scale); }
+    [[nodiscard]] static double HitStopLeft() { return Current().HitStopLeft(); }
 
     // The current runtime's frame time (a runtime must exist).
     [[nodiscard]] static FrameTime& Current();

@@ -41,6 +41,7 @@ void Button::ApplyTint() {
 
 void Button::Press() {
     if (!_interactable || !IsActiveAndEnabled()) return;
+    AnyClicked.Raise(this);
     Clicked.Raise();
 }
 

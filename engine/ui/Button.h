@@ -11,12 +11,19 @@
 #include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
 #include "engine/ui/EventHandlers.h"
 
 namespace Engine::UI {
 
+class Button;
 class Graphic;
+
+// Every button's clicks, per runtime.
+struct ButtonEvents {
+    Event<Button*> AnyClicked;
+};
 
 class Button : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
 public:
@@ -32,6 +39,8 @@ public:
 
     // Raised on every click, handlers in subscription order.
     Event<> Clicked;
+    // Raised on a click of any button, before its own Clicked (a click sound, a tap counter).
+    static constexpr RuntimeEvent<&ButtonEvents::AnyClicked> AnyClicked{};
     // Click listeners: a member function, a plain function or a callable. Keep the subscription;
     // dropping it removes the listener.
     template <class... Args>

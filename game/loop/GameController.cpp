@@ -43,6 +43,7 @@ void GameController::InsufficientFunds() { InsufficientFundOccured.Raise(); }
 
 void GameController::OnAwake() {
     PlayerStats::Initialize(PlayerData::Stats());
+    PlayerData::Instance().ApplySoundSettings();
     Engine::Input::SetMultiTouchEnabled(false);
     if (auto* panels = CobaltNavigation::Nav::Panel()) panels->Open(GameContentTypes::LoadingPanel);
     _pause = Engine::Application::PauseChanged.Subscribe([this](bool paused) { OnApplicationPause(paused); });

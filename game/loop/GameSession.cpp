@@ -7,6 +7,7 @@
 
 #include "engine/core/StartupHooks.h"
 #include "engine/assets/ObjectTemplate.h"
+#include "engine/audio/Audio.h"
 #include "engine/assets/Resources.h"
 #include "engine/clock/GlobalClock.h"
 #include "engine/core/Excerpt.h"
@@ -16,6 +17,7 @@
 #include "engine/graphics/GraphicsTemplates.h"
 #include "engine/prefs/Preferences.h"
 #include "game/autoplay/AutoplayPlayer.h"
+#include "game/play/combat/GameSounds.h"
 #include "game/play/combat/WeaponBehaviour.h"
 #include "game/play/levels/CharacterData.h"
 #include "game/play/levels/GameComponents.h"
@@ -23,9 +25,12 @@
 #include "game/play/levels/PlayerData.h"
 #include "game/play/input/InputController.h"
 #include "game/loop/GameController.h"
+#include "game/loop/HitFeedback.h"
 #include "game/loop/InGameController.h"
 #include "game/loop/LoopComponents.h"
+#include "game/screens/ButtonSounds.h"
 #include "game/screens/ScreenComponents.h"
+#include "game/screens/hud/ParryFlash.h"
 #include "game/screens/results/GameOverPanel.h"
 #include "sdk/navigation/Nav.h"
 #include "sdk/gm/CobGmController.h"
@@ -145,6 +150,11 @@ bool GameSession::Start(std::string& error) {
         error += "; fix the file or reinstall the assets folder";
         return false;
     }
+    std::string soundProblem;
+    if (!Engine::Audio::LoadSounds(Sounds::Folder, soundProblem)) {
+        error = "the game's sounds cannot be loaded: " + soundProblem;
+        return false;
+    }
 
     Engine::Preferences& prefs = Engine::Preferences::Open(StorePath());
     if (!prefs.InUseBy().empty()) {
@@ -166,6 +176,9 @@ bool GameSession::Start(std::string& error) {
     Engine::GameObject& game = Engine::GameObject::Create("Game");
     game.KeepAcrossSceneChanges();
     game.AddComponent<InputController>();
+    game.AddComponent<HitFeedback>();
+    game.AddComponent<Views::ButtonSounds>();
+    Views::ParryFlash::Create(&game.GetTransform());
     _gameObject = Engine::Ref<Engine::GameObject>(&game);
     // Who else plays joins before the game's scene and any level exist: the SDK first, since the
     // game's start-up waits for it.

@@ -14,6 +14,8 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(defaults.Values.Accuracy, 1.0f);
     EXPECT_FALSE(defaults.Values.Levels.has_value());
     EXPECT_FALSE(defaults.Values.SdkLog) << "the SDK is silent unless asked";
+    EXPECT_FALSE(defaults.Values.Volume.has_value()) << "the stored sound settings stay unless given";
+    EXPECT_FALSE(defaults.Values.Muted.has_value());
 
     const auto headless = ParseCommandLine({"--headless", "--autoplay", "--accuracy", "0.25", "--levels", "3", "--seed",
                                             "7", "--fps", "30", "--data-dir", "./--odd", "--sdk-log"});
@@ -38,6 +40,10 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_TRUE(cameraTest.Values.CameraTest);
     EXPECT_TRUE(cameraTest.Values.FakeCursor);
     EXPECT_FALSE(defaults.Values.CameraTest || defaults.Values.FakeCursor);
+    const auto sound = ParseCommandLine({"--volume", "0.4", "--mute", "--unmute"});
+    ASSERT_EQ(sound.Error, "");
+    EXPECT_EQ(sound.Values.Volume, 0.4f);
+    EXPECT_EQ(sound.Values.Muted, false) << "the last of --mute and --unmute counts";
 }
 
 TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
@@ -69,6 +75,9 @@ TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
         {{"--levels", "2", "--camera-test"}, "--camera-test shows a scene in a window"},
         {{"--headless", "--fake-cursor"}, "--fake-cursor draws a cursor in the window and cannot go with --headless"},
         {{"--tracker", "ftp://host"}, "--tracker must be an http:// or https:// URL"},
+        {{"--volume", "1.5"}, "--volume must be a number from 0 to 1, not \"1.5\""},
+        {{"--volume", "nan"}, "--volume must be a number from 0 to 1"},
+        {{"--volume"}, "--volume needs a number from 0 to 1 after it"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -133,6 +142,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = App::HelpText();
     for (const char* option :
          {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR", "--tracker URL",
-          "--screenshot FILE", "--frames K", "--fps N", "--camera-test", "--fake-cursor", "--help", "PARRY_ASSETS"})
+          "--screenshot FILE", "--frames K", "--fps N", "--camera-test", "--fake-cursor", "--volume V", "--mute",
+          "--unmute", "--help", "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/prefs/Preferences.h"
+#include "sdk/stats/TamperGuard.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -214,6 +215,17 @@ TEST_F(ParryBinaryTest, AHeadlessRunEndsWithTheSummaryAndTheNextRunGoesOnFromIt)
     EXPECT_EQ(match[1], "1");
 }
 
+TEST_F(ParryBinaryTest, TheSoundSettingsOfTheCommandLineAreKeptForTheNextRuns) {
+    const Result first =
+        Run({"--headless", "--autoplay", "--levels", "1", "--volume", "0.3", "--mute", "--data-dir", DataDir()});
+    ASSERT_EQ(first.Code, 0) << first.Err;
+    const Result second = Run({"--headless", "--autoplay", "--levels", "1", "--unmute", "--data-dir", DataDir()});
+    ASSERT_EQ(second.Code, 0) << second.Err;
+    Engine::Preferences store(fs::path(DataDir()) / "prefs.db");
+    EXPECT_FLOAT_EQ(store.GetFloat("SoundVolume", -1.0f), 0.3f) << "a run without --volume keeps the stored one";
+    EXPECT_EQ(Plugins::SolStats::TamperGuard::LoadBool(store, "SoundMuted"), std::optional<bool>(false));
+}
+
 TEST_F(ParryBinaryTest, ALevelThatNeverEndsStopsAfterFiveMinutesOfGameTime) {
     // Nobody taps, so the first stage waits forever; at 10 frames a second that is 3000 frames.
     const Result r = Run({"--headless", "--fps", "10", "--data-dir", DataDir()});
@@ -311,6 +323,9 @@ TEST_F(ParryBinaryTest, BrokenContentStopsTheGameAtLoadNamingTheFile) {
         // The SDK's default tracker is held to the rules of --tracker.
         {"Config/Sdk.json", [](json& d) { d["trackerUrl"] = "http:// 127.0.0.1"; },
          "needs \"trackerUrl\": an http:// or https:// base URL, not \"http:// 127.0.0.1\""},
+        // The sounds are read at start-up too.
+        {"Audio/Clash.wav", nullptr, "Clash.wav: not a WAV file that can be read", nullptr,
+         [](std::string& text) { text.resize(30); }},
         // A component type far too long to quote, with a terminal escape in it: quoted once, short.
         {"Characters/Enemy.json", [](json& d) { d["components"][0]["type"] = "\x1b[31m" + std::string(5 << 20, 'T'); },
          "Enemy: unknown component type \"\\x1b[31mTTTT"},

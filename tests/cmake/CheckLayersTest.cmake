@@ -20,7 +20,7 @@ endif()
 # One entry per problem of the fixture: the file, then a piece of the message it must get.
 set(expected
   "engine/core/Up.h|includes \"game/play/levels/Session.h\" of game/play/levels, which engine/core may not use (engine/core builds on engine/containers, engine/events)"
-  "engine/core/Gl.cpp|includes <GL/gl.h>: only engine/render may touch OpenGL or SDL"
+  "engine/core/Gl.cpp|includes <GL/gl.h>: only engine/render and engine/audio may touch OpenGL or SDL"
   "engine/core/Draws.cpp|includes \"engine/render/Draw.h\" of engine/render, which engine/core may not use"
   "engine/core/Service.h|includes \"engine/physics/World.h\" of engine/physics, which engine/core may not use (engine/core builds on engine/containers, engine/events)"
   "engine/ui/Canvas.h|includes \"engine/physics/World.h\" of engine/physics, which engine/ui may not use"

@@ -5,7 +5,7 @@
 //
 // With a tracker URL the SDK is wired in as the game binary does it (its HTTP client, device
 // answers, connection monitor, progress, reports), talking to that tracker, so its per-frame
-// work is counted too.
+// work is counted too. The audio output mixes and queues the game's sounds in every frame.
 //
 // The game is warm once it has played every level of the list once (four levels). Prints
 // "frames=F allocating_frames=A allocations=N" for the frames of the next two levels that are
@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "app/Sdk.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/net/HttpClient.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/play/levels/LevelBehaviour.h"
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     constexpr int WarmAfterLevels = 4;
     GameSession session({argv[1], 7, WarmAfterLevels + 2});
     session.PlayWithAutoplay(1.0f);
+    // The sound is mixed and queued in every frame, as in the game (on SDL's dummy driver).
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Engine::Audio::AudioOutput audio;
+    session.GetRuntime().AddSystem(audio);
     std::string error;
     std::unique_ptr<App::SdkWiring> sdk;
     if (argc > 3) {

@@ -4,6 +4,7 @@
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "game/play/combat/GameSounds.h"
 
 namespace Game::Scripts::Behaviours {
 
@@ -64,6 +65,7 @@ void AnimatorBehaviour::PlayGetParriedAnimation() {
 
 Engine::Routine AnimatorBehaviour::ParryThenCounterAttack(std::function<void()> counterAttackCallback) {
     co_yield Engine::Wait::Until([this] { return !_playingParry; });
+    Sounds::Play(Sounds::Swipe);
     PlayHitAnimation(static_cast<CombatDirection>(Engine::Random::Default().Range(0, CombatDirectionCount)));
     co_yield Engine::Wait::Until([this] { return !_playingAttack; });
     if (counterAttackCallback) counterAttackCallback();

@@ -6,6 +6,7 @@
 #include "game/play/combat/AnimatorBehaviour.h"
 #include "game/play/combat/CharacterBehaviour.h"
 #include "game/play/combat/EnemyBehaviour.h"
+#include "game/play/combat/GameSounds.h"
 #include "game/play/combat/PlayerBehaviour.h"
 #include "game/play/combat/WeaponBehaviour.h"
 
@@ -47,6 +48,7 @@ bool CombatController::Parry(const std::shared_ptr<Combat>& combat, CombatDirect
     SetTimeScales(combat->Attacker(), DEFAULT_TIME_SCALE, DEFAULT_TIME_SCALE);
     const bool matched = combat->Parry(dir);
     if (auto* player = dynamic_cast<PlayerBehaviour*>(combat->Defender())) {
+        Sounds::Play(Sounds::Swipe);
         if (AnimatorBehaviour* animator = player->SelfAnimatorBehaviour()) animator->PlayParryAnimation(dir);
         if (matched)
             if (WeaponBehaviour* weapon = player->SelfWeapon()) weapon->ToggleCollider(true);

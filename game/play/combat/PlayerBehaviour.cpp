@@ -9,6 +9,7 @@
 #include "engine/core/RuntimeFacade.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/play/combat/GameSounds.h"
 #include "game/play/combat/AnimatorBehaviour.h"
 #include "game/play/combat/CombatController.h"
 #include "game/play/combat/EnemyBehaviour.h"
@@ -145,6 +146,7 @@ void PlayerBehaviour::OnContact(const Engine::ContactInfo& contact) {
     if (!_canCollideWithEnemyWeapon || _state == State::Dead || !contact.OtherObject) return;
     if (contact.OtherObject->Layer() != Engine::Layers::IndexOf("Weapon").value_or(-1)) return;
     PlayBloodExplosion(contact.Point, &GetTransform());
+    Sounds::Play(Sounds::Cut);
     DisableCharacter(Engine::Vector3(0.0f));
     Slain.Raise(this);
 }

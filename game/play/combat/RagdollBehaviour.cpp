@@ -1,10 +1,13 @@
 #include "game/play/combat/RagdollBehaviour.h"
 
+#include <algorithm>
+
 #include "engine/anim/AnimatorComponent.h"
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/play/combat/GameSounds.h"
 
 namespace Game::Scripts::Behaviours {
 
@@ -20,7 +23,24 @@ void RagdollBehaviour::FindAllBonesWithRigidbodies() {
         _bonesWithRigidbodies.emplace_back(body);
 }
 
+void RagdollBehaviour::OnFixedUpdate() {
+    if (!_isRagdoll || _landed) return;
+    const size_t count = std::min(_bonesWithRigidbodies.size(), _lastFallVelocity.size());
+    for (size_t i = 0; i < count; ++i) {
+        Engine::Rigidbody* body = _bonesWithRigidbodies[i].Get();
+        if (!body) continue;
+        const float velocity = body->Velocity().y;
+        if (_lastFallVelocity[i] <= -LandingFallSpeed && velocity - _lastFallVelocity[i] >= LandingSlowdown) {
+            _landed = true;
+            Sounds::Play(Sounds::BodyFall);
+            return;
+        }
+        _lastFallVelocity[i] = velocity;
+    }
+}
+
 void RagdollBehaviour::SwitchToRagdoll(Engine::Vector3 force) {
+    if (!_isRagdoll) _lastFallVelocity.fill(0.0f);
     _isRagdoll = true;
     if (Engine::AnimatorComponent* animator = _selfAnimator.Get()) animator->SetEnabled(false);
 

@@ -10,6 +10,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "game/play/combat/AnimatorBehaviour.h"
 #include "game/play/combat/EnemyBehaviour.h"
+#include "game/play/combat/GameSounds.h"
 #include "game/play/combat/PlayerBehaviour.h"
 
 namespace Game::Scripts::Behaviours {
@@ -78,6 +79,7 @@ void WeaponBehaviour::Clash(EnemyBehaviour& enemy, Engine::Vector3 point) {
     if (PlayerBehaviour* player = _selfPlayer.Get())
         if (AnimatorBehaviour* animator = player->SelfAnimatorBehaviour()) animator->StopParryAnimation();
     PlaySwordCollisionParticle(point);
+    Sounds::Play(Sounds::Clash);
     Clashed.Raise(point);
 }
 
@@ -94,6 +96,7 @@ void WeaponBehaviour::OnContact(const Engine::ContactInfo& contact) {
     }
     if (other->Layer() == Engine::Layers::IndexOf("Character").value_or(-1)) {
         PlayBloodExplosion(contact.Point, &other->GetTransform());
+        Sounds::Play(Sounds::Cut);
         enemy->DisableCharacter(HitImpulse(_direction));
         EnemyCut.Raise(enemy);
     }

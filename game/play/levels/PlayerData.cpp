@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "engine/audio/Audio.h"
+
 namespace Game::Scripts::Models {
 
 using Plugins::SolStats::PlayerStats;
@@ -16,6 +18,8 @@ std::shared_ptr<StatTable> MakeDeclarations() {
         {StatKeys::PlayerLevel, std::make_shared<IntStat>(1, Max)},
         {StatKeys::FirstLevelCompleted, std::make_shared<BoolStat>(false)},
         {StatKeys::Vibration, std::make_shared<BoolStat>(true)},
+        {StatKeys::SoundVolume, std::make_shared<FloatStat>(0.0f, 1.0f, 1.0f)},
+        {StatKeys::SoundMuted, std::make_shared<BoolStat>(false)},
     });
 }
 // This runtime's declarations.
@@ -39,5 +43,19 @@ bool PlayerData::FirstLevelCompleted() const { return PlayerStats::Get<bool>(Sta
 void PlayerData::SetFirstLevelCompleted(bool value) { PlayerStats::Set<bool>(StatKeys::FirstLevelCompleted, value); }
 bool PlayerData::Vibration() const { return PlayerStats::Get<bool>(StatKeys::Vibration); }
 void PlayerData::SetVibration(bool value) { PlayerStats::Set<bool>(StatKeys::Vibration, value); }
+float PlayerData::SoundVolume() const { return PlayerStats::Get<float>(StatKeys::SoundVolume); }
+void PlayerData::SetSoundVolume(float value) {
+    PlayerStats::Set<float>(StatKeys::SoundVolume, value);
+    Engine::Audio::SetMasterVolume(SoundVolume());
+}
+bool PlayerData::SoundMuted() const { return PlayerStats::Get<bool>(StatKeys::SoundMuted); }
+void PlayerData::SetSoundMuted(bool value) {
+    PlayerStats::Set<bool>(StatKeys::SoundMuted, value);
+    Engine::Audio::SetMuted(value);
+}
+void PlayerData::ApplySoundSettings() const {
+    Engine::Audio::SetMasterVolume(SoundVolume());
+    Engine::Audio::SetMuted(SoundMuted());
+}
 
 }  // namespace Game::Scripts::Models

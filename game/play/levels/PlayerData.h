@@ -14,6 +14,8 @@ struct StatKeys {
     static constexpr const char* PlayerLevel = "PlayerLevel";
     static constexpr const char* Vibration = "Vibration";
     static constexpr const char* FirstLevelCompleted = "FirstLevelCompleted";
+    static constexpr const char* SoundVolume = "SoundVolume";
+    static constexpr const char* SoundMuted = "SoundMuted";
 };
 
 // Screens of the game, addressed by content type.
@@ -35,7 +37,8 @@ public:
 
     static PlayerData& Instance();
     // The declarations handed to PlayerStats::Initialize: CurrencyAmount, PlayerLevel,
-    // FirstLevelCompleted, Vibration, in this order. Made for each runtime, so a second session
+    // FirstLevelCompleted, Vibration, then the sound settings SoundVolume (0 to 1, 1 at first)
+    // and SoundMuted (false at first), in this order. Made for each runtime, so a second session
     // in one process never starts from the first's values.
     static const std::shared_ptr<Plugins::SolStats::StatTable>& Stats();
 
@@ -45,8 +48,17 @@ public:
     void SetCurrencyAmount(int value);
     [[nodiscard]] bool FirstLevelCompleted() const;
     void SetFirstLevelCompleted(bool value);
+    // Whether the game may vibrate on a clash or a kill.
     [[nodiscard]] bool Vibration() const;
     void SetVibration(bool value);
+    // The master volume of the game's sounds and its mute switch; setting one also sets the
+    // audio service's.
+    [[nodiscard]] float SoundVolume() const;
+    void SetSoundVolume(float value);
+    [[nodiscard]] bool SoundMuted() const;
+    void SetSoundMuted(bool value);
+    // Hands the stored sound settings to the audio service (once the store is initialized).
+    void ApplySoundSettings() const;
 };
 
 }  // namespace Game::Scripts::Models

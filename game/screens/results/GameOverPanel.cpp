@@ -2,9 +2,11 @@
 
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/play/combat/GameSounds.h"
 #include "game/play/levels/PlayerData.h"
 #include "game/screens/results/KiloFormatter.h"
 #include "game/screens/results/MovingCoinAnimator.h"
@@ -51,6 +53,7 @@ void GameOverPanel::Open(std::shared_ptr<CobaltNavigation::Models::PanelParams> 
     if (Engine::GameObject* defeat = _defeatContainer.Get()) defeat->SetActive(!_params->IsSuccess);
     if (Engine::UI::Button* claim = _regularClaimButton.Get()) claim->SetInteractable(true);
     if (Engine::UI::Button* retry = _regularRetryButton.Get()) retry->SetInteractable(true);
+    Sounds::Play(_params->IsSuccess ? Sounds::Victory : Sounds::Defeat);
     PanelView::Open(std::move(panelParams));
 }
 
@@ -63,6 +66,15 @@ void GameOverPanel::ShowScore(int value) {
     _shownScore = value;
     if (Engine::UI::Text* text = _scoreText.Get())
         text->SetText(KiloFormatter::KiloFormat(static_cast<int32_t>(value)));
+}
+
+void GameOverPanel::CountDownTo(int value) {
+    const double now = Engine::Time::RealTime();
+    if (value != _shownScore && now - _lastTickAt >= TickSeconds) {
+        _lastTickAt = now;
+        Sounds::Play(Sounds::CounterTick);
+    }
+    ShowScore(value);
 }
 
 void GameOverPanel::AimCoinsAtCounter() {
@@ -88,8 +100,9 @@ void GameOverPanel::OnButtonPressed(Engine::UI::Button* pressed) {
     if (auto* tweens = GetRuntime().FindSystem<Engine::TweenSystem>()) {
         tweens->Kill(_countDown);
         _shownScore = params->Score;
+        _lastTickAt = -TickSeconds;  // the first step ticks
         _countDown = tweens->To(
-            this, [this] { return _shownScore; }, [this](int value) { ShowScore(value); },
+            this, [this] { return _shownScore; }, [this](int value) { CountDownTo(value); },
             Engine::TweenDef<int>{.To = 0,
                                   .From = params->Score,
                                   .Duration = CountDownSeconds,

@@ -59,6 +59,7 @@ public:
 
     static constexpr float CountDownSeconds = 1.0f;
     static constexpr float CompletionDelay = 1.0f;  // after the last coin, game time
+    static constexpr double TickSeconds = 0.07;  // the count-down ticks at most this often (real time)
 
 protected:
     void OnCreate() override;
@@ -67,6 +68,8 @@ protected:
 private:
     void OnButtonPressed(Engine::UI::Button* pressed);
     void ShowScore(int value);
+    // A step of the count-down: shows `value`, with a tick when the last one is TickSeconds old.
+    void CountDownTo(int value);
     void AimCoinsAtCounter();
 
     Engine::Ref<Engine::GameObject> _victoryContainer;
@@ -78,6 +81,7 @@ private:
     std::string _coinCounter;  // looked up at each press: the counter may have moved
     std::shared_ptr<Models::GameOverPanelParams> _params;
     int _shownScore = 0;  // the count-down's current value
+    double _lastTickAt = 0.0;  // real time of the count-down's last tick
     Engine::TweenHandle _countDown;
     Engine::Subscription _claimClicked;
     Engine::Subscription _retryClicked;

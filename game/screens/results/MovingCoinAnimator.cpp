@@ -5,6 +5,7 @@
 #include "engine/core/Random.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "game/play/combat/GameSounds.h"
 
 namespace Game::Scripts::Views {
 
@@ -74,6 +75,7 @@ void MovingCoinAnimator::Land(size_t index) {
         coin->SetActive(false);
         if (Engine::TweenSystem* tweens = Tweens()) tweens->KillTarget(*coin, false);
     }
+    Sounds::Play(Sounds::Coin);
     // Copies: a callback may start the next flight, which replaces the stored ones.
     if (index == 0 && _firstCoinCollected) {
         auto first = _firstCoinCollected;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -69,7 +70,10 @@ TEST_F(PlayerStatsTest, FirstRunWritesEveryDefaultAndPersistsIt) {
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), 0);
     EXPECT_FALSE(PlayerData::Instance().FirstLevelCompleted());
     EXPECT_TRUE(PlayerData::Instance().Vibration());
-    for (const char* key : {"CurrencyAmount", "PlayerLevel", "FirstLevelCompleted", "Vibration"})
+    EXPECT_EQ(PlayerData::Instance().SoundVolume(), 1.0f);
+    EXPECT_FALSE(PlayerData::Instance().SoundMuted());
+    for (const char* key :
+         {"CurrencyAmount", "PlayerLevel", "FirstLevelCompleted", "Vibration", "SoundVolume", "SoundMuted"})
         EXPECT_TRUE(Preferences::Instance().HasKey(key)) << key;
     EXPECT_EQ(StoredInt("PlayerLevel"), 1) << "the defaults reach the file during Initialize";
 }
@@ -79,9 +83,14 @@ TEST_F(PlayerStatsTest, ValuesSurviveARestartOfTheProcess) {
     PlayerData::Instance().SetCurrencyAmount(250);
     PlayerData::Instance().SetPlayerLevel(7);
     PlayerData::Instance().SetVibration(false);
+    PlayerData::Instance().SetSoundVolume(0.25f);
+    PlayerData::Instance().SetSoundMuted(true);
     PlayerStats::OnAppQuit();
     Restart();
     PlayerStats::Initialize(PlayerData::Stats());
+    PlayerData::Instance().ApplySoundSettings();
+    EXPECT_EQ(Engine::Audio::MasterVolume(), 0.25f) << "the stored sound settings reach the audio service";
+    EXPECT_TRUE(Engine::Audio::Muted());
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), 250);
     EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 7);
     EXPECT_FALSE(PlayerData::Instance().Vibration());
