@@ -414,7 +414,8 @@ def scaled(color, k):
 
 
 def character_data_asset(name):
-    return "Characters/Dress/%s" % name
+    # The first level's is the generic one that tests and new levels start from.
+    return "Characters/CharacterData" if name == LEVELS[0][0] else "Characters/Dress/%s" % name
 
 
 def level(name, rank, window, stages, seed):
@@ -534,8 +535,6 @@ def main():
     for i, (name, rank, dress, window, stages) in enumerate(LEVELS):
         write(character_data_asset(name) + ".json", character_data(name, rank, dress))
         write("Levels/Level_%s.json" % name, level(name, rank, window, stages, 1000 + 17 * i))
-    # The generic character data (tests and new levels start from it): the first level's.
-    write("Characters/CharacterData.json", character_data(LEVELS[0][0], LEVELS[0][1], LEVELS[0][2]))
     write("Levels/LevelList.json", {"levels": [entry[0] for entry in LEVELS]})
 
 
