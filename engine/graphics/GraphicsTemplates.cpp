@@ -28,10 +28,9 @@ Cache& GetCache() {
 
 enum class PrimitiveKind { Box, Sphere, Capsule, Cylinder, Plane, Lathe };
 
-const std::initializer_list<std::string_view> PrimitiveKeys = {"primitive", "name",     "size",  "radius",
-                                                               "height",    "segments", "rings", "subdivisions",
-                                                               "position",  "rotation", "scale", "bone",
-                                                               "profile"};
+const std::initializer_list<std::string_view> PrimitiveKeys = {
+    "primitive",    "name",     "size",     "radius", "height", "segments", "rings",
+    "subdivisions", "position", "rotation", "scale",  "bone",   "profile"};
 
 // Placement of a primitive inside its mesh: translate, rotate (Euler degrees), scale.
 bool ReadPlacement(const json& d, const FieldReader& at, Matrix4x4& placement) {

@@ -147,9 +147,9 @@ void PlayerBehaviour::OnContact(const Engine::ContactInfo& contact) {
     if (!_canCollideWithEnemyWeapon || _state == State::Dead || !contact.OtherObject) return;
     if (contact.OtherObject->Layer() != Engine::Layers::IndexOf("Weapon").value_or(-1)) return;
     const EnemyBehaviour* killer = contact.OtherObject->GetComponentInParent<EnemyBehaviour>();
-    PlayBloodExplosion(contact.Point, &GetTransform(),
-                       killer ? SprayAwayFrom(killer->GetTransform().Position(), contact.Point, BloodLift)
-                              : Engine::Axis::Up);
+    PlayBloodExplosion(
+        contact.Point, &GetTransform(),
+        killer ? SprayAwayFrom(killer->GetTransform().Position(), contact.Point, BloodLift) : Engine::Axis::Up);
     DisableCharacter(Engine::Vector3(0.0f));
     Slain.Raise(this);
 }

@@ -49,7 +49,8 @@ public:
     int CurrentTargetIndex = 0;
 
     // `spray`: the way the blood flies (see SpawnEffect); the player's flies away from its killer.
-    void PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent, Engine::Vector3 spray = Engine::Vector3(0.0f));
+    void PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent,
+                            Engine::Vector3 spray = Engine::Vector3(0.0f));
     static void SetBloodExplosion();
 
     [[nodiscard]] bool CanCollideWithEnemyWeapon() const { return _canCollideWithEnemyWeapon; }

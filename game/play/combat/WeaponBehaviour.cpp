@@ -22,8 +22,8 @@ void SpawnEffect(const std::shared_ptr<const nlohmann::json>& effect, const char
     // The burst leaves at the effect's first step, so turning it now aims every particle.
     if (spawned && glm::dot(spray, spray) > 1e-12f)
         spawned->GetTransform().SetRotation(Engine::LookRotation(
-            glm::normalize(spray), std::abs(spray.y) < 0.99f * glm::length(spray) ? Engine::Axis::Up
-                                                                                    : Engine::Axis::Forward));
+            glm::normalize(spray),
+            std::abs(spray.y) < 0.99f * glm::length(spray) ? Engine::Axis::Up : Engine::Axis::Forward));
 }
 
 Engine::Vector3 SprayAwayFrom(Engine::Vector3 from, Engine::Vector3 point, float lift) {

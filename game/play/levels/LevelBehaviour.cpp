@@ -126,8 +126,9 @@ void BladeLevelBehaviour::Bind(Engine::FieldBinder<BladeLevelBehaviour>& b) {
     b.Field<json>("lighting", [](BladeLevelBehaviour& level, const json& value, const Engine::FieldInput& in) {
         const Engine::FieldReader at = in.Inside();
         if (!value.is_object()) {
-            in.Expected("an object with \"lightDirection\", \"lightColor\", \"ambientColor\", \"fogColor\", "
-                        "\"fogStart\" and \"fogEnd\"");
+            in.Expected(
+                "an object with \"lightDirection\", \"lightColor\", \"ambientColor\", \"fogColor\", "
+                "\"fogStart\" and \"fogEnd\"");
             return;
         }
         if (!at.KnownFields(value, {"lightDirection", "lightColor", "ambientColor", "fogColor", "fogStart", "fogEnd"}))

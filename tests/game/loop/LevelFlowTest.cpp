@@ -109,8 +109,8 @@ TEST_F(LevelFlowTest, TenWonLevelsPayTheScoresShownAndTheNextRunStartsFromThatBa
     EXPECT_EQ(first.Results.Coins, sum) << "the coins are exactly what the result panels showed";
     ASSERT_EQ(first.Started.size(), 10u);
     // The list's order (its repetition after the last name is InGameController::LevelIndex's).
-    const char* list[] = {"Meadow", "Dunes", "Frost", "Dusk", "Autumn", "Canyon",
-                          "Night",  "Steppe", "Glacier", "Ember", "Jade", "Ashen"};
+    const char* list[] = {"Meadow", "Dunes",  "Frost",   "Dusk",  "Autumn", "Canyon",
+                          "Night",  "Steppe", "Glacier", "Ember", "Jade",   "Ashen"};
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(first.Started[i].first, i + 1);
         EXPECT_EQ(first.Started[i].second, list[i]);

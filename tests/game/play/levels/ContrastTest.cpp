@@ -200,9 +200,9 @@ TEST(Contrast, EveryPairAPlayerMustReadApartKeepsThreeToOneInEveryLevel) {
         EXPECT_GT(pairs.size(), captions.size() * 3) << "level " << name << ": fighters, swords and captions";
         for (const Pair& pair : pairs) {
             const double ratio = Contrast(pair.A, pair.B);
-            EXPECT_GE(ratio, MinimumContrast) << "level " << name << ": " << pair.What << ": " << Hex(pair.A)
-                                              << " on " << Hex(pair.B) << " is " << fmt::format("{:.2f}", ratio)
-                                              << ":1, below 3:1";
+            EXPECT_GE(ratio, MinimumContrast)
+                << "level " << name << ": " << pair.What << ": " << Hex(pair.A) << " on " << Hex(pair.B) << " is "
+                << fmt::format("{:.2f}", ratio) << ":1, below 3:1";
         }
     }
 }
