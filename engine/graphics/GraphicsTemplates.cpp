@@ -26,11 +26,11 @@ Cache& GetCache() {
     return cache;
 }
 
-enum class PrimitiveKind { Box, Sphere, Capsule, Cylinder, Plane };
+enum class PrimitiveKind { Box, Sphere, Capsule, Cylinder, Plane, Lathe };
 
-const std::initializer_list<std::string_view> PrimitiveKeys = {"primitive", "name",     "size",  "radius",
-                                                               "height",    "segments", "rings", "subdivisions",
-                                                               "position",  "rotation", "scale", "bone"};
+const std::initializer_list<std::string_view> PrimitiveKeys = {
+    "primitive",    "name",     "size",     "radius", "height", "segments", "rings",
+    "subdivisions", "position", "rotation", "scale",  "bone",   "profile"};
 
 // Placement of a primitive inside its mesh: translate, rotate (Euler degrees), scale.
 bool ReadPlacement(const json& d, const FieldReader& at, Matrix4x4& placement) {
@@ -53,7 +53,8 @@ std::shared_ptr<Mesh> BuildPrimitive(const json& d, const FieldReader& at) {
                                                                          {"sphere", PrimitiveKind::Sphere},
                                                                          {"capsule", PrimitiveKind::Capsule},
                                                                          {"cylinder", PrimitiveKind::Cylinder},
-                                                                         {"plane", PrimitiveKind::Plane}})),
+                                                                         {"plane", PrimitiveKind::Plane},
+                                                                         {"lathe", PrimitiveKind::Lathe}})),
                  at.Read(d, "segments", segments), at.Read(d, "rings", rings), at.Read(d, "subdivisions", subdivisions),
                  at.Read(d, "radius", radius, FieldOptions().Above(0).Hint("metres")),
                  at.Read(d, "height", height, FieldOptions().AtLeast(0).Hint("metres"))});
@@ -74,6 +75,27 @@ std::shared_ptr<Mesh> BuildPrimitive(const json& d, const FieldReader& at) {
             Vector2 size(10.0f);
             if (!at.Read(d, "size", size, FieldOptions().Uniform().Hint("[x, z]"))) return nullptr;
             return Mesh::CreatePlane(size, subdivisions);
+        }
+        case PrimitiveKind::Lathe: {
+            std::vector<Vector2> profile;
+            if (!at.Read(d, "profile", profile, FieldOptions().Required().Hint("[radius, y] points from the top down")))
+                return nullptr;
+            if (profile.size() < 2) {
+                at.Expected("profile", "at least two [radius, y] points", d["profile"]);
+                return nullptr;
+            }
+            for (size_t i = 0; i < profile.size(); ++i) {
+                if (profile[i].x < 0.0f) {
+                    at.Expected("profile", "radii of 0 or more", d["profile"], " (point " + std::to_string(i) + ")");
+                    return nullptr;
+                }
+                if (i > 0 && profile[i].y > profile[i - 1].y) {
+                    at.Expected("profile", "points from the top down (y never rising)", d["profile"],
+                                " (point " + std::to_string(i) + " rises)");
+                    return nullptr;
+                }
+            }
+            return Mesh::CreateLathe(profile, segments);
         }
     }
     return nullptr;

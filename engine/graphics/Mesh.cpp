@@ -369,6 +369,24 @@ std::shared_ptr<Mesh> Mesh::CreateCylinder(float radius, float height, int segme
     return b.Finish();
 }
 
+std::shared_ptr<Mesh> Mesh::CreateLathe(const std::vector<Vector2>& profile, int segments) {
+    segments = std::max(segments, 3);
+    Builder b("Lathe");
+    const float top = profile.empty() ? 0.0f : profile.front().y;
+    const float depth = profile.empty() ? 0.0f : top - profile.back().y;
+    auto v = [&](float y) { return depth > 0.0f ? 1.0f - (top - y) / depth : 1.0f; };
+    for (size_t i = 0; i + 1 < profile.size(); ++i) {
+        const Vector2 a = profile[i], c = profile[i + 1];
+        const Vector2 along = c - a;  // downwards or level
+        if (glm::dot(along, along) < 1e-12f) continue;
+        // Outward across a band walked from the top down: a wall faces out, a rim facing up is
+        // walked outward, one facing down inward.
+        const Vector2 normal = glm::normalize(Vector2(-along.y, along.x));
+        b.AddLathe({{a.x, a.y, normal, v(a.y)}, {c.x, c.y, normal, v(c.y)}}, segments);
+    }
+    return b.Finish();
+}
+
 std::shared_ptr<Mesh> Mesh::CreatePlane(Vector2 size, int subdivisions) {
     subdivisions = std::max(subdivisions, 1);
     Builder b("Plane");

@@ -107,6 +107,11 @@ public:
     // A flat rectangle in the x-z plane facing +y, `size` = (x extent, z extent), split into
     // `subdivisions` x `subdivisions` quads.
     static std::shared_ptr<Mesh> CreatePlane(Vector2 size = Vector2(10.0f), int subdivisions = 1);
+    // A surface of revolution around y: `profile` holds (radius, y) points from the top down (y
+    // never rising), each joined to the next by a band of `segments` faces around y (>= 3). A
+    // point of radius 0 closes the surface there. Each band has its own normals, so the outline
+    // keeps its corners (helmets, tapered torsos, pine tiers, lanterns).
+    static std::shared_ptr<Mesh> CreateLathe(const std::vector<Vector2>& profile, int segments = 8);
 
 private:
     void Touch() { ++_version; }

@@ -459,7 +459,9 @@ BodyId World::CreateBody(const BodyDef& def) {
     body.PreviousIsCurrent = false;
     body.PreviousFromPose = false;
     body.PosedInStep = UINT64_MAX;  // a reused slot must not sweep from its previous body's pose
-    body.Ignored.reserve(2);  // the pairs a duel excludes, without allocating then
+    // The pairs duels exclude, without allocating then: the player's sword excludes one per enemy
+    // sword it has met, up to the enemies of a whole level.
+    body.Ignored.reserve(16);
     // Bullet starts the body at ToBt(def.Position, def.Rotation), as SetTransform would set it.
     body.PoseKnown = def.Kinematic;
     body.PosedPosition = def.Position;

@@ -7,7 +7,7 @@
 // answers, connection monitor, progress, reports), talking to that tracker, so its per-frame
 // work is counted too. The audio output mixes and queues the game's sounds in every frame.
 //
-// The game is warm once it has played every level of the list once (four levels). Prints
+// The game is warm once it has played four levels (recruits and bandits, by day and by night). Prints
 // "frames=F allocating_frames=A allocations=N" for the frames of the next two levels that are
 // played: from the frame after a level has started and the fade has uncovered it, to the
 // level's end. What lies between two levels (the result panel, its reward, the fade, the panel

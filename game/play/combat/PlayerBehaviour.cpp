@@ -126,6 +126,8 @@ void PlayerBehaviour::UnsubToInput() {
 
 namespace {
 // The blood effect template of the player, read once per runtime.
+constexpr float BloodLift = 0.7f;  // the blood's arc above the ground (see SprayAwayFrom)
+
 struct PlayerEffects {
     std::shared_ptr<const nlohmann::json> BloodExplosion;
 };
@@ -135,17 +137,20 @@ void PlayerBehaviour::SetBloodExplosion() {
     Engine::CurrentState<PlayerEffects>().BloodExplosion = Engine::Resources::LoadJson(BloodEffect);
 }
 
-void PlayerBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent) {
+void PlayerBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent, Engine::Vector3 spray) {
     PlayerEffects& effects = Engine::CurrentState<PlayerEffects>();
     if (!effects.BloodExplosion) SetBloodExplosion();
-    SpawnEffect(effects.BloodExplosion, BloodEffect, pos, parent);
+    SpawnEffect(effects.BloodExplosion, BloodEffect, pos, parent, spray);
 }
 
 void PlayerBehaviour::OnContact(const Engine::ContactInfo& contact) {
     // Also applies after the stage disabled this component: disabling stops only the steps.
     if (!_canCollideWithEnemyWeapon || _state == State::Dead || !contact.OtherObject) return;
     if (contact.OtherObject->Layer() != Engine::Layers::IndexOf("Weapon").value_or(-1)) return;
-    PlayBloodExplosion(contact.Point, &GetTransform());
+    const EnemyBehaviour* killer = contact.OtherObject->GetComponentInParent<EnemyBehaviour>();
+    PlayBloodExplosion(
+        contact.Point, &GetTransform(),
+        killer ? SprayAwayFrom(killer->GetTransform().Position(), contact.Point, BloodLift) : Engine::Axis::Up);
     Sounds::Play(Sounds::Cut);
     DisableCharacter(Engine::Vector3(0.0f));
     Slain.Raise(this);

@@ -48,7 +48,9 @@ public:
     void SetSelfWeapon(WeaponBehaviour* weapon);
     int CurrentTargetIndex = 0;
 
-    void PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent);
+    // `spray`: the way the blood flies (see SpawnEffect); the player's flies away from its killer.
+    void PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent,
+                            Engine::Vector3 spray = Engine::Vector3(0.0f));
     static void SetBloodExplosion();
 
     [[nodiscard]] bool CanCollideWithEnemyWeapon() const { return _canCollideWithEnemyWeapon; }

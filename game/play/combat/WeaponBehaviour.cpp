@@ -16,9 +16,22 @@
 namespace Game::Scripts::Behaviours {
 
 void SpawnEffect(const std::shared_ptr<const nlohmann::json>& effect, const char* name, Engine::Vector3 position,
-                 Engine::Transform* parent) {
+                 Engine::Transform* parent, Engine::Vector3 spray) {
     // Pooled: a clash or a cut in a warm game builds nothing.
-    if (effect) Engine::EffectPool::Spawn(*effect, name, position, parent);
+    if (!effect) return;
+    Engine::GameObject* spawned = Engine::EffectPool::Spawn(*effect, name, position, parent);
+    // The burst leaves at the effect's first step, so turning it now aims every particle.
+    if (spawned && glm::dot(spray, spray) > 1e-12f)
+        spawned->GetTransform().SetRotation(Engine::LookRotation(
+            glm::normalize(spray),
+            std::abs(spray.y) < 0.99f * glm::length(spray) ? Engine::Axis::Up : Engine::Axis::Forward));
+}
+
+Engine::Vector3 SprayAwayFrom(Engine::Vector3 from, Engine::Vector3 point, float lift) {
+    Engine::Vector3 flat = point - from;
+    flat.y = 0.0f;
+    if (glm::dot(flat, flat) < 1e-8f) return Engine::Axis::Up;
+    return glm::normalize(glm::normalize(flat) + Engine::Axis::Up * lift);
 }
 
 namespace {
@@ -64,14 +77,26 @@ Engine::Vector3 WeaponBehaviour::HitImpulse(Engine::Vector3 direction) const {
     return (direction + up) * _hitForceMultiplier;
 }
 
+namespace {
+// Sparks fly low and wide, blood in a higher arc.
+constexpr float SparkLift = 0.4f;
+constexpr float BloodLift = 0.7f;
+}  // namespace
+
 void WeaponBehaviour::PlaySwordCollisionParticle(Engine::Vector3 collisionPoint) {
     if (!Effects().CollisionParticle) SetCollisionParticle();
-    SpawnEffect(Effects().CollisionParticle, SwordImpactEffect, collisionPoint, &GetTransform());
+    const PlayerBehaviour* player = _selfPlayer.Get();
+    const Engine::Vector3 spray =
+        player ? SprayAwayFrom(player->GetTransform().Position(), collisionPoint, SparkLift) : Engine::Axis::Up;
+    SpawnEffect(Effects().CollisionParticle, SwordImpactEffect, collisionPoint, &GetTransform(), spray);
 }
 
 void WeaponBehaviour::PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent) {
     if (!Effects().BloodExplosion) SetBloodExplosion();
-    SpawnEffect(Effects().BloodExplosion, BloodEffect, pos, parent);
+    const PlayerBehaviour* player = _selfPlayer.Get();
+    const Engine::Vector3 spray =
+        player ? SprayAwayFrom(player->GetTransform().Position(), pos, BloodLift) : Engine::Axis::Up;
+    SpawnEffect(Effects().BloodExplosion, BloodEffect, pos, parent, spray);
 }
 
 void WeaponBehaviour::Clash(EnemyBehaviour& enemy, Engine::Vector3 point) {

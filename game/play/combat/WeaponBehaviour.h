@@ -49,6 +49,8 @@ public:
 
     void ToggleCollider(bool enabled);
     [[nodiscard]] bool ColliderEnabled() const;
+    // Sparks and blood spray away from the player who holds this sword, so that a hit reads as
+    // the enemy's.
     void PlaySwordCollisionParticle(Engine::Vector3 collisionPoint);
     void PlayBloodExplosion(Engine::Vector3 pos, Engine::Transform* parent);
     static void SetCollisionParticle();
@@ -83,9 +85,14 @@ inline constexpr const char* SwordImpactEffect = "SwordImpactWhite";
 inline constexpr const char* BloodEffect = "BloodExplosionRoundAnimated";
 inline constexpr std::array<const char*, 2> EffectTemplates = {SwordImpactEffect, BloodEffect};
 
-// Spawns an effect template at `position` with identity rotation as a child of `parent` (an
-// instance from the effect pool, which takes it back once it has finished playing).
+// Spawns an effect template at `position` as a child of `parent` (an instance from the effect
+// pool, which takes it back once it has finished playing), turned so that its local +z points
+// along `spray`; a zero `spray` leaves it unturned. The effects' particles leave along their +z.
 void SpawnEffect(const std::shared_ptr<const nlohmann::json>& effect, const char* name, Engine::Vector3 position,
-                 Engine::Transform* parent);
+                 Engine::Transform* parent, Engine::Vector3 spray = Engine::Vector3(0.0f));
+
+// The way an effect at `point` sprays so that it flies away from `from`: level with the ground,
+// raised by `lift` (0: flat, 1: 45 degrees up). Straight up when `point` is above `from`.
+[[nodiscard]] Engine::Vector3 SprayAwayFrom(Engine::Vector3 from, Engine::Vector3 point, float lift);
 
 }  // namespace Game::Scripts::Behaviours

@@ -38,6 +38,9 @@ void LevelBehaviour::Complete(bool isSuccess, float delayTime) {
 
 void BladeLevelBehaviour::Configuration() {
     LevelBehaviour::Configuration();
+    if (_lighting.LightDirection) Engine::RenderSettings::SetLightDirection(*_lighting.LightDirection);
+    if (_lighting.LightColor) Engine::RenderSettings::SetLightColor(*_lighting.LightColor);
+    if (_lighting.AmbientColor) Engine::RenderSettings::SetAmbientColor(*_lighting.AmbientColor);
     if (!_characterData) {
         Engine::Log::Error("Level \"" + GetGameObject().Name() +
                            "\" has no character data: set \"characterData\" in its template.");
@@ -119,6 +122,35 @@ void BladeLevelBehaviour::Bind(Engine::FieldBinder<BladeLevelBehaviour>& b) {
             in.Expected("a sky material, with \"top\", \"horizon\" and \"bottom\" colours");
         else
             level._skybox = material;
+    });
+    b.Field<json>("lighting", [](BladeLevelBehaviour& level, const json& value, const Engine::FieldInput& in) {
+        const Engine::FieldReader at = in.Inside();
+        if (!value.is_object()) {
+            in.Expected(
+                "an object with \"lightDirection\", \"lightColor\", \"ambientColor\", \"fogColor\", "
+                "\"fogStart\" and \"fogEnd\"");
+            return;
+        }
+        if (!at.KnownFields(value, {"lightDirection", "lightColor", "ambientColor", "fogColor", "fogStart", "fogEnd"}))
+            return;
+        LevelLighting& l = level._lighting;
+        auto color = [&](const char* key, std::optional<Engine::Color>& out) {
+            Engine::Color c;
+            if (value.contains(key) && at.Read(value, key, c)) out = c;
+        };
+        color("lightColor", l.LightColor);
+        color("ambientColor", l.AmbientColor);
+        color("fogColor", l.FogColor);
+        Engine::Vector3 direction(0.0f);
+        if (value.contains("lightDirection") &&
+            at.Read(value, "lightDirection", direction, Engine::FieldOptions().Hint("the way the sunlight travels"))) {
+            if (glm::dot(direction, direction) < 1e-12f)
+                at.Expected("lightDirection", "a direction, not [0, 0, 0]", value["lightDirection"]);
+            else
+                l.LightDirection = direction;
+        }
+        at.Read(value, "fogStart", l.FogStart, Engine::FieldOptions().AtLeast(0).Hint("metres"));
+        at.Read(value, "fogEnd", l.FogEnd, Engine::FieldOptions().AtLeast(0).Hint("metres"));
     });
     b.Field("combatController", &BladeLevelBehaviour::_combatController).Default(".");
     // A level is its stages: without one it would be won before it was played.

@@ -5,11 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/assets/FieldBinderFwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 #include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
@@ -56,14 +58,30 @@ protected:
     std::shared_ptr<Engine::Material> _skybox;
 };
 
+// A level's light and fog (its "lighting" block): the sun's direction of travel and colour, the
+// ambient light (the sky's colour on surfaces facing away from the sun), and the distance fog the
+// ground fades into towards the horizon, from fogStart to fogEnd metres. Every key is optional;
+// a level without the block keeps the scene's defaults.
+struct LevelLighting {
+    std::optional<Engine::Vector3> LightDirection;
+    std::optional<Engine::Color> LightColor;
+    std::optional<Engine::Color> AmbientColor;
+    std::optional<Engine::Color> FogColor;
+    float FogStart = 0.0f;
+    float FogEnd = 0.0f;  // not beyond FogStart: no fog
+};
+
 class BladeLevelBehaviour : public LevelBehaviour {
 public:
-    // Template fields: "characterData" (its asset name), "skybox" (a sky material), and paths
-    // from the level's root: "combatController", "stages" (at least one, in play order),
-    // "playerInitialTransform".
+    // Template fields: "characterData" (its asset name), "skybox" (a sky material), "lighting"
+    // (LevelLighting's keys: "lightDirection", "lightColor", "ambientColor", "fogColor",
+    // "fogStart", "fogEnd"), and paths from the level's root: "combatController", "stages" (at
+    // least one, in play order), "playerInitialTransform".
     static void Bind(Engine::FieldBinder<BladeLevelBehaviour>& binder);
 
     [[nodiscard]] const std::shared_ptr<CharacterData>& GetCharacterData() const { return _characterData; }
+    // Its light is installed with its sky when it is configured; the fog is the renderer's to read.
+    [[nodiscard]] const LevelLighting& Lighting() const { return _lighting; }
     [[nodiscard]] const std::vector<Engine::Ref<StageController>>& StageControllers() const {
         return _stageControllers;
     }
@@ -88,6 +106,7 @@ private:
     Engine::Ref<Behaviours::CombatController> _combatController;
     std::vector<Engine::Ref<StageController>> _stageControllers;
     Engine::Ref<Engine::GameObject> _playerInitialTransform;
+    LevelLighting _lighting;
     std::vector<Engine::Ref<Behaviours::EnemyBehaviour>> _enemies;
     Engine::Ref<Behaviours::PlayerBehaviour> _player;
     Engine::Ref<StageController> _activeStageController;

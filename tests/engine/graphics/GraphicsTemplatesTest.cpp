@@ -105,6 +105,26 @@ TEST_F(GraphicsTemplatesTest, MeshAndMaterialAssetsAndPlacedPrimitives) {
     EXPECT_EQ(MaterialFromJson("Meshes/Steel"), r->Materials()[0]);  // asset materials are shared
 }
 
+TEST_F(GraphicsTemplatesTest, LatheFollowsItsProfileAndPlacement) {
+    // A helmet-like dome on a rim, flattened front to back by its placement.
+    GameObject* object = Build({{"components",
+                                 {{{"type", "MeshRenderer"},
+                                   {"mesh",
+                                    {{"primitive", "lathe"},
+                                     {"profile", {{0, 0.3}, {0.15, 0.2}, {0.2, 0.0}, {0, 0.0}}},
+                                     {"segments", 6},
+                                     {"scale", {1, 1, 0.5}}}}}}}});
+    ASSERT_TRUE(object);
+    auto mesh = object->GetComponent<MeshRenderer>()->SharedMesh();
+    ASSERT_TRUE(mesh);
+    EXPECT_FALSE(mesh->Validate().has_value());
+    const Bounds bounds = mesh->GetBounds();
+    EXPECT_NEAR(bounds.Min().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(bounds.Max().y, 0.3f, 1e-5f);
+    EXPECT_NEAR(bounds.Max().z, 0.1f, 1e-5f);  // radius 0.2 at six segments reaches z = 0.2, halved
+    EXPECT_EQ(mesh->TriangleCount(), size_t{6} + 12 + 6);  // a cap fan, one band of quads, the bottom fan
+}
+
 TEST_F(GraphicsTemplatesTest, CameraFields) {
     GameObject* object = Build({{"components",
                                  {{{"type", "Camera"},
@@ -260,8 +280,16 @@ TEST_F(GraphicsTemplatesTest, MistakesAreReportedWithTheirField) {
     };
     const Case cases[] = {
         {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "torus"}}}},
-         "Broken/MeshRenderer.mesh: field \"primitive\" must be \"box\", \"sphere\", \"capsule\", \"cylinder\" or "
-         "\"plane\", got \"torus\""},
+         "Broken/MeshRenderer.mesh: field \"primitive\" must be \"box\", \"sphere\", \"capsule\", \"cylinder\", "
+         "\"plane\" or \"lathe\", got \"torus\""},
+        {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "lathe"}}}},
+         "Broken/MeshRenderer.mesh: field \"profile\" is missing"},
+        {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "lathe"}, {"profile", {{0.2, 1}}}}}},
+         "field \"profile\" must be at least two [radius, y] points"},
+        {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "lathe"}, {"profile", {{0.2, 0}, {0.3, 1}}}}}},
+         "field \"profile\" must be points from the top down (y never rising), got [[0.2,0],[0.3,1]] (point 1 rises)"},
+        {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "lathe"}, {"profile", {{-0.2, 1}, {0.3, 0}}}}}},
+         "field \"profile\" must be radii of 0 or more"},
         {{{"type", "MeshRenderer"}, {"mesh", {{"primitive", "box"}}}, {"colour", {1, 0, 0}}},
          "unknown field \"colour\""},
         {{{"type", "MeshRenderer"}, {"material", {{"color", {1, 0}}}}},

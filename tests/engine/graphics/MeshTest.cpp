@@ -115,6 +115,24 @@ TEST(Mesh, PrimitivesAreClosedOutwardFacingAndSized) {
          {0.5f, 1.0f, 0.5f},
          Pi * 0.25f * 2.0f,
          0.02f},
+        // A lathe closed by radius-0 points: flat top and bottom, a straight wall.
+        {"lathe cylinder",
+         [] {
+             return Mesh::CreateLathe({{0, 1}, {0.5f, 1}, {0.5f, -1}, {0, -1}}, 24);
+         },
+         size_t{4} * 24,
+         {0.5f, 1.0f, 0.5f},
+         Pi * 0.25f * 2.0f,
+         0.02f},
+        // Two cones base to base: sloped bands, each with its own normals.
+        {"lathe double cone",
+         [] {
+             return Mesh::CreateLathe({{0, 1}, {0.5f, 0}, {0, -1}}, 24);
+         },
+         size_t{2} * 24,
+         {0.5f, 1.0f, 0.5f},
+         2.0f / 3.0f * Pi * 0.25f,
+         0.02f},
         {"plane",
          [] {
              return Mesh::CreatePlane({4, 6}, 3);

@@ -67,10 +67,10 @@ TEST_F(GameSessionTest, LevelIndexRepeatsTheListForAnyNumber) {
 TEST_F(GameSessionTest, StoredPlayerLevelsOutsideTheRangeStillLoadALevel) {
     struct Case {
         int64_t Stored;
-        const char* Level;  // the list is Meadow, Dunes, Frost, Dusk
+        const char* Level;  // the list is Meadow, Dunes, Frost, Dusk, Autumn, Canyon, Night, ..., Jade, Ashen
     };
     const Case cases[] = {
-        {0, "Dusk"}, {-7, "Meadow"}, {IntMin, "Dusk"}, {IntMax, "Frost"}, {int64_t{1} << 40, nullptr}};
+        {0, "Ashen"}, {-7, "Autumn"}, {IntMin, "Dusk"}, {IntMax, "Night"}, {int64_t{1} << 40, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Stored);
         std::filesystem::remove_all(_dir);

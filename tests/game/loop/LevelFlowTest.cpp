@@ -108,10 +108,12 @@ TEST_F(LevelFlowTest, TenWonLevelsPayTheScoresShownAndTheNextRunStartsFromThatBa
     }
     EXPECT_EQ(first.Results.Coins, sum) << "the coins are exactly what the result panels showed";
     ASSERT_EQ(first.Started.size(), 10u);
-    const char* list[] = {"Meadow", "Dunes", "Frost", "Dusk"};
+    // The list's order (its repetition after the last name is InGameController::LevelIndex's).
+    const char* list[] = {"Meadow", "Dunes",  "Frost",   "Dusk",  "Autumn", "Canyon",
+                          "Night",  "Steppe", "Glacier", "Ember", "Jade",   "Ashen"};
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(first.Started[i].first, i + 1);
-        EXPECT_EQ(first.Started[i].second, list[i % 4]) << "the list repeats after its last name";
+        EXPECT_EQ(first.Started[i].second, list[i]);
     }
     EXPECT_EQ(first.FirstLevelReports, 1) << "the first level's report, once";
 
@@ -119,7 +121,7 @@ TEST_F(LevelFlowTest, TenWonLevelsPayTheScoresShownAndTheNextRunStartsFromThatBa
     const Run second = Play(1, 1.0f, 22);
     EXPECT_EQ(second.CoinsAtStart, sum);
     ASSERT_EQ(second.Started.size(), 1u);
-    EXPECT_EQ(second.Started[0], std::make_pair(11, std::string("Frost")));
+    EXPECT_EQ(second.Started[0], std::make_pair(11, std::string("Jade")));
     ASSERT_EQ(second.Scores.size(), 1u);
     EXPECT_EQ(second.Results.Coins, sum + second.Scores[0]);
     EXPECT_EQ(second.FirstLevelReports, 0) << "never again after a restart";

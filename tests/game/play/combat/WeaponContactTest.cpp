@@ -15,6 +15,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Runtime.h"
 #include "engine/graphics/GraphicsTemplates.h"
+#include "engine/graphics/ParticleEffect.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "game/play/combat/AnimatorBehaviour.h"
@@ -55,6 +56,7 @@ class WeaponContactTest : public ::testing::Test {
 protected:
     void SetUp() override {
         runtime.AddSystem(animation);
+        runtime.AddSystem(particles);
         PrepareGameTypes();
         controller = &Engine::GameObject::Create("Combat").AddComponent<CombatController>();
         player = Engine::Instantiate("Characters/Player")->GetComponent<PlayerBehaviour>();
@@ -104,6 +106,7 @@ protected:
     Engine::Runtime runtime;
     Engine::PhysicsSystem physics{runtime};
     Engine::AnimationSystem animation;
+    Engine::ParticleSystem particles;
     CombatController* controller = nullptr;
     PlayerBehaviour* player = nullptr;
     WeaponBehaviour* weapon = nullptr;
@@ -125,6 +128,27 @@ const char* TouchedName(Touched touched) {
             return "Scenery";
     }
     return "?";
+}
+
+// Fraction of the particles of every effect under `effect` whose level motion points along `away`
+// (level, unit), and the level motion of their mean velocity along it.
+struct SprayShare {
+    float Along = 0.0f;
+    float MeanAlong = 0.0f;
+};
+SprayShare Spray(Engine::Transform& effect, Vector3 away) {
+    int along = 0, count = 0;
+    Vector3 sum(0.0f);
+    for (Engine::ParticleEffect* particles : effect.Owner().GetComponentsInChildren<Engine::ParticleEffect>())
+        if (particles->GetGameObject().Name() != "Mist" && particles->GetGameObject().Name() != "Flash")
+            for (const Engine::Particle& p : particles->Particles()) {
+                ++count;
+                sum += p.Velocity;
+                if (glm::dot(Vector3(p.Velocity.x, 0, p.Velocity.z), away) > 0.0f) ++along;
+            }
+    if (count == 0) return {};
+    const Vector3 mean = sum / static_cast<float>(count);
+    return {static_cast<float>(along) / static_cast<float>(count), glm::dot(glm::normalize(mean), away)};
 }
 
 class SwordContactRuleTest : public WeaponContactTest, public ::testing::WithParamInterface<Touched> {};
@@ -175,6 +199,15 @@ TEST_P(SwordContactRuleTest, ASwordTouchClashesAndABodyTouchKillsEachByItsOwnLay
 
     EXPECT_EQ(other->GetTransform().Find("BloodExplosionRoundAnimated") != nullptr, kill)
         << "blood on the touched body";
+    // Sparks and blood fly away from the player (here towards +z, where the enemy stands), never
+    // back onto the player.
+    if (Engine::Transform* effect =
+            clash ? sparks : (kill ? other->GetTransform().Find("BloodExplosionRoundAnimated") : nullptr)) {
+        runtime.RunFrames(2);
+        const SprayShare share = Spray(*effect, {0, 0, 1});
+        EXPECT_GE(share.Along, 0.9f) << "particles leaving away from the player";
+        EXPECT_GE(share.MeanAlong, 0.6f) << "the spray's mean heads away, above the ground";
+    }
     EXPECT_EQ(enemy.Fighter->GetState() == State::Dead, kill);
     EXPECT_EQ(enemy.Fighter->GetComponent<Engine::Collider>()->Enabled(), !kill)
         << "a dead enemy's body no longer registers hits";
@@ -237,7 +270,11 @@ TEST_F(WeaponContactTest, ThePlayersBodyIgnoresEnemySwordsUntilADuelIsLost) {
     EXPECT_EQ(probe.Count, 2);
     EXPECT_EQ(player->GetState(), State::Dead);
     EXPECT_EQ(slainCount, 1);
-    EXPECT_NE(player->GetTransform().Find("BloodExplosionRoundAnimated"), nullptr);
+    Engine::Transform* blood = player->GetTransform().Find("BloodExplosionRoundAnimated");
+    ASSERT_NE(blood, nullptr);
+    runtime.RunFrames(2);
+    // The player's blood flies away from its killer (who stands at +z).
+    EXPECT_GE(Spray(*blood, {0, 0, -1}).Along, 0.9f);
 }
 
 TEST_F(WeaponContactTest, AKillPushesAlongTheCutWithAnUpwardHelpUnlessTheCutIsSteeplyDown) {

@@ -11,6 +11,7 @@
 #include "engine/graphics/GraphicsTemplates.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/MeshRenderer.h"
+#include "engine/graphics/RenderSettings.h"
 #include "engine/core/Log.h"
 #include "engine/core/Layers.h"
 #include "engine/input/Input.h"
@@ -95,7 +96,7 @@ TEST_F(LevelTest, EveryLevelHasTheSkyItsFileGives) {
         skies.push_back(sky);
         Engine::GameObject::DestroyImmediate(root);
     }
-    ASSERT_EQ(skies.size(), 4u);
+    ASSERT_EQ(skies.size(), 12u);
     for (size_t a = 0; a < skies.size(); ++a)
         for (size_t b = a + 1; b < skies.size(); ++b)
             EXPECT_FALSE(skies[a]->Top == skies[b]->Top && skies[a]->Horizon == skies[b]->Horizon &&
@@ -105,6 +106,45 @@ TEST_F(LevelTest, EveryLevelHasTheSkyItsFileGives) {
     EXPECT_NEAR(skies[1]->Top.r, 224.0f / 255.0f, 1e-6f);
     EXPECT_NEAR(skies[1]->Top.g, 138.0f / 255.0f, 1e-6f);
     EXPECT_NEAR(skies[1]->Top.b, 60.0f / 255.0f, 1e-6f);
+}
+
+TEST_F(LevelTest, ALevelInstallsItsLightAndKeepsItsFog) {
+    const auto described = (*Engine::Resources::LoadJson("Levels/Level_Dusk"))["components"][0]["lighting"];
+    Engine::GameObject* root = Engine::Instantiate("Levels/Level_Dusk");
+    ASSERT_NE(root, nullptr);
+    auto* level = root->GetComponent<BladeLevelBehaviour>();
+    level->Initialize();
+    EXPECT_EQ(Engine::RenderSettings::LightColor(), *Engine::ColorFromJson(described["lightColor"]));
+    EXPECT_EQ(Engine::RenderSettings::AmbientColor(), *Engine::ColorFromJson(described["ambientColor"]));
+    EXPECT_FLOAT_EQ(Engine::RenderSettings::LightDirection().x, described["lightDirection"][0].get<float>());
+    ASSERT_TRUE(level->Lighting().FogColor.has_value());
+    EXPECT_EQ(*level->Lighting().FogColor, *Engine::ColorFromJson(described["fogColor"]));
+    EXPECT_LT(level->Lighting().FogStart, level->Lighting().FogEnd);
+
+    // Mistakes in the block name their key; the level is not built.
+    struct Case {
+        const char* Lighting;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {R"({"fogColour": "#FFFFFF"})", "unknown field \"fogColour\""},
+        {R"({"lightDirection": [0, 0, 0]})", "field \"lightDirection\" must be a direction, not [0, 0, 0]"},
+        {R"({"fogEnd": -5})", "field \"fogEnd\" must be"},
+        {R"("dark")", "field \"lighting\" must be an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lighting);
+        auto description = nlohmann::json::parse(R"({"name": "Lit", "components": [{"type": "BladeLevelBehaviour",
+            "characterData": "Characters/CharacterData", "stages": ["S"], "combatController": "Combat"}],
+            "children": [{"name": "Combat", "components": [{"type": "CombatController"}]},
+                         {"name": "S", "components": [{"type": "StageController", "spawnPositions": ["P"],
+                          "playerStartPosition": "P"}], "children": [{"name": "P"}]}]})");
+        description["components"][0]["lighting"] = nlohmann::json::parse(c.Lighting);
+        Engine::LogCapture log;
+        std::string problem;
+        EXPECT_EQ(Engine::InstantiateTemplate(description, nullptr, "Lit", &problem), nullptr);
+        EXPECT_NE(problem.find(c.Expected), std::string::npos) << problem;
+    }
 }
 
 TEST_F(LevelTest, AStageIsPlayedWithTheEnemiesThatExist) {
