@@ -47,6 +47,10 @@ std::string HelpText() {
            "  --fps N               frames of 1/N s in --headless runs and screenshots, " +
            std::to_string(MinFps) + " to " + std::to_string(MaxFps) +
            " (default 60)\n"
+           "  --frame-stats N       draw frames back to back in the window, print the mean CPU time and\n"
+           "                        frame rate of N frames after a warm-up of " +
+           std::to_string(FrameStatsWarmUp) +
+           ", quit\n"
            "  --sdk-log             print the SDK's log lines (tracker requests, settings, progress)\n"
            "  --help                this list\n"
            "Exit codes: 0 done and saved, 1 content or start-up error, 2 bad command line, others: see\n"
@@ -186,6 +190,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 result.Error = "--frames must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
                 return result;
             }
+        } else if (arg == "--frame-stats") {
+            const std::string* v = value("a count of frames");
+            if (!v) return result;
+            if (!ParseNumber(*v, o.FrameStats) || o.FrameStats < 1) {
+                result.Error =
+                    "--frame-stats must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
+                return result;
+            }
         } else if (arg == "--sdk-log") {
             o.SdkLog = true;
         } else if (arg == "--fps") {
@@ -206,6 +218,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--frames goes with --screenshot FILE";
     else if (o.Headless && !o.ScreenshotFile.empty())
         result.Error = "--screenshot renders in a window and cannot go with --headless; drop one of them";
+    else if (o.FrameStats > 0 && (o.Headless || !o.ScreenshotFile.empty()))
+        result.Error = "--frame-stats measures a game window; it cannot go with --headless or --screenshot";
     else if (fpsGiven && !o.Headless && o.ScreenshotFile.empty())
         result.Error =
             "--fps sets the fixed frame step of --headless runs and --screenshot renders; a game window "

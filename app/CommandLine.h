@@ -13,6 +13,8 @@ namespace App {
 // second the game would no longer advance 1/N s per frame.
 inline constexpr int MinFps = 10;
 inline constexpr int MaxFps = 1000;
+// Frames a --frame-stats run draws before it starts measuring: the level has loaded and faded in.
+inline constexpr int FrameStatsWarmUp = 120;
 
 struct Options {
     bool Headless = false;
@@ -26,6 +28,7 @@ struct Options {
     std::string ScreenshotFile;
     int Frames = 0;
     int Fps = 60;  // fixed-step frames of 1/Fps s (headless runs and screenshots)
+    int FrameStats = 0;  // frames to measure in a window drawn uncapped, then quit; 0 = a normal run
     bool SdkLog = false;  // the SDK's tagged log lines on stderr
     bool Help = false;
 };

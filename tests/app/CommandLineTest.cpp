@@ -32,6 +32,10 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(screenshot.Values.Frames, 60);
     EXPECT_EQ(screenshot.Values.Fps, App::MinFps);
     EXPECT_EQ(ParseCommandLine({"--headless", "--fps", std::to_string(App::MaxFps)}).Error, "");
+    const auto measured = ParseCommandLine({"--frame-stats", "600", "--autoplay"});
+    ASSERT_EQ(measured.Error, "");
+    EXPECT_EQ(measured.Values.FrameStats, 600);
+    EXPECT_EQ(defaults.Values.FrameStats, 0);
 }
 
 TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
@@ -59,6 +63,9 @@ TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
         {{"--headless", "--fps", "59.9"}, "--fps must be a whole number"},
         {{"--fps", "30"}, "--fps sets the fixed frame step of --headless runs and --screenshot renders"},
         {{"--frames", "5"}, "--frames goes with --screenshot FILE"},
+        {{"--frame-stats", "0"}, "--frame-stats must be a whole number of at least 1, not \"0\""},
+        {{"--headless", "--frame-stats", "10"}, "--frame-stats measures a game window"},
+        {{"--screenshot", "a.png", "--frame-stats", "10"}, "cannot go with --headless or --screenshot"},
         {{"--tracker", "ftp://host"}, "--tracker must be an http:// or https:// URL"},
     };
     for (const Case& c : cases) {
@@ -123,6 +130,7 @@ TEST(CommandLine, TrackerUrlsNeedASchemeAHostAndAtMostAPortAndAPath) {
 TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = App::HelpText();
     for (const char* option : {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR",
-                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--help", "PARRY_ASSETS"})
+                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--frame-stats N", "--help",
+                               "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
