@@ -51,6 +51,7 @@ std::string HelpText() {
            "                        frame rate of N frames after a warm-up of " +
            std::to_string(FrameStatsWarmUp) +
            ", quit\n"
+           "  --msaa N              antialiasing samples, 0, 2 or 4, instead of the quality level's choice\n"
            "  --sdk-log             print the SDK's log lines (tracker requests, settings, progress)\n"
            "  --help                this list\n"
            "Exit codes: 0 done and saved, 1 content or start-up error, 2 bad command line, others: see\n"
@@ -198,6 +199,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                     "--frame-stats must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
                 return result;
             }
+        } else if (arg == "--msaa") {
+            const std::string* v = value("a sample count");
+            if (!v) return result;
+            if (!ParseNumber(*v, o.Msaa) || (o.Msaa != 0 && o.Msaa != 2 && o.Msaa != 4)) {
+                result.Error = "--msaa must be 0, 2 or 4 samples, not " + Engine::QuotedExcerpt(*v);
+                return result;
+            }
         } else if (arg == "--sdk-log") {
             o.SdkLog = true;
         } else if (arg == "--fps") {
@@ -218,6 +226,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--frames goes with --screenshot FILE";
     else if (o.Headless && !o.ScreenshotFile.empty())
         result.Error = "--screenshot renders in a window and cannot go with --headless; drop one of them";
+    else if (o.Msaa >= 0 && o.Headless)
+        result.Error = "--msaa sets the antialiasing of a window's picture; a --headless run draws none";
     else if (o.FrameStats > 0 && (o.Headless || !o.ScreenshotFile.empty()))
         result.Error = "--frame-stats measures a game window; it cannot go with --headless or --screenshot";
     else if (fpsGiven && !o.Headless && o.ScreenshotFile.empty())

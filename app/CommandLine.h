@@ -28,6 +28,7 @@ struct Options {
     std::string ScreenshotFile;
     int Frames = 0;
     int Fps = 60;  // fixed-step frames of 1/Fps s (headless runs and screenshots)
+    int Msaa = -1;  // antialiasing samples (0, 2, 4) in place of the quality level's; -1 = the quality's
     int FrameStats = 0;  // frames to measure in a window drawn uncapped, then quit; 0 = a normal run
     bool SdkLog = false;  // the SDK's tagged log lines on stderr
     bool Help = false;

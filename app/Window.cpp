@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/RenderSettings.h"
 #include "engine/graphics/ScreenInfo.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
@@ -44,9 +45,10 @@ public:
         const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - _process;
         const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - _thread;
         std::printf("frame_stats frames=%d cpu_ms_per_frame=%.2f main_thread_ms_per_frame=%.2f fps=%.1f "
-                    "resolution=%dx%d msaa=%d\n",
+                    "resolution=%dx%d msaa=%d draw_calls=%d triangles=%d\n",
                     frames, process * 1000.0 / frames, thread * 1000.0 / frames, frames / wall,
-                    Engine::ScreenInfo::Width(), Engine::ScreenInfo::Height(), renderer.MsaaSamples());
+                    Engine::ScreenInfo::Width(), Engine::ScreenInfo::Height(), renderer.MsaaSamples(),
+                    renderer.LastFrameStats().DrawCalls, renderer.LastFrameStats().Triangles);
         std::fflush(stdout);
     }
 
@@ -93,6 +95,10 @@ int RunWindow(const Options& options) {
     window->UpdateScreenInfo();  // the session's runtime did not exist when the window opened
     const bool measuring = options.FrameStats > 0;
     if (measuring) Engine::FramePacing::SetVSyncCount(0);  // no wait for the display's blank either
+    if (options.Msaa >= 0) {
+        // The quality level's choice until a quality level is applied.
+        Engine::RenderSettings::SetAntialiasingSamples(options.Msaa);
+    }
     if (options.Autoplay) session.PlayWithAutoplay(options.Accuracy);
     session.OnProgress = [](const std::string& line) {
         std::printf("%s\n", line.c_str());

@@ -32,9 +32,11 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(screenshot.Values.Frames, 60);
     EXPECT_EQ(screenshot.Values.Fps, App::MinFps);
     EXPECT_EQ(ParseCommandLine({"--headless", "--fps", std::to_string(App::MaxFps)}).Error, "");
-    const auto measured = ParseCommandLine({"--frame-stats", "600", "--autoplay"});
+    const auto measured = ParseCommandLine({"--frame-stats", "600", "--autoplay", "--msaa", "0"});
     ASSERT_EQ(measured.Error, "");
     EXPECT_EQ(measured.Values.FrameStats, 600);
+    EXPECT_EQ(measured.Values.Msaa, 0);
+    EXPECT_EQ(defaults.Values.Msaa, -1);
     EXPECT_EQ(defaults.Values.FrameStats, 0);
 }
 
@@ -63,6 +65,8 @@ TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
         {{"--headless", "--fps", "59.9"}, "--fps must be a whole number"},
         {{"--fps", "30"}, "--fps sets the fixed frame step of --headless runs and --screenshot renders"},
         {{"--frames", "5"}, "--frames goes with --screenshot FILE"},
+        {{"--msaa", "3"}, "--msaa must be 0, 2 or 4 samples, not \"3\""},
+        {{"--headless", "--msaa", "2"}, "a --headless run draws none"},
         {{"--frame-stats", "0"}, "--frame-stats must be a whole number of at least 1, not \"0\""},
         {{"--headless", "--frame-stats", "10"}, "--frame-stats measures a game window"},
         {{"--screenshot", "a.png", "--frame-stats", "10"}, "cannot go with --headless or --screenshot"},
@@ -130,7 +134,7 @@ TEST(CommandLine, TrackerUrlsNeedASchemeAHostAndAtMostAPortAndAPath) {
 TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = App::HelpText();
     for (const char* option : {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR",
-                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--frame-stats N", "--help",
+                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--frame-stats N", "--msaa N", "--help",
                                "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

@@ -29,7 +29,26 @@ void LevelBehaviour::Initialize(const std::function<void()>& onInitialized) {
     if (onInitialized) onInitialized();
 }
 
-void LevelBehaviour::Configuration() { Engine::RenderSettings::SetSkybox(_skybox); }
+void LevelBehaviour::Configuration() {
+    Engine::RenderSettings::SetSkybox(_skybox);
+    // What the content leaves out: the engine's light, an ambient of the sky's colour half-way
+    // up and a fog of its horizon's colour, so that the ground fades into the horizon.
+    const Engine::SceneLighting defaults;
+    const auto* sky = dynamic_cast<const Engine::SkyMaterial*>(_skybox.get());
+    Engine::Color ambient = defaults.AmbientColor, fog = defaults.FogColor;
+    if (sky) {
+        const float k = LevelLighting::SkyAmbientShare * 0.5f;
+        ambient = {(sky->Top.r + sky->Horizon.r) * k, (sky->Top.g + sky->Horizon.g) * k,
+                   (sky->Top.b + sky->Horizon.b) * k, 1.0f};
+        fog = sky->Horizon;
+    }
+    Engine::RenderSettings::SetLightDirection(_lighting.LightDirection.value_or(defaults.LightDirection));
+    Engine::RenderSettings::SetLightColor(_lighting.LightColor.value_or(defaults.LightColor));
+    Engine::RenderSettings::SetAmbientColor(_lighting.AmbientColor.value_or(ambient));
+    Engine::RenderSettings::SetFog(_lighting.FogColor.value_or(fog),
+                                   _lighting.FogStart.value_or(LevelLighting::DefaultFogStart),
+                                   _lighting.FogEnd.value_or(LevelLighting::DefaultFogEnd));
+}
 
 void LevelBehaviour::Complete(bool isSuccess, float delayTime) {
     if (isSuccess) Behaviours::ConfettiBehaviour::Launch();
@@ -119,6 +138,38 @@ void BladeLevelBehaviour::Bind(Engine::FieldBinder<BladeLevelBehaviour>& b) {
             in.Expected("a sky material, with \"top\", \"horizon\" and \"bottom\" colours");
         else
             level._skybox = material;
+    });
+    b.Field<json>("lighting", [](BladeLevelBehaviour& level, const json& value, const Engine::FieldInput& in) {
+        static const Engine::FieldBinder<LevelLighting> binder = [] {
+            Engine::FieldBinder<LevelLighting> l;
+            l.Field<Engine::Vector3>("lightDirection",
+                                     [](LevelLighting& t, const Engine::Vector3& v, const Engine::FieldInput& at) {
+                                         if (glm::length(v) < 1e-4f)
+                                             at.Expected("a direction the light travels, not [0, 0, 0]");
+                                         else
+                                             t.LightDirection = v;
+                                     });
+            l.Field<Engine::Color>("lightColor", [](LevelLighting& t, const Engine::Color& c,
+                                                    const Engine::FieldInput&) { t.LightColor = c; });
+            l.Field<Engine::Color>("ambientColor", [](LevelLighting& t, const Engine::Color& c,
+                                                      const Engine::FieldInput&) { t.AmbientColor = c; });
+            l.Field<Engine::Color>("fogColor", [](LevelLighting& t, const Engine::Color& c,
+                                                  const Engine::FieldInput&) { t.FogColor = c; });
+            l.Field<float>("fogStart", [](LevelLighting& t, const float& m, const Engine::FieldInput&) {
+                 t.FogStart = m;
+             }).AtLeast(0).Hint("metres in front of the camera");
+            l.Field<float>("fogEnd", [](LevelLighting& t, const float& m, const Engine::FieldInput&) {
+                 t.FogEnd = m;
+             }).AtLeast(0).Hint("metres in front of the camera");
+            return l;
+        }();
+        LevelLighting lighting;
+        if (!binder.Read(value, lighting, in.Inside())) return;
+        if (lighting.FogStart && lighting.FogEnd && *lighting.FogEnd <= *lighting.FogStart) {
+            in.Expected("a \"fogEnd\" beyond its \"fogStart\"");
+            return;
+        }
+        level._lighting = lighting;
     });
     b.Field("combatController", &BladeLevelBehaviour::_combatController).Default(".");
     // A level is its stages: without one it would be won before it was played.

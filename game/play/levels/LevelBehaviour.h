@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/assets/FieldBinderFwd.h"
+#include "engine/core/MathTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
@@ -30,6 +32,21 @@ namespace Game::Scripts::Controllers {
 class CharacterData;
 class StageController;
 
+// A level's light and fog, as its content gives them; what it leaves out follows from its sky
+// (see LevelBehaviour::Configuration).
+struct LevelLighting {
+    std::optional<Engine::Vector3> LightDirection;
+    std::optional<Engine::Color> LightColor, AmbientColor, FogColor;
+    std::optional<float> FogStart, FogEnd;
+
+    // Fog without a level's say: clear up to FogStart metres, none of the ground left beyond FogEnd
+    // (the levels' grounds reach at least 75 m past their last stage).
+    static constexpr float DefaultFogStart = 25.0f;
+    static constexpr float DefaultFogEnd = 70.0f;
+    // The ambient light without one: this share of the colour half-way up the sky.
+    static constexpr float SkyAmbientShare = 0.6f;
+};
+
 // The levels' class-level events, per runtime.
 struct LevelEvents {
     Engine::Event<> Started;
@@ -43,6 +60,8 @@ public:
 
     // Installed as the scene's sky when the level is configured.
     [[nodiscard]] const std::shared_ptr<Engine::Material>& Skybox() const { return _skybox; }
+    // Installed as the scene's light and fog with the sky.
+    [[nodiscard]] const LevelLighting& Lighting() const { return _lighting; }
 
     // Raises Started, configures the level, then calls `onInitialized`.
     void Initialize(const std::function<void()>& onInitialized = {});
@@ -54,11 +73,14 @@ protected:
     void Complete(bool isSuccess, float delayTime = 0.0f);
 
     std::shared_ptr<Engine::Material> _skybox;
+    LevelLighting _lighting;
 };
 
 class BladeLevelBehaviour : public LevelBehaviour {
 public:
-    // Template fields: "characterData" (its asset name), "skybox" (a sky material), and paths
+    // Template fields: "characterData" (its asset name), "skybox" (a sky material), "lighting"
+    // (optional: {"lightDirection": [x, y, z], "lightColor", "ambientColor", "fogColor": colours,
+    // "fogStart", "fogEnd": metres}, each optional), and paths
     // from the level's root: "combatController", "stages" (at least one, in play order),
     // "playerInitialTransform".
     static void Bind(Engine::FieldBinder<BladeLevelBehaviour>& binder);
