@@ -1,17 +1,21 @@
 // The scene's look as the renderer draws it: the sky only where the opaque scene leaves room,
 // distance fog that takes the ground into the horizon, blob shadows, blended particles farthest
-// first and the antialiasing RenderSettings asks for. Read back from the frame's pixels.
+// first and the antialiasing RenderSettings asks for, read back from the frame's pixels; and a
+// warm frame's drawing allocates nothing.
 
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <type_traits>
 
 #include "engine/core/GameObject.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/MeshRenderer.h"
 #include "engine/graphics/ParticleEffect.h"
 #include "engine/graphics/RenderSettings.h"
+#include "engine/render/GlApi.h"
 #include "tests/engine/render/RenderFixture.h"
+#include "tests/helpers/SanitizerAllocations.h"
 
 using namespace Engine;
 
@@ -241,4 +245,75 @@ TEST_F(SceneLookTest, TheAntialiasingFollowsTheSetting) {
     EXPECT_EQ(RenderSettings::AntialiasingSamples(), 0);
     for (const auto& [quality, samples] : {std::pair{10, 4}, {9, 2}, {8, 2}, {7, 0}, {1, 0}})
         EXPECT_EQ(RenderSettings::AntialiasingForQuality(quality), samples) << quality;
+}
+
+#if PARRY_COUNTS_ALLOCATIONS
+namespace {
+// The GL driver's own allocations are not ours to count: while a GL function runs, counting
+// pauses. Each function of the renderer's table is swapped for a wrapper that does that.
+template <int Id, class R, class... A>
+struct PausedCall {
+    static inline R (*Original)(A...) = nullptr;
+    static R Call(A... args) {
+        const bool was = TestHelpers::Detail::g_counting;
+        TestHelpers::Detail::g_counting = false;
+        if constexpr (std::is_void_v<R>) {
+            Original(args...);
+            TestHelpers::Detail::g_counting = was;
+        } else {
+            R result = Original(args...);
+            TestHelpers::Detail::g_counting = was;
+            return result;
+        }
+    }
+};
+template <int Id, class R, class... A>
+void PauseCountingIn(R (*&slot)(A...)) {
+    PausedCall<Id, R, A...>::Original = slot;
+    slot = &PausedCall<Id, R, A...>::Call;
+}
+}  // namespace
+#endif
+
+TEST_F(SceneLookTest, AWarmFrameDrawsWithoutAllocating) {
+#if PARRY_COUNTS_ALLOCATIONS
+    ASSERT_TRUE(TestHelpers::CanCountAllocations());
+    InstallSky();
+    RenderSettings::SetFog(FogGrey, 10.0f, 50.0f);
+    AddMesh(Mesh::CreatePlane({20.0f, 20.0f}), Green, {0.0f, -1.0f, 8.0f}, ShadingKind::Lit);
+    AddMesh(Mesh::CreateBox(Vector3(0.6f)), {0.0f, 0.0f, 1.0f, 0.5f}, {0.0f, 0.0f, 5.0f});
+    GameObject& figure = GameObject::Create("Figure");
+    GameObject& hips = GameObject::Create("Hips", &figure.GetTransform());
+    hips.GetTransform().SetLocalPosition({1.0f, 0.0f, 6.0f});
+    auto mesh = std::make_shared<Mesh>("Body");
+    mesh->Append(*Mesh::CreateBox(Vector3(0.3f)), glm::translate(Matrix4x4(1.0f), {1.0f, 0.0f, 6.0f}), 0);
+    mesh->SetBindPoses({glm::translate(Matrix4x4(1.0f), {-1.0f, 0.0f, -6.0f})});
+    auto& skin = figure.AddComponent<SkinnedMeshRenderer>();
+    skin.SetSharedMesh(mesh);
+    skin.SetMaterial(Material::Create("Body", Red));
+    skin.SetBoneNames({"Hips"});
+    ParticleSettings sparks;
+    sparks.Looping = true;
+    sparks.Rate = 200.0f;
+    sparks.LifetimeMin = sparks.LifetimeMax = 0.5f;
+    GameObject& effect = GameObject::Create("Sparks");
+    effect.GetTransform().SetPosition({0.0f, 0.0f, 6.0f});
+    effect.AddComponent<ParticleEffect>().SetSettings(sparks);
+    for (int i = 0; i < 60; ++i) _runtime->Frame(1.0f / 60.0f);  // the pools and buffers reach their size
+    ASSERT_GT(s_renderer->LastFrameStats().Particles, 0);
+    const Render::GlFunctions saved = Render::gl;
+#define PARRY_PAUSE_IN(type, name, symbol) PauseCountingIn<__COUNTER__>(Render::gl.name);
+    PARRY_GL_FUNCTIONS(PARRY_PAUSE_IN)
+#undef PARRY_PAUSE_IN
+    // The frames' drawing (the showing in the window is the windowing library's).
+    const long allocations = TestHelpers::AllocationsIn([&] {
+        for (int i = 0; i < 30; ++i) s_renderer->DrawFrame();
+    });
+    Render::gl = saved;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(s_renderer->LastFrameStats().Particles, 0);
+    EXPECT_GT(s_renderer->LastFrameStats().Triangles, 0);
+#else
+    GTEST_SKIP() << "allocations are counted in the sanitizer build";
+#endif
 }
