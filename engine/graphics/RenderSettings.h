@@ -29,8 +29,9 @@ struct SceneLighting {
     float FogStart = 0.0f;
     float FogEnd = 0.0f;
     // A soft dark disc on the ground (the plane y = ShadowGroundHeight) under every visible skinned
-    // renderer, below its first bone (a fighter's hips), BlobShadowRadius metres across half-way;
-    // opacity 0 draws none.
+    // renderer, below its first bone (a fighter's hips): BlobShadowOpacity out to about half of
+    // BlobShadowRadius metres, half of it at BlobShadowRadius, none beyond 1.5 times it; opacity 0
+    // draws none.
     float BlobShadowOpacity = 0.4f;
     float BlobShadowRadius = 0.45f;
     float ShadowGroundHeight = 0.0f;
