@@ -47,6 +47,11 @@ std::string HelpText() {
            "  --fps N               frames of 1/N s in --headless runs and screenshots, " +
            std::to_string(MinFps) + " to " + std::to_string(MaxFps) +
            " (default 60)\n"
+           "  --render-bench N      draw frames back to back in the window, print the mean CPU time and\n"
+           "                        frame rate of N frames after a warm-up of " +
+           std::to_string(RenderBenchWarmUp) +
+           ", quit\n"
+           "  --msaa N              antialiasing samples, 0, 2 or 4, instead of the quality level's choice\n"
            "  --sdk-log             print the SDK's log lines (tracker requests, settings, progress)\n"
            "  --camera-test         open the camera test's scene in a window instead of the game\n"
            "  --fake-cursor         draw the game's own cursor (K, L: another image; Space: hide or show)\n"
@@ -190,6 +195,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 result.Error = "--frames must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
                 return result;
             }
+        } else if (arg == "--render-bench") {
+            const std::string* v = value("a count of frames");
+            if (!v) return result;
+            if (!ParseNumber(*v, o.RenderBench) || o.RenderBench < 1) {
+                result.Error =
+                    "--render-bench must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
+                return result;
+            }
+        } else if (arg == "--msaa") {
+            const std::string* v = value("a sample count");
+            if (!v) return result;
+            if (!ParseNumber(*v, o.Msaa) || (o.Msaa != 0 && o.Msaa != 2 && o.Msaa != 4)) {
+                result.Error = "--msaa must be 0, 2 or 4 samples, not " + Engine::QuotedExcerpt(*v);
+                return result;
+            }
         } else if (arg == "--sdk-log") {
             o.SdkLog = true;
         } else if (arg == "--camera-test") {
@@ -231,6 +251,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             "and --levels";
     else if (o.FakeCursor && o.Headless)
         result.Error = "--fake-cursor draws a cursor in the window and cannot go with --headless; drop one of them";
+    else if (o.Msaa >= 0 && o.Headless)
+        result.Error = "--msaa sets the antialiasing of a window's picture; a --headless run draws none";
+    else if (o.RenderBench > 0 && (o.Headless || !o.ScreenshotFile.empty()))
+        result.Error = "--render-bench measures a game window; it cannot go with --headless or --screenshot";
     else if (fpsGiven && !o.Headless && o.ScreenshotFile.empty())
         result.Error =
             "--fps sets the fixed frame step of --headless runs and --screenshot renders; a game window "

@@ -13,6 +13,8 @@ namespace App {
 // second the game would no longer advance 1/N s per frame.
 inline constexpr int MinFps = 10;
 inline constexpr int MaxFps = 1000;
+// Frames a --render-bench run draws before it starts measuring: the level has loaded and faded in.
+inline constexpr int RenderBenchWarmUp = 120;
 
 struct Options {
     bool Headless = false;
@@ -26,6 +28,8 @@ struct Options {
     std::string ScreenshotFile;
     int Frames = 0;
     int Fps = 60;  // fixed-step frames of 1/Fps s (headless runs and screenshots)
+    int Msaa = -1;  // antialiasing samples (0, 2, 4) in place of the quality level's; -1 = the quality's
+    int RenderBench = 0;  // frames to measure in a window drawn uncapped, then quit; 0 = a normal run
     bool SdkLog = false;  // the SDK's tagged log lines on stderr
     bool CameraTest = false;  // the camera test's scene instead of the game
     bool FakeCursor = false;  // the game's own cursor in place of the system pointer

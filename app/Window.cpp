@@ -1,3 +1,6 @@
+#include <time.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +15,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/RenderSettings.h"
+#include "engine/graphics/ScreenInfo.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "game/autoplay/AutoplayPlayer.h"
@@ -22,7 +27,39 @@ namespace App {
 
 namespace {
 constexpr std::string_view WindowTitle = "Parry";
+
+// CPU seconds of the whole process (every thread: the software rasteriser's too) and of this thread.
+double CpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+// What --render-bench prints: the mean cost of the frames drawn after the warm-up.
+class RenderBenchStats {
+public:
+    void Begin() {
+        _wall = std::chrono::steady_clock::now();
+        _process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        _thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    }
+    void Print(int frames, const Engine::Renderer& renderer) const {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - _wall).count();
+        const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - _process;
+        const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - _thread;
+        std::printf("render_bench frames=%d cpu_ms_per_frame=%.2f main_thread_ms_per_frame=%.2f fps=%.1f "
+                    "resolution=%dx%d msaa=%d draw_calls=%d triangles=%d\n",
+                    frames, process * 1000.0 / frames, thread * 1000.0 / frames, frames / wall,
+                    Engine::ScreenInfo::Width(), Engine::ScreenInfo::Height(), renderer.MsaaSamples(),
+                    renderer.LastFrameStats().DrawCalls, renderer.LastFrameStats().Triangles);
+        std::fflush(stdout);
+    }
+
+private:
+    std::chrono::steady_clock::time_point _wall;
+    double _process = 0.0, _thread = 0.0;
+};
+}  // namespace
 
 using Game::Scripts::Controllers::GameSession;
 
@@ -64,6 +101,12 @@ int RunWindow(const Options& options) {
     Engine::Audio::AudioOutput audio;
     session.GetRuntime().AddSystem(audio);  // leaves the runtime when it goes, before the session
     window->UpdateScreenInfo();  // the session's runtime did not exist when the window opened
+    const bool measuring = options.RenderBench > 0;
+    if (measuring) Engine::FramePacing::SetVSyncCount(0);  // no wait for the display's blank either
+    if (options.Msaa >= 0) {
+        // The quality level's choice until a quality level is applied.
+        Engine::RenderSettings::SetAntialiasingSamples(options.Msaa);
+    }
     if (options.Autoplay) session.PlayWithAutoplay(options.Accuracy);
     session.OnProgress = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
@@ -97,6 +140,7 @@ int RunWindow(const Options& options) {
 
     int frames = 0;
     int status = 0;
+    RenderBenchStats stats;
     while (window->PollEvents() && !session.Done() && !Engine::Application::IsQuitRequested()) {
         if (!screenshot && window->Paused()) {
             // Minimised or hidden: as on a phone, the game neither steps nor draws, and the
@@ -107,8 +151,20 @@ int RunWindow(const Options& options) {
         }
         // Screenshots advance at a fixed step so that a seed always gives the same picture; a
         // game window is paced at the game's target frame rate, 60 by default.
-        const float delta = screenshot ? 1.0f / static_cast<float>(options.Fps) : window->WaitForNextFrame();
+        // A measuring run draws frames back to back, at whatever rate the machine manages.
+        const float delta = screenshot  ? 1.0f / static_cast<float>(options.Fps)
+                            : measuring ? window->NextFrameUncapped()
+                                        : window->WaitForNextFrame();
         session.Frame(delta);
+        if (measuring) {
+            ++frames;
+            if (frames == RenderBenchWarmUp) stats.Begin();
+            if (frames == RenderBenchWarmUp + options.RenderBench) {
+                stats.Print(options.RenderBench, *renderer);
+                break;
+            }
+            continue;
+        }
         if (screenshot && ++frames >= options.Frames) {
             if (!renderer->Screenshot(options.ScreenshotFile, &error)) {
                 std::fprintf(stderr, "parry: cannot save the screenshot: %s\n", error.c_str());

@@ -1,7 +1,8 @@
 #pragma once
-// Scene-wide look: the sky, the one directional light and the ambient light. Levels install
-// their sky when they are configured; a scene with no sky shows the camera's clear colour.
-// Each runtime has its own (SceneLighting); `RenderSettings` reads and sets the current one's.
+// Scene-wide look: the sky, the one directional light, the ambient light, the distance fog, the
+// blob shadows under skinned figures and the antialiasing. Levels install their sky and light
+// when they are configured; a scene with no sky shows the camera's clear colour. Each runtime has
+// its own (SceneLighting); `RenderSettings` reads and sets the current one's.
 
 #include <memory>
 
@@ -20,6 +21,23 @@ struct SceneLighting {
     Color LightColor{1.0f, 0.97f, 0.92f, 1.0f};
     // Light that reaches every lit surface, also those facing away from the sun.
     Color AmbientColor{0.38f, 0.40f, 0.45f, 1.0f};
+    // Distance fog: lit and unlit surfaces blend linearly into FogColor from FogStart to FogEnd
+    // metres in front of the camera, and the sky below the horizon shows FogColor, fading into the
+    // sky's gradient just above it, so the ground meets the sky without an edge. Off while FogEnd
+    // is not beyond FogStart (the default).
+    Color FogColor{0.75f, 0.85f, 0.95f, 1.0f};
+    float FogStart = 0.0f;
+    float FogEnd = 0.0f;
+    // A soft dark disc on the ground (the plane y = ShadowGroundHeight) under every visible skinned
+    // renderer, below its first bone (a fighter's hips): BlobShadowOpacity out to about half of
+    // BlobShadowRadius metres, half of it at BlobShadowRadius, none beyond 1.5 times it; opacity 0
+    // draws none.
+    float BlobShadowOpacity = 0.4f;
+    float BlobShadowRadius = 0.45f;
+    float ShadowGroundHeight = 0.0f;
+    // Multisample antialiasing: samples per pixel of the scene picture (0 = none). The GPU may give
+    // more than asked (a software renderer offers 4 only); above its most, it gives its most.
+    int AntialiasingSamples = 4;
 };
 
 class RenderSettings {
@@ -32,6 +50,19 @@ public:
     static void SetLightColor(Color color) { Current().LightColor = color; }
     [[nodiscard]] static Color AmbientColor() { return Current().AmbientColor; }
     static void SetAmbientColor(Color color) { Current().AmbientColor = color; }
+    [[nodiscard]] static Color FogColor() { return Current().FogColor; }
+    [[nodiscard]] static float FogStart() { return Current().FogStart; }
+    [[nodiscard]] static float FogEnd() { return Current().FogEnd; }
+    [[nodiscard]] static bool FogEnabled() { return Current().FogEnd > Current().FogStart; }
+    // Fog from `start` to `end` metres; end <= start turns it off.
+    static void SetFog(Color color, float start, float end);
+    [[nodiscard]] static int AntialiasingSamples() { return Current().AntialiasingSamples; }
+    // 0, 2, 4 or 8 samples; other counts are taken as the next lower of those, below 0 as 0.
+    static void SetAntialiasingSamples(int samples);
+    // The antialiasing a rendering quality level asks for: the quality tuning's levels run from 1
+    // (lowest) to 10 (highest); 10 draws 4 samples, 8 and 9 draw 2, lower levels none (a slow GPU
+    // is first spared the samples, then the resolution).
+    [[nodiscard]] static int AntialiasingForQuality(int qualityLevel);
 
     // The current runtime's lighting (a runtime must exist).
     [[nodiscard]] static SceneLighting& Current();

@@ -88,6 +88,7 @@ void SetWorldPose(Transform& transform, Vector3 position, Quaternion rotation) {
 PhysicsSystem::PhysicsSystem(Runtime& runtime, PhysicsSettings settings)
     : _layerNames(runtime.Context().Layers), _world(MakeWorldDef(settings)) {
     runtime.AddSystem(*this);
+    _pending.reserve(Physics::World::ContactsReserved);
     if (RefreshLayerNames()) _world.SetLayers(_layers);
 }
 

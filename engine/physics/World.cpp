@@ -164,6 +164,9 @@ float Radians(float degrees) { return degrees * SIMD_RADS_PER_DEG; }
 }  // namespace
 
 World::World(const WorldDef& def) : _gravity(def.Gravity), _layers(def.Layers) {
+    // Room for the contact begins of a busy step (a dozen fighters, their ragdolls falling), so a
+    // step that touches more pairs than any before it does not grow the list mid-level.
+    _contacts.reserve(ContactsReserved);
     _configuration = std::make_unique<btDefaultCollisionConfiguration>();
     _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
     _broadphase = std::make_unique<btDbvtBroadphase>();

@@ -55,6 +55,7 @@ public:
     // Pairs that began touching during the last Step, in a stable order. Replaced by the next Step
     // only, so bodies may be changed or destroyed while iterating it (their ids then read as inert).
     [[nodiscard]] const std::vector<Contact>& Contacts() const { return _contacts; }
+    static constexpr size_t ContactsReserved = 256;  // contact begins of one step held without growing
 
     void SetGravity(Vector3 gravity);  // m/s^2, applies to every dynamic body with gravity on
     [[nodiscard]] Vector3 Gravity() const { return _gravity; }

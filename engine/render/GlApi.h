@@ -75,6 +75,7 @@ namespace Engine::Render {
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, glDeleteRenderbuffers)                                  \
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, glBindRenderbuffer)                                           \
     X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample, glRenderbufferStorageMultisample) \
+    X(PFNGLGETRENDERBUFFERPARAMETERIVPROC, GetRenderbufferParameteriv, glGetRenderbufferParameteriv)             \
     X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer, glBlitFramebuffer)                                              \
     X(PFNGLREADPIXELSPROC, ReadPixels, glReadPixels)                                                             \
     X(PFNGLREADBUFFERPROC, ReadBuffer, glReadBuffer)

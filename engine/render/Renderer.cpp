@@ -29,8 +29,7 @@ using namespace Render;
 
 namespace {
 
-constexpr const char* MeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+constexpr const char* MeshVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aBones;
 layout(location = 3) in vec4 aWeights;
@@ -39,7 +38,11 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform int uSkinned;
 uniform mat4 uBones[32];  // SkinnedMeshRenderer::MaxBones
-out vec3 vNormal;
+uniform int uLit;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec3 vLight;  // what reaches the surface; the base colour is applied per pixel
 void main() {
     vec4 world;
     vec3 normal;
@@ -52,63 +55,70 @@ void main() {
         world = uModel * vec4(aPosition, 1.0);
         normal = uNormalMatrix * aNormal;
     }
-    vNormal = normal;
+    // Lit per vertex: the software rasteriser then shades a pixel with one multiply, and the
+    // meshes are fine enough that the light varies smoothly between their vertices.
+    vLight = vec3(1.0);
+    if (uLit != 0) {
+        vec3 n = normalize(normal);
+        float direct = max(dot(n, -uLightDirection), 0.0);
+        // Surfaces facing up catch more of the sky than those facing the ground.
+        float sky = 0.8 + 0.2 * n.y;
+        vLight = uAmbient * sky + uLightColor * direct;
+    }
     gl_Position = uViewProj * world;
 }
 )";
 
-constexpr const char* MeshFragment = R"(#version 330 core
-in vec3 vNormal;
+constexpr const char* MeshFragment = R"(in vec3 vLight;
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform int uLit;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform vec2 uFog;  // start, 1 / (end - start); 0, 0 without fog
 out vec4 fragColor;
 void main() {
-    vec3 color = uColor.rgb;
-    if (uLit != 0) {
-        vec3 n = normalize(vNormal);
-        float direct = max(dot(n, -uLightDirection), 0.0);
-        // Surfaces facing up catch more of the sky than those facing the ground.
-        float sky = 0.8 + 0.2 * n.y;
-        color *= uAmbient * sky + uLightColor * direct;
-    }
-    fragColor = vec4(color + uEmission, uColor.a);
+    vec3 color = uColor.rgb * vLight;
+    // 1 / w is the view depth under a perspective projection; it costs no interpolated input.
+    float fog = clamp((1.0 / gl_FragCoord.w - uFog.x) * uFog.y, 0.0, 1.0);
+    fragColor = vec4(mix(color + uEmission, uFogColor, fog), uColor.a);
 }
 )";
 
-constexpr const char* SkyVertex = R"(#version 330 core
-out vec2 vNdc;
+// Drawn after the opaque scene, on the far plane: the depth test leaves it only the pixels that
+// nothing covers.
+constexpr const char* SkyVertex = R"(uniform mat4 uInverseViewProj;
+out vec4 vFar;
 void main() {
     // One triangle that covers the screen.
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vFar = uInverseViewProj * vec4(p, 1.0, 1.0);  // the far plane's point, linear across the screen
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-// Same gradient as SkyMaterial::Sample.
-constexpr const char* SkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverseViewProj;
+// Same gradient as SkyMaterial::Sample. With fog, the fog colour covers the sky below the
+// horizon and fades out over a narrow band above it (SkyHazeBand), where the fogged ground ends.
+constexpr const char* SkyFragment = R"(in vec4 vFar;
 uniform vec3 uCameraPosition;
 uniform vec4 uTop;
 uniform vec4 uHorizon;
 uniform vec4 uBottom;
+uniform vec3 uFogColor;
+uniform vec2 uHaze;  // 1 with fog, 0 without; 1 / the band's height
 out vec4 fragColor;
 void main() {
-    vec4 p = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 direction = normalize(p.xyz / p.w - uCameraPosition);
+    vec3 direction = normalize(vFar.xyz / vFar.w - uCameraPosition);
     float t = sqrt(abs(direction.y));
-    fragColor = mix(uHorizon, direction.y >= 0.0 ? uTop : uBottom, t);
+    vec3 sky = mix(uHorizon, direction.y >= 0.0 ? uTop : uBottom, t).rgb;
+    float haze = uHaze.x * (1.0 - clamp(direction.y * uHaze.y, 0.0, 1.0));
+    fragColor = vec4(mix(sky, uFogColor, haze), 1.0);
 }
 )";
 
+// Height of the sky's haze band above the horizon, as the sine of the elevation (about 6 degrees).
+constexpr float SkyHazeBand = 0.1f;
+
 // Lines and particles. aShape.z: 0 solid, 1 soft round dot, 2 hard square.
-constexpr const char* ColorVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+constexpr const char* ColorVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec3 aShape;
 uniform mat4 uViewProj;
@@ -121,8 +131,7 @@ void main() {
 }
 )";
 
-constexpr const char* ColorFragment = R"(#version 330 core
-in vec4 vColor;
+constexpr const char* ColorFragment = R"(in vec4 vColor;
 in vec3 vShape;
 out vec4 fragColor;
 void main() {
@@ -162,12 +171,25 @@ struct GpuMesh {
 struct MeshProgram {
     GLuint Program = 0;
     GLint ViewProj = -1, Model = -1, NormalMatrix = -1, Skinned = -1, Bones = -1, Color = -1, Emission = -1, Lit = -1,
-          LightDirection = -1, LightColor = -1, Ambient = -1;
+          LightDirection = -1, LightColor = -1, Ambient = -1, FogColor = -1, Fog = -1;
+};
+
+// The mesh program's per-draw values last uploaded this frame: a draw sends only what differs.
+struct MeshUniformCache {
+    Color BaseColor{-1.0f};
+    Color Emission{-1.0f};
+    int Lit = -1, Skinned = -1;
 };
 
 struct SkyProgram {
     GLuint Program = 0;
-    GLint InverseViewProj = -1, CameraPosition = -1, Top = -1, Horizon = -1, Bottom = -1;
+    GLint InverseViewProj = -1, CameraPosition = -1, Top = -1, Horizon = -1, Bottom = -1, FogColor = -1, Haze = -1;
+};
+
+// An alpha-blended particle quad and its distance along the view, for the back-to-front order.
+struct QuadDepth {
+    float Depth;
+    uint32_t First;  // its first vertex
 };
 
 struct ColorProgram {
@@ -198,9 +220,11 @@ struct Renderer::State {
     size_t DynamicBytes = 0;
 
     // Scene picture: drawn multisampled, resolved into a plain colour buffer that is shown and read.
+    // Without multisampling the scene is drawn straight into that buffer (ResolveFbo == SceneFbo).
     GLuint SceneFbo = 0, SceneColor = 0, SceneDepth = 0;
     GLuint ResolveFbo = 0, ResolveColor = 0;
     int Width = 0, Height = 0, Samples = 0, MaxSamples = 0, MaxSize = 0;
+    int RequestedSamples = -1;  // RenderSettings' antialiasing the targets were made for
     bool HasFrame = false;
 
     std::unordered_map<uint64_t, GpuMesh> Meshes;
@@ -208,7 +232,9 @@ struct Renderer::State {
     std::shared_ptr<Mesh> UnitSphere, UnitBox;
     std::shared_ptr<Material> DefaultMaterial = Material::Create("Default", Color::White());
     Matrix4x4 SkinMatrices[SkinnedMeshRenderer::MaxBones];
-    std::vector<ColorVertexData> Lines, AlphaQuads, AdditiveQuads;  // reused every frame
+    std::vector<ColorVertexData> Lines, AlphaQuads, AdditiveQuads, SortedQuads, Shadows;  // reused every frame
+    std::vector<QuadDepth> AlphaOrder;
+    MeshUniformCache Uploaded;
     std::vector<MeshVertexData> Upload;
     std::vector<uint8_t> Pixels;
     RenderStats Stats;
@@ -236,6 +262,8 @@ struct Renderer::State {
     }
 
     void ReleaseTargets() {
+        if (ResolveFbo == SceneFbo) ResolveFbo = 0;
+        if (ResolveColor == SceneColor) ResolveColor = 0;
         if (SceneFbo) gl.DeleteFramebuffers(1, &SceneFbo);
         if (ResolveFbo) gl.DeleteFramebuffers(1, &ResolveFbo);
         if (SceneColor) gl.DeleteRenderbuffers(1, &SceneColor);
@@ -245,11 +273,14 @@ struct Renderer::State {
         Width = Height = 0;
     }
 
-    bool MakeTargets(int width, int height, std::string* error) {
+    bool MakeTargets(int width, int height, int requestedSamples, std::string* error) {
         ReleaseTargets();
         width = std::clamp(width, 1, MaxSize);
         height = std::clamp(height, 1, MaxSize);
-        for (int samples : {std::min(4, MaxSamples), 0}) {
+        RequestedSamples = requestedSamples;
+        // The count asked for, else the GPU's most below it, else none.
+        const int wanted = std::min(requestedSamples, MaxSamples);
+        for (int samples : {wanted, std::min(wanted, 2), 0}) {
             gl.GenRenderbuffers(1, &SceneColor);
             gl.BindRenderbuffer(GL_RENDERBUFFER, SceneColor);
             gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
@@ -262,7 +293,11 @@ struct Renderer::State {
             gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, SceneDepth);
             const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
             if (complete) {
-                Samples = samples;
+                // The driver may give more samples than asked (a software one offers 4 only).
+                GLint given = samples;
+                gl.BindRenderbuffer(GL_RENDERBUFFER, SceneColor);
+                gl.GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &given);
+                Samples = samples == 0 ? 0 : std::max(static_cast<int>(given), samples);
                 break;
             }
             ReleaseTargets();
@@ -273,16 +308,21 @@ struct Renderer::State {
                 return false;
             }
         }
-        gl.GenRenderbuffers(1, &ResolveColor);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, ResolveColor);
-        gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_RGBA8, width, height);
-        gl.GenFramebuffers(1, &ResolveFbo);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, ResolveFbo);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ResolveColor);
-        if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            ReleaseTargets();
-            if (error) *error = "The renderer's resolve buffer cannot be created.";
-            return false;
+        if (Samples == 0) {
+            ResolveFbo = SceneFbo;
+            ResolveColor = SceneColor;
+        } else {
+            gl.GenRenderbuffers(1, &ResolveColor);
+            gl.BindRenderbuffer(GL_RENDERBUFFER, ResolveColor);
+            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_RGBA8, width, height);
+            gl.GenFramebuffers(1, &ResolveFbo);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, ResolveFbo);
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ResolveColor);
+            if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                ReleaseTargets();
+                if (error) *error = "The renderer's resolve buffer cannot be created.";
+                return false;
+            }
         }
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         Width = width;
@@ -377,14 +417,19 @@ struct Renderer::State {
         gl.UniformMatrix4fv(p.Model, 1, GL_FALSE, glm::value_ptr(model));
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
         gl.UniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        gl.Uniform1i(p.Skinned, skinBones > 0 ? 1 : 0);
+        const int skinned = skinBones > 0 ? 1 : 0;
+        if (skinned != Uploaded.Skinned) gl.Uniform1i(p.Skinned, Uploaded.Skinned = skinned);
         if (skinBones > 0)
             gl.UniformMatrix4fv(p.Bones, static_cast<GLsizei>(skinBones), GL_FALSE, glm::value_ptr(SkinMatrices[0]));
-        SetColor(p.Color, material.BaseColor);
+        if (material.BaseColor != Uploaded.BaseColor) SetColor(p.Color, Uploaded.BaseColor = material.BaseColor);
         const Color emission = material.Emission.value_or(Color::Black());
-        const float e[3] = {emission.r, emission.g, emission.b};
-        gl.Uniform3fv(p.Emission, 1, e);
-        gl.Uniform1i(p.Lit, material.Shading == ShadingKind::Lit ? 1 : 0);
+        if (emission != Uploaded.Emission) {
+            Uploaded.Emission = emission;
+            const float e[3] = {emission.r, emission.g, emission.b};
+            gl.Uniform3fv(p.Emission, 1, e);
+        }
+        const int lit = material.Shading == ShadingKind::Lit ? 1 : 0;
+        if (lit != Uploaded.Lit) gl.Uniform1i(p.Lit, Uploaded.Lit = lit);
         gl.BindVertexArray(gpu->Vao);
         gl.DrawElements(GL_TRIANGLES, gpu->IndexCount, GL_UNSIGNED_INT, nullptr);
         ++Stats.DrawCalls;
@@ -402,6 +447,20 @@ struct Renderer::State {
         const float lv[3] = {lc.r, lc.g, lc.b}, av[3] = {ac.r, ac.g, ac.b};
         gl.Uniform3fv(p.LightColor, 1, lv);
         gl.Uniform3fv(p.Ambient, 1, av);
+        SetFog(p.FogColor, p.Fog);
+        Uploaded = {};
+    }
+
+    // The fog's colour and its (start, 1 / length) pair, (0, 0) when it is off.
+    static void SetFog(GLint colorLocation, GLint rangeLocation) {
+        const Color fc = RenderSettings::FogColor();
+        const float fv[3] = {fc.r, fc.g, fc.b};
+        gl.Uniform3fv(colorLocation, 1, fv);
+        if (RenderSettings::FogEnabled())
+            gl.Uniform2f(rangeLocation, RenderSettings::FogStart(),
+                         1.0f / (RenderSettings::FogEnd() - RenderSettings::FogStart()));
+        else
+            gl.Uniform2f(rangeLocation, 0.0f, 0.0f);
     }
 
     // Renderers in two passes: opaque first (depth written), then see-through ones over them.
@@ -461,6 +520,7 @@ struct Renderer::State {
     void BuildParticleQuads() {
         AlphaQuads.clear();
         AdditiveQuads.clear();
+        AlphaOrder.clear();
         for (ParticleEffect* effect : ParticleEffect::ActiveEffects(Runtime::Current())) {
             const ParticleSettings& settings = effect->Settings();
             auto& out = settings.Blend == ParticleBlend::Additive ? AdditiveQuads : AlphaQuads;
@@ -485,6 +545,9 @@ struct Renderer::State {
                 }
                 const Vector3 c0 = p.Position - ax - ay, c1 = p.Position + ax - ay, c2 = p.Position + ax + ay,
                               c3 = p.Position - ax + ay;
+                if (&out == &AlphaQuads)
+                    AlphaOrder.push_back({glm::dot(p.Position - CameraPosition, CameraForward),
+                                          static_cast<uint32_t>(AlphaQuads.size())});
                 PushVertex(out, c0, c, 0, 0, shape);
                 PushVertex(out, c1, c, 1, 0, shape);
                 PushVertex(out, c2, c, 1, 1, shape);
@@ -493,6 +556,45 @@ struct Renderer::State {
                 PushVertex(out, c3, c, 0, 1, shape);
                 ++Stats.Particles;
             }
+        }
+    }
+
+    // Blended particles of every effect, farthest first, so that nearer ones cover farther ones
+    // whatever effect or order they came from. (Additive ones add up the same in any order.)
+    void SortAlphaQuads() {
+        std::sort(AlphaOrder.begin(), AlphaOrder.end(),
+                  [](const QuadDepth& a, const QuadDepth& b) { return a.Depth > b.Depth; });
+        SortedQuads.clear();
+        for (const QuadDepth& q : AlphaOrder)
+            SortedQuads.insert(SortedQuads.end(), AlphaQuads.begin() + q.First, AlphaQuads.begin() + q.First + 6);
+    }
+
+    // A soft disc on the ground under each visible skinned renderer (the fighters), below its
+    // first bone. Drawn with the particles' program as round dots lying flat.
+    void BuildShadows() {
+        Shadows.clear();
+        const float opacity = RenderSettings::Current().BlobShadowOpacity;
+        if (opacity <= 0.0f) return;
+        const float radius = RenderSettings::Current().BlobShadowRadius;
+        // Slightly above the ground so that the depth test keeps it on top.
+        const float y = RenderSettings::Current().ShadowGroundHeight + 0.02f;
+        const Color shade{0.0f, 0.0f, 0.0f, opacity};
+        for (RendererComponent* r : RendererComponent::ActiveRenderers()) {
+            auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(r);
+            if (!skinned || !r->Visible() || !r->SharedMesh() || !r->IsActiveAndEnabled()) continue;
+            const auto& bones = skinned->Bones();
+            const GameObject* root = bones.empty() ? nullptr : bones.front().Get();
+            const Vector3 at = (root ? root->GetTransform() : r->GetTransform()).Position();
+            // The disc's dot covers its quad's inscribed circle, fading out from 0.35 of it.
+            const float half = radius / 0.675f;
+            const Vector3 c0{at.x - half, y, at.z - half}, c1{at.x + half, y, at.z - half},
+                c2{at.x + half, y, at.z + half}, c3{at.x - half, y, at.z + half};
+            PushVertex(Shadows, c0, shade, 0, 0, 1.0f);
+            PushVertex(Shadows, c1, shade, 1, 0, 1.0f);
+            PushVertex(Shadows, c2, shade, 1, 1, 1.0f);
+            PushVertex(Shadows, c0, shade, 0, 0, 1.0f);
+            PushVertex(Shadows, c2, shade, 1, 1, 1.0f);
+            PushVertex(Shadows, c3, shade, 0, 1, 1.0f);
         }
     }
 
@@ -510,27 +612,45 @@ struct Renderer::State {
         ++Stats.DrawCalls;
     }
 
-    void DrawSky(const Camera* camera) {
+    // The sky this frame's camera shows; none when it clears to a colour.
+    static const SkyMaterial* SkyOf(const Camera* camera) {
+        const auto& skybox = RenderSettings::Skybox();
+        if (!camera || camera->ClearFlags != CameraClear::Skybox || !skybox) return nullptr;
+        return dynamic_cast<const SkyMaterial*>(skybox.get());
+    }
+
+    // Clears depth, and colour unless the sky will cover every pixel the scene leaves.
+    void Clear(const Camera* camera) {
         Color clear = camera ? camera->ClearColor : Color::Black();
         const auto& skybox = RenderSettings::Skybox();
-        const bool useSky = camera && camera->ClearFlags == CameraClear::Skybox && skybox;
-        const auto* sky = useSky ? dynamic_cast<const SkyMaterial*>(skybox.get()) : nullptr;
-        if (useSky && !sky) clear = skybox->BaseColor;
-        gl.ClearColor(clear.r, clear.g, clear.b, 1.0f);
+        if (camera && camera->ClearFlags == CameraClear::Skybox && skybox && !SkyOf(camera)) clear = skybox->BaseColor;
         gl.DepthMask(GL_TRUE);  // a clear only reaches the depth buffer while it is writable
+        if (SkyOf(camera)) {
+            gl.Clear(GL_DEPTH_BUFFER_BIT);
+            return;
+        }
+        gl.ClearColor(clear.r, clear.g, clear.b, 1.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (!sky) return;
-        gl.Disable(GL_DEPTH_TEST);
+    }
+
+    // After the opaque scene, on the far plane: only the pixels nothing covers run the sky's shader.
+    void DrawSky(const SkyMaterial& sky) {
+        gl.DepthFunc(GL_LEQUAL);
         gl.DepthMask(GL_FALSE);
         gl.UseProgram(SkyShader.Program);
         const Matrix4x4 inverse = glm::inverse(ViewProj);
         gl.UniformMatrix4fv(SkyShader.InverseViewProj, 1, GL_FALSE, glm::value_ptr(inverse));
         gl.Uniform3fv(SkyShader.CameraPosition, 1, glm::value_ptr(CameraPosition));
-        SetColor(SkyShader.Top, sky->Top);
-        SetColor(SkyShader.Horizon, sky->Horizon);
-        SetColor(SkyShader.Bottom, sky->Bottom);
+        SetColor(SkyShader.Top, sky.Top);
+        SetColor(SkyShader.Horizon, sky.Horizon);
+        SetColor(SkyShader.Bottom, sky.Bottom);
+        const Color fc = RenderSettings::FogColor();
+        const float fv[3] = {fc.r, fc.g, fc.b};
+        gl.Uniform3fv(SkyShader.FogColor, 1, fv);
+        gl.Uniform2f(SkyShader.Haze, RenderSettings::FogEnabled() ? 1.0f : 0.0f, 1.0f / SkyHazeBand);
         gl.BindVertexArray(EmptyVao);
         gl.DrawArrays(GL_TRIANGLES, 0, 3);
+        gl.DepthFunc(GL_LESS);
         ++Stats.DrawCalls;
     }
 };
@@ -568,6 +688,8 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
         p.LightDirection = at("uLightDirection");
         p.LightColor = at("uLightColor");
         p.Ambient = at("uAmbient");
+        p.FogColor = at("uFogColor");
+        p.Fog = at("uFog");
     }
     s.SkyShader.Program = BuildProgram("sky", SkyVertex, SkyFragment, &problem);
     if (!s.SkyShader.Program) return fail();
@@ -579,6 +701,8 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
         p.Top = at("uTop");
         p.Horizon = at("uHorizon");
         p.Bottom = at("uBottom");
+        p.FogColor = at("uFogColor");
+        p.Haze = at("uHaze");
     }
     s.ColorShader.Program = BuildProgram("color", ColorVertex, ColorFragment, &problem);
     if (!s.ColorShader.Program) return fail();
@@ -605,7 +729,8 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
     GLint maxRenderbuffer = 0;
     gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     s.MaxSize = std::max(1, static_cast<int>(maxRenderbuffer));
-    if (!s.MakeTargets(ScreenInfo::Width(), ScreenInfo::Height(), &problem)) return fail();
+    if (!s.MakeTargets(ScreenInfo::Width(), ScreenInfo::Height(), RenderSettings::AntialiasingSamples(), &problem))
+        return fail();
 
     s.UnitSphere = Mesh::CreateSphere(0.5f, 16, 12);
     s.UnitBox = Mesh::CreateBox(Vector3(1.0f));
@@ -620,13 +745,14 @@ void Renderer::DrawFrame() {
     State& s = *_state;
     s.Target->MakeCurrent();
     s.Stats = {};
-    if (ScreenInfo::Width() != s.Width || ScreenInfo::Height() != s.Height) {
+    const int samples = RenderSettings::AntialiasingSamples();
+    if (ScreenInfo::Width() != s.Width || ScreenInfo::Height() != s.Height || samples != s.RequestedSamples) {
         // Sizes above the GPU's limit are clamped, so compare against what was asked for once.
         const int wantW = std::clamp(ScreenInfo::Width(), 1, s.MaxSize),
                   wantH = std::clamp(ScreenInfo::Height(), 1, s.MaxSize);
-        if (wantW != s.Width || wantH != s.Height) {
+        if (wantW != s.Width || wantH != s.Height || samples != s.RequestedSamples) {
             std::string problem;
-            if (!s.MakeTargets(wantW, wantH, &problem)) {
+            if (!s.MakeTargets(wantW, wantH, samples, &problem)) {
                 Log::Error("Renderer: " + problem);
                 return;
             }
@@ -650,18 +776,27 @@ void Renderer::DrawFrame() {
         s.CameraUp = t.Up();
         s.CameraForward = t.Forward();
     }
-    s.DrawSky(camera);
+    s.Clear(camera);
 
     if (camera) {
+        // Opaque surfaces first, front to back as they come, then the sky in what they left, then
+        // everything blended over both.
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LESS);
         gl.DepthMask(GL_TRUE);
         s.UseMeshProgram();
         s.DrawRenderers(false);
         s.DrawDebugShapes();
+        if (const SkyMaterial* sky = State::SkyOf(camera)) s.DrawSky(*sky);
+
         gl.Enable(GL_BLEND);
         gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         gl.DepthMask(GL_FALSE);
+        gl.UseProgram(s.ColorShader.Program);
+        gl.UniformMatrix4fv(s.ColorShader.ViewProj, 1, GL_FALSE, glm::value_ptr(s.ViewProj));
+        s.BuildShadows();
+        s.DrawDynamic(s.Shadows, GL_TRIANGLES);
+        s.UseMeshProgram();
         s.DrawRenderers(true);
 
         gl.UseProgram(s.ColorShader.Program);
@@ -669,7 +804,8 @@ void Renderer::DrawFrame() {
         s.Stats.Lines = static_cast<int>(s.Lines.size() / 2);
         s.DrawDynamic(s.Lines, GL_LINES);
         s.BuildParticleQuads();
-        s.DrawDynamic(s.AlphaQuads, GL_TRIANGLES);
+        s.SortAlphaQuads();
+        s.DrawDynamic(s.SortedQuads, GL_TRIANGLES);
         gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
         s.DrawDynamic(s.AdditiveQuads, GL_TRIANGLES);
         gl.DepthMask(GL_TRUE);
@@ -681,9 +817,11 @@ void Renderer::DrawFrame() {
     s.Stats.Glyphs = s.TextPass.Draw({s.Width, s.Height});
     s.Stats.DrawCalls += s.Stats.Glyphs > 0 ? 1 : 0;
 
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.SceneFbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.ResolveFbo);
-    gl.BlitFramebuffer(0, 0, s.Width, s.Height, 0, 0, s.Width, s.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (s.ResolveFbo != s.SceneFbo) {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.SceneFbo);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.ResolveFbo);
+        gl.BlitFramebuffer(0, 0, s.Width, s.Height, 0, 0, s.Width, s.Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.BindVertexArray(0);
     s.HasFrame = true;
@@ -706,7 +844,10 @@ void Renderer::Render() {
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.ResolveFbo);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.Viewport(0, 0, drawable.x, drawable.y);
-    gl.BlitFramebuffer(0, 0, s.Width, s.Height, 0, 0, drawable.x, drawable.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // Filtering only matters when the picture is scaled to the window.
+    const bool sameSize = drawable.x == s.Width && drawable.y == s.Height;
+    gl.BlitFramebuffer(0, 0, s.Width, s.Height, 0, 0, drawable.x, drawable.y, GL_COLOR_BUFFER_BIT,
+                       sameSize ? GL_NEAREST : GL_LINEAR);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     s.Target->Present();
 }

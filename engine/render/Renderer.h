@@ -1,10 +1,13 @@
 #pragma once
-// Draws the scene each frame (the Render phase): the sky gradient, every visible MeshRenderer and
-// SkinnedMeshRenderer (lit by RenderSettings' directional and ambient light, or flat when unlit),
-// the debug-draw shapes, particle effects as camera-facing quads, then the interface's canvases
-// (engine/ui, in sorting order), then the frame's screen text on top. The picture is drawn at
-// ScreenInfo's resolution into the renderer's own multisampled buffers and scaled to the window, so
-// a hidden or covered window still gives complete screenshots. The scene is seen from
+// Draws the scene each frame (the Render phase): every visible opaque MeshRenderer and
+// SkinnedMeshRenderer (lit by RenderSettings' directional and ambient light, or flat when unlit,
+// and fogged with distance), the debug-draw shapes, then the sky gradient on the far plane where
+// nothing covers it, then the blended layer: blob shadows under skinned renderers, see-through
+// meshes, debug lines and particle effects as camera-facing quads (blended ones farthest first),
+// then the interface's canvases (engine/ui, in sorting order), then the frame's screen text on
+// top. The picture is drawn at ScreenInfo's resolution into the renderer's own buffers
+// (multisampled as RenderSettings' antialiasing asks) and scaled to the window, so a hidden or
+// covered window still gives complete screenshots. The scene is seen from
 // Camera::Main(); with no camera only the clear colour and text show. The renderer draws with its
 // window's OpenGL context: destroy it before the window. It reads DebugDraw::Shapes() but leaves
 // DebugDraw::BeginFrame to the frame loop's owner.
@@ -50,7 +53,8 @@ public:
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
 
     [[nodiscard]] const RenderStats& LastFrameStats() const;
-    // Samples per pixel of the scene picture (0 or 1: no multisampling available).
+    // Samples per pixel of the scene picture as the GPU gave them for
+    // RenderSettings::AntialiasingSamples(); 0 without multisampling.
     [[nodiscard]] int MsaaSamples() const;
 
 private:

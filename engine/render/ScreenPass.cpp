@@ -4,8 +4,7 @@
 
 namespace Engine::Render {
 
-const char* const ScreenVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
+const char* const ScreenVertexShader = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;

@@ -7,7 +7,8 @@ namespace {
 
 GLuint Compile(GLenum kind, const char* source, const char* name, std::string* error) {
     const GLuint shader = gl.CreateShader(kind);
-    gl.ShaderSource(shader, 1, &source, nullptr);
+    const char* parts[2] = {ShaderPrefix, source};
+    gl.ShaderSource(shader, 2, parts, nullptr);
     gl.CompileShader(shader);
     GLint ok = 0;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);

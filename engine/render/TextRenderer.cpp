@@ -13,8 +13,7 @@ using namespace Render;
 
 namespace {
 
-constexpr const char* TextFragment = R"(#version 330 core
-in vec2 vUv;
+constexpr const char* TextFragment = R"(in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uAtlas;
 out vec4 fragColor;

@@ -15,8 +15,7 @@ using namespace Render;
 
 namespace {
 
-constexpr const char* UiFragment = R"(#version 330 core
-in vec2 vUv;
+constexpr const char* UiFragment = R"(in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uSprite;
 out vec4 fragColor;

@@ -301,6 +301,8 @@ void Window::Present() {
     SDL_GL_SwapWindow(_handles->Window);
 }
 
+float Window::NextFrameUncapped() { return static_cast<float>(_pacer.WaitForNextFrame(0)); }
+
 float Window::WaitForNextFrame() {
     const int target = FramePacing::TargetFrameRate();
     return static_cast<float>(_pacer.WaitForNextFrame(target > 0 ? target : _defaultFrameRate));

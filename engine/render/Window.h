@@ -80,6 +80,9 @@ public:
     // DefaultFrameRate while the game sets none (see FramePacer); returns the real seconds since
     // the previous frame began, the time paused left out (the next frame's delta).
     float WaitForNextFrame();
+    // The real seconds since the previous frame began, without waiting (frames back to back, as
+    // a measuring run draws them).
+    float NextFrameUncapped();
 
     // The OpenGL version and renderer the context reports (e.g. "4.5 (Core Profile) Mesa", "llvmpipe").
     [[nodiscard]] const std::string& GlVersion() const { return _glVersion; }

@@ -11,6 +11,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/Application.h"
+#include "engine/graphics/RenderSettings.h"
 #include "engine/graphics/ScreenInfo.h"
 #include "sdk/gm/CobGm.h"
 #include "sdk/gm/CobGmConfig.h"
@@ -181,6 +182,8 @@ void CobGmControllerBase::OnQualitySettingsApplied(int qualitySetting) {
     const int width = static_cast<int>(std::nearbyint(multiplier * static_cast<float>(initialWidth)));
     const int height = static_cast<int>(std::nearbyint(multiplier * static_cast<float>(initialHeight)));
     Engine::ScreenInfo::SetResolution(width, height, true);
+    // The quality level also chooses the antialiasing: a slow device gives up its samples first.
+    Engine::RenderSettings::SetAntialiasingSamples(Engine::RenderSettings::AntialiasingForQuality(qualitySetting));
     _log.Debug("Resolution is set. W: " + std::to_string(width) + ", H: " + std::to_string(height));
     if (width != initialWidth || height != initialHeight) {
         _log.Debug("Resolution is changed!");

@@ -91,7 +91,8 @@ protected:
     virtual void OnApplicationPause(bool pauseStatus);
     virtual void OnApplicationFocus(bool hasFocus);
     // A quality setting (1 to 10) was applied by the live-tune service: scales the render
-    // resolution from the initial one.
+    // resolution from the initial one and chooses the antialiasing
+    // (RenderSettings::AntialiasingForQuality).
     virtual void OnQualitySettingsApplied(int qualitySetting);
 
     void OnStart() override;

@@ -44,6 +44,12 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     ASSERT_EQ(sound.Error, "");
     EXPECT_EQ(sound.Values.Volume, 0.4f);
     EXPECT_EQ(sound.Values.Muted, false) << "the last of --mute and --unmute counts";
+    const auto measured = ParseCommandLine({"--render-bench", "600", "--autoplay", "--msaa", "0"});
+    ASSERT_EQ(measured.Error, "");
+    EXPECT_EQ(measured.Values.RenderBench, 600);
+    EXPECT_EQ(measured.Values.Msaa, 0);
+    EXPECT_EQ(defaults.Values.Msaa, -1);
+    EXPECT_EQ(defaults.Values.RenderBench, 0);
 }
 
 TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
@@ -74,6 +80,11 @@ TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
         {{"--camera-test", "--headless"}, "--camera-test shows a scene in a window, with nothing to play"},
         {{"--levels", "2", "--camera-test"}, "--camera-test shows a scene in a window"},
         {{"--headless", "--fake-cursor"}, "--fake-cursor draws a cursor in the window and cannot go with --headless"},
+        {{"--msaa", "3"}, "--msaa must be 0, 2 or 4 samples, not \"3\""},
+        {{"--headless", "--msaa", "2"}, "a --headless run draws none"},
+        {{"--render-bench", "0"}, "--render-bench must be a whole number of at least 1, not \"0\""},
+        {{"--headless", "--render-bench", "10"}, "--render-bench measures a game window"},
+        {{"--screenshot", "a.png", "--render-bench", "10"}, "cannot go with --headless or --screenshot"},
         {{"--tracker", "ftp://host"}, "--tracker must be an http:// or https:// URL"},
         {{"--volume", "1.5"}, "--volume must be a number from 0 to 1, not \"1.5\""},
         {{"--volume", "nan"}, "--volume must be a number from 0 to 1"},
@@ -142,7 +153,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = App::HelpText();
     for (const char* option :
          {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR", "--tracker URL",
-          "--screenshot FILE", "--frames K", "--fps N", "--camera-test", "--fake-cursor", "--volume V", "--mute",
-          "--unmute", "--help", "PARRY_ASSETS"})
+          "--screenshot FILE", "--frames K", "--fps N", "--render-bench N", "--msaa N", "--camera-test",
+          "--fake-cursor", "--volume V", "--mute", "--unmute", "--help", "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

@@ -29,7 +29,26 @@ void LevelBehaviour::Initialize(const std::function<void()>& onInitialized) {
     if (onInitialized) onInitialized();
 }
 
-void LevelBehaviour::Configuration() { Engine::RenderSettings::SetSkybox(_skybox); }
+void LevelBehaviour::Configuration() {
+    Engine::RenderSettings::SetSkybox(_skybox);
+    // What the content leaves out: the engine's light, an ambient of the sky's colour half-way
+    // up and a fog of its horizon's colour, so that the ground fades into the horizon.
+    const Engine::SceneLighting defaults;
+    const auto* sky = dynamic_cast<const Engine::SkyMaterial*>(_skybox.get());
+    Engine::Color ambient = defaults.AmbientColor, fog = defaults.FogColor;
+    if (sky) {
+        const float k = LevelLighting::SkyAmbientShare * 0.5f;
+        ambient = {(sky->Top.r + sky->Horizon.r) * k, (sky->Top.g + sky->Horizon.g) * k,
+                   (sky->Top.b + sky->Horizon.b) * k, 1.0f};
+        fog = sky->Horizon;
+    }
+    Engine::RenderSettings::SetLightDirection(_lighting.LightDirection.value_or(defaults.LightDirection));
+    Engine::RenderSettings::SetLightColor(_lighting.LightColor.value_or(defaults.LightColor));
+    Engine::RenderSettings::SetAmbientColor(_lighting.AmbientColor.value_or(ambient));
+    Engine::RenderSettings::SetFog(_lighting.FogColor.value_or(fog),
+                                   _lighting.FogStart.value_or(LevelLighting::DefaultFogStart),
+                                   _lighting.FogEnd.value_or(LevelLighting::DefaultFogEnd));
+}
 
 void LevelBehaviour::Complete(bool isSuccess, float delayTime) {
     if (isSuccess) Behaviours::ConfettiBehaviour::Launch();
@@ -38,9 +57,6 @@ void LevelBehaviour::Complete(bool isSuccess, float delayTime) {
 
 void BladeLevelBehaviour::Configuration() {
     LevelBehaviour::Configuration();
-    if (_lighting.LightDirection) Engine::RenderSettings::SetLightDirection(*_lighting.LightDirection);
-    if (_lighting.LightColor) Engine::RenderSettings::SetLightColor(*_lighting.LightColor);
-    if (_lighting.AmbientColor) Engine::RenderSettings::SetAmbientColor(*_lighting.AmbientColor);
     if (!_characterData) {
         Engine::Log::Error("Level \"" + GetGameObject().Name() +
                            "\" has no character data: set \"characterData\" in its template.");
@@ -124,33 +140,36 @@ void BladeLevelBehaviour::Bind(Engine::FieldBinder<BladeLevelBehaviour>& b) {
             level._skybox = material;
     });
     b.Field<json>("lighting", [](BladeLevelBehaviour& level, const json& value, const Engine::FieldInput& in) {
-        const Engine::FieldReader at = in.Inside();
-        if (!value.is_object()) {
-            in.Expected(
-                "an object with \"lightDirection\", \"lightColor\", \"ambientColor\", \"fogColor\", "
-                "\"fogStart\" and \"fogEnd\"");
+        static const Engine::FieldBinder<LevelLighting> binder = [] {
+            Engine::FieldBinder<LevelLighting> l;
+            l.Field<Engine::Vector3>("lightDirection",
+                                     [](LevelLighting& t, const Engine::Vector3& v, const Engine::FieldInput& at) {
+                                         if (glm::length(v) < 1e-4f)
+                                             at.Expected("a direction the light travels, not [0, 0, 0]");
+                                         else
+                                             t.LightDirection = v;
+                                     });
+            l.Field<Engine::Color>("lightColor", [](LevelLighting& t, const Engine::Color& c,
+                                                    const Engine::FieldInput&) { t.LightColor = c; });
+            l.Field<Engine::Color>("ambientColor", [](LevelLighting& t, const Engine::Color& c,
+                                                      const Engine::FieldInput&) { t.AmbientColor = c; });
+            l.Field<Engine::Color>("fogColor", [](LevelLighting& t, const Engine::Color& c,
+                                                  const Engine::FieldInput&) { t.FogColor = c; });
+            l.Field<float>("fogStart", [](LevelLighting& t, const float& m, const Engine::FieldInput&) {
+                 t.FogStart = m;
+             }).AtLeast(0).Hint("metres in front of the camera");
+            l.Field<float>("fogEnd", [](LevelLighting& t, const float& m, const Engine::FieldInput&) {
+                 t.FogEnd = m;
+             }).AtLeast(0).Hint("metres in front of the camera");
+            return l;
+        }();
+        LevelLighting lighting;
+        if (!binder.Read(value, lighting, in.Inside())) return;
+        if (lighting.FogStart && lighting.FogEnd && *lighting.FogEnd <= *lighting.FogStart) {
+            in.Expected("a \"fogEnd\" beyond its \"fogStart\"");
             return;
         }
-        if (!at.KnownFields(value, {"lightDirection", "lightColor", "ambientColor", "fogColor", "fogStart", "fogEnd"}))
-            return;
-        LevelLighting& l = level._lighting;
-        auto color = [&](const char* key, std::optional<Engine::Color>& out) {
-            Engine::Color c;
-            if (value.contains(key) && at.Read(value, key, c)) out = c;
-        };
-        color("lightColor", l.LightColor);
-        color("ambientColor", l.AmbientColor);
-        color("fogColor", l.FogColor);
-        Engine::Vector3 direction(0.0f);
-        if (value.contains("lightDirection") &&
-            at.Read(value, "lightDirection", direction, Engine::FieldOptions().Hint("the way the sunlight travels"))) {
-            if (glm::dot(direction, direction) < 1e-12f)
-                at.Expected("lightDirection", "a direction, not [0, 0, 0]", value["lightDirection"]);
-            else
-                l.LightDirection = direction;
-        }
-        at.Read(value, "fogStart", l.FogStart, Engine::FieldOptions().AtLeast(0).Hint("metres"));
-        at.Read(value, "fogEnd", l.FogEnd, Engine::FieldOptions().AtLeast(0).Hint("metres"));
+        level._lighting = lighting;
     });
     b.Field("combatController", &BladeLevelBehaviour::_combatController).Default(".");
     // A level is its stages: without one it would be won before it was played.

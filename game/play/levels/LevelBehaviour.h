@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/assets/FieldBinderFwd.h"
+#include "engine/core/MathTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/MathTypes.h"
 #include "engine/core/Object.h"
 #include "engine/core/RuntimeFacade.h"
 #include "engine/events/Event.h"
@@ -32,6 +32,21 @@ namespace Game::Scripts::Controllers {
 class CharacterData;
 class StageController;
 
+// A level's light and fog, as its content gives them; what it leaves out follows from its sky
+// (see LevelBehaviour::Configuration).
+struct LevelLighting {
+    std::optional<Engine::Vector3> LightDirection;
+    std::optional<Engine::Color> LightColor, AmbientColor, FogColor;
+    std::optional<float> FogStart, FogEnd;
+
+    // Fog without a level's say: clear up to FogStart metres, none of the ground left beyond FogEnd
+    // (the levels' grounds reach at least 75 m past their last stage).
+    static constexpr float DefaultFogStart = 25.0f;
+    static constexpr float DefaultFogEnd = 70.0f;
+    // The ambient light without one: this share of the colour half-way up the sky.
+    static constexpr float SkyAmbientShare = 0.6f;
+};
+
 // The levels' class-level events, per runtime.
 struct LevelEvents {
     Engine::Event<> Started;
@@ -45,6 +60,8 @@ public:
 
     // Installed as the scene's sky when the level is configured.
     [[nodiscard]] const std::shared_ptr<Engine::Material>& Skybox() const { return _skybox; }
+    // Installed as the scene's light and fog with the sky.
+    [[nodiscard]] const LevelLighting& Lighting() const { return _lighting; }
 
     // Raises Started, configures the level, then calls `onInitialized`.
     void Initialize(const std::function<void()>& onInitialized = {});
@@ -56,32 +73,19 @@ protected:
     void Complete(bool isSuccess, float delayTime = 0.0f);
 
     std::shared_ptr<Engine::Material> _skybox;
-};
-
-// A level's light and fog (its "lighting" block): the sun's direction of travel and colour, the
-// ambient light (the sky's colour on surfaces facing away from the sun), and the distance fog the
-// ground fades into towards the horizon, from fogStart to fogEnd metres. Every key is optional;
-// a level without the block keeps the scene's defaults.
-struct LevelLighting {
-    std::optional<Engine::Vector3> LightDirection;
-    std::optional<Engine::Color> LightColor;
-    std::optional<Engine::Color> AmbientColor;
-    std::optional<Engine::Color> FogColor;
-    float FogStart = 0.0f;
-    float FogEnd = 0.0f;  // not beyond FogStart: no fog
+    LevelLighting _lighting;
 };
 
 class BladeLevelBehaviour : public LevelBehaviour {
 public:
     // Template fields: "characterData" (its asset name), "skybox" (a sky material), "lighting"
-    // (LevelLighting's keys: "lightDirection", "lightColor", "ambientColor", "fogColor",
-    // "fogStart", "fogEnd"), and paths from the level's root: "combatController", "stages" (at
-    // least one, in play order), "playerInitialTransform".
+    // (optional: {"lightDirection": [x, y, z], "lightColor", "ambientColor", "fogColor": colours,
+    // "fogStart", "fogEnd": metres}, each optional), and paths
+    // from the level's root: "combatController", "stages" (at least one, in play order),
+    // "playerInitialTransform".
     static void Bind(Engine::FieldBinder<BladeLevelBehaviour>& binder);
 
     [[nodiscard]] const std::shared_ptr<CharacterData>& GetCharacterData() const { return _characterData; }
-    // Its light is installed with its sky when it is configured; the fog is the renderer's to read.
-    [[nodiscard]] const LevelLighting& Lighting() const { return _lighting; }
     [[nodiscard]] const std::vector<Engine::Ref<StageController>>& StageControllers() const {
         return _stageControllers;
     }
@@ -106,7 +110,6 @@ private:
     Engine::Ref<Behaviours::CombatController> _combatController;
     std::vector<Engine::Ref<StageController>> _stageControllers;
     Engine::Ref<Engine::GameObject> _playerInitialTransform;
-    LevelLighting _lighting;
     std::vector<Engine::Ref<Behaviours::EnemyBehaviour>> _enemies;
     Engine::Ref<Behaviours::PlayerBehaviour> _player;
     Engine::Ref<StageController> _activeStageController;

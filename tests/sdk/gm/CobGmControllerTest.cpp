@@ -18,6 +18,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/device/Application.h"
 #include "engine/device/SystemInfo.h"
+#include "engine/graphics/RenderSettings.h"
 #include "engine/graphics/ScreenInfo.h"
 #include "engine/net/HttpClient.h"
 #include "engine/prefs/Preferences.h"
@@ -206,13 +207,15 @@ TEST_F(ControllerTest, PauseAndFocusRaiseEventsOnlyAfterTheFirstPhysicsStep) {
     EXPECT_TRUE(Preferences::Instance().HasKey(CobGmConfig::LastActiveAtKey)) << "quitting stores it too";
 }
 
-TEST_F(ControllerTest, QualityFromTheLiveTuneServiceScalesTheInitialResolution) {
+TEST_F(ControllerTest, QualityFromTheLiveTuneServiceScalesTheInitialResolutionAndChoosesTheAntialiasing) {
     struct Case {
         int Quality;
         int Width, Height;
         bool Changed;
+        int Samples;
     };
-    const Case cases[] = {{10, 1080, 2340, false}, {1, 540, 1170, true}, {5, 780, 1690, true}};
+    const Case cases[] = {{10, 1080, 2340, false, 4}, {1, 540, 1170, true, 0}, {5, 780, 1690, true, 0},
+                          {9, 1020, 2210, true, 2}, {8, 960, 2080, true, 2}, {7, 900, 1950, true, 0}};
     Application::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     // The tracker fixes the level, so the service does not tune while the cases run.
     StartTracker({"--game-settings", R"({"liveTuneEnabled":true})", "--quality-setting", "10"});
@@ -226,7 +229,9 @@ TEST_F(ControllerTest, QualityFromTheLiveTuneServiceScalesTheInitialResolution) 
         std::vector<std::pair<int, int>> changes;
         auto changed =
             CobGmControllerBase::ResolutionChanged.Subscribe([&](int w, int h) { changes.emplace_back(w, h); });
+        Engine::RenderSettings::SetAntialiasingSamples(c.Samples == 4 ? 0 : 4);  // so that the case must set it
         CobGm::LiveTune()->QualitySettingsApplied.Raise(c.Quality);
+        EXPECT_EQ(Engine::RenderSettings::AntialiasingSamples(), c.Samples);
         EXPECT_EQ(Engine::ScreenInfo::Width(), c.Width);
         EXPECT_EQ(Engine::ScreenInfo::Height(), c.Height);
         using Changes = std::vector<std::pair<int, int>>;

@@ -128,9 +128,9 @@ TEST_F(LevelTest, ALevelInstallsItsLightAndKeepsItsFog) {
     };
     const Case cases[] = {
         {R"({"fogColour": "#FFFFFF"})", "unknown field \"fogColour\""},
-        {R"({"lightDirection": [0, 0, 0]})", "field \"lightDirection\" must be a direction, not [0, 0, 0]"},
+        {R"({"lightDirection": [0, 0, 0]})", "field \"lightDirection\" must be a direction the light travels, not [0, 0, 0]"},
         {R"({"fogEnd": -5})", "field \"fogEnd\" must be"},
-        {R"("dark")", "field \"lighting\" must be an object"},
+        {R"("dark")", "lighting: must be a JSON object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Lighting);
@@ -248,4 +248,73 @@ TEST_F(LevelTest, TheFirstStageWaitsForATap) {
     EXPECT_EQ(level->Player()->GetState(), State::Moving);
     for (auto& enemy : level->ActiveStage()->Enemies()) EXPECT_EQ(enemy->GetState(), State::Moving);
     for (auto& enemy : level->Enemies()) EXPECT_EQ(enemy->Name().rfind("Enemy", 0), 0u);
+}
+
+TEST_F(LevelTest, ALevelsLightingBlockSetsTheLightAndFogAndWhatItLeavesOutFollowsTheSky) {
+    nlohmann::json description = *Engine::Resources::LoadJson("Levels/Level_Meadow");
+    auto& level = description["components"][0];
+    const auto sky = std::dynamic_pointer_cast<Engine::SkyMaterial>(Engine::MaterialFromJson(level["skybox"]));
+    ASSERT_NE(sky, nullptr);
+    auto configure = [&](const nlohmann::json& lighting) {
+        if (lighting.is_null())
+            level.erase("lighting");
+        else
+            level["lighting"] = lighting;
+        Engine::GameObject* root = Engine::InstantiateTemplate(description, nullptr, "Level_Meadow");
+        ASSERT_NE(root, nullptr);
+        root->GetComponent<BladeLevelBehaviour>()->Initialize();
+        Engine::GameObject::DestroyImmediate(root);
+    };
+
+    configure(nlohmann::json::parse(R"({"lightDirection": [0, -2, 0], "lightColor": "#FF8000",
+        "ambientColor": "#102030", "fogColor": "#405060", "fogStart": 12.5, "fogEnd": 40})"));
+    EXPECT_EQ(Engine::RenderSettings::LightDirection(), Engine::Vector3(0, -2, 0));
+    EXPECT_EQ(Engine::RenderSettings::LightColor(), *Engine::ColorFromJson("#FF8000"));
+    EXPECT_EQ(Engine::RenderSettings::AmbientColor(), *Engine::ColorFromJson("#102030"));
+    EXPECT_EQ(Engine::RenderSettings::FogColor(), *Engine::ColorFromJson("#405060"));
+    EXPECT_EQ(Engine::RenderSettings::FogStart(), 12.5f);
+    EXPECT_EQ(Engine::RenderSettings::FogEnd(), 40.0f);
+
+    // Without the block (and after a level that had one): the engine's light, the sky's colours.
+    configure(nullptr);
+    const Engine::SceneLighting defaults;
+    EXPECT_EQ(Engine::RenderSettings::LightDirection(), defaults.LightDirection);
+    EXPECT_EQ(Engine::RenderSettings::LightColor(), defaults.LightColor);
+    EXPECT_EQ(Engine::RenderSettings::FogColor(), sky->Horizon);
+    EXPECT_TRUE(Engine::RenderSettings::FogEnabled());
+    EXPECT_EQ(Engine::RenderSettings::FogStart(), LevelLighting::DefaultFogStart);
+    EXPECT_EQ(Engine::RenderSettings::FogEnd(), LevelLighting::DefaultFogEnd);
+    const Engine::Color ambient = Engine::RenderSettings::AmbientColor();
+    EXPECT_NEAR(ambient.b, (sky->Top.b + sky->Horizon.b) * 0.5f * LevelLighting::SkyAmbientShare, 1e-6f);
+    EXPECT_GT(ambient.b, ambient.r) << "the blue meadow sky gives a bluish ambient";
+
+    // Only some keys: the others still follow the sky.
+    configure(nlohmann::json::parse(R"({"fogEnd": 55})"));
+    EXPECT_EQ(Engine::RenderSettings::FogEnd(), 55.0f);
+    EXPECT_EQ(Engine::RenderSettings::FogStart(), LevelLighting::DefaultFogStart);
+    EXPECT_EQ(Engine::RenderSettings::FogColor(), sky->Horizon);
+}
+
+TEST_F(LevelTest, BadLightingIsRefusedNamingTheField) {
+    struct Case {
+        const char* Lighting;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {R"({"fogColour": "#FFFFFF"})", "fogColour"},
+        {R"({"lightColor": "orange"})", "BladeLevelBehaviour.lighting: field \"lightColor\""},
+        {R"({"lightDirection": [0, 0, 0]})", "not [0, 0, 0]"},
+        {R"({"fogStart": -1})", "field \"fogStart\""},
+        {R"({"fogStart": 50, "fogEnd": 20})", "a \"fogEnd\" beyond its \"fogStart\""},
+        {R"("dim")", "BladeLevelBehaviour.lighting: must be a JSON object"},
+    };
+    nlohmann::json description = *Engine::Resources::LoadJson("Levels/Level_Meadow");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lighting);
+        description["components"][0]["lighting"] = nlohmann::json::parse(c.Lighting);
+        Engine::LogCapture log;
+        std::string problem;
+        EXPECT_EQ(Engine::InstantiateTemplate(description, nullptr, "Level_Meadow", &problem), nullptr);
+        EXPECT_NE(problem.find(c.Expected), std::string::npos) << problem;
+    }
 }
