@@ -161,6 +161,9 @@ TEST_F(PlayerProgressTest, AnswersDecideWhetherResultsAreDroppedOrKeptAndRetried
         {{"--return-code", "1"}, false, ""},  // answered: the envelope's own error drops them too
         {{"--return-code", "-1"}, true, R"(200 errorCode: {"ServerReturnCode":-1,"error":"injected fault"})"},
         {{"--fault", "garbage"}, true, "200 errorCode: "},
+        // Over the client's size limit: the part that arrived reads as an accepting envelope, but
+        // no whole answer came.
+        {{"--fault", "huge"}, true, R"(0 errorCode: {"ServerReturnCode":0})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Tracker[1]);
