@@ -27,6 +27,8 @@ struct Options {
     int Frames = 0;
     int Fps = 60;  // fixed-step frames of 1/Fps s (headless runs and screenshots)
     bool SdkLog = false;  // the SDK's tagged log lines on stderr
+    bool FrameStats = false;  // headless: print the frames' wall-clock times before the summary
+    std::string CaBundle;  // PEM file of the authorities trusted instead of the system's; empty: the system's
     bool Help = false;
 };
 

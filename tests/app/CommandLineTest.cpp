@@ -16,7 +16,8 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_FALSE(defaults.Values.SdkLog) << "the SDK is silent unless asked";
 
     const auto headless = ParseCommandLine({"--headless", "--autoplay", "--accuracy", "0.25", "--levels", "3", "--seed",
-                                            "7", "--fps", "30", "--data-dir", "./--odd", "--sdk-log"});
+                                            "7", "--fps", "30", "--data-dir", "./--odd", "--sdk-log", "--frame-stats",
+                                            "--ca-bundle", PARRY_ASSETS_DIR "/Config/Sdk.json"});
     ASSERT_EQ(headless.Error, "");
     EXPECT_TRUE(headless.Values.Headless);
     EXPECT_TRUE(headless.Values.Autoplay);
@@ -25,6 +26,8 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(headless.Values.Seed, 7u);
     EXPECT_EQ(headless.Values.Fps, 30);
     EXPECT_TRUE(headless.Values.SdkLog);
+    EXPECT_TRUE(headless.Values.FrameStats);
+    EXPECT_EQ(headless.Values.CaBundle, PARRY_ASSETS_DIR "/Config/Sdk.json");
     EXPECT_EQ(headless.Values.DataDir, "./--odd") << "a folder starting with -- can still be named";
 
     const auto screenshot = ParseCommandLine({"--screenshot", "shot.png", "--fps", std::to_string(App::MinFps)});
@@ -59,6 +62,9 @@ TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
         {{"--headless", "--fps", "59.9"}, "--fps must be a whole number"},
         {{"--fps", "30"}, "--fps sets the fixed frame step of --headless runs and --screenshot renders"},
         {{"--frames", "5"}, "--frames goes with --screenshot FILE"},
+        {{"--frame-stats"}, "--frame-stats measures the frames of a --headless run; add --headless"},
+        {{"--ca-bundle", "/nonexistent/ca.pem"}, "--ca-bundle: cannot read the file \"/nonexistent/ca.pem\""},
+        {{"--ca-bundle"}, "--ca-bundle needs a PEM file of certificate authorities after it"},
         {{"--tracker", "ftp://host"}, "--tracker must be an http:// or https:// URL"},
     };
     for (const Case& c : cases) {
@@ -123,6 +129,7 @@ TEST(CommandLine, TrackerUrlsNeedASchemeAHostAndAtMostAPortAndAPath) {
 TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = App::HelpText();
     for (const char* option : {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR",
-                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--help", "PARRY_ASSETS"})
+                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--frame-stats",
+                               "--ca-bundle FILE", "--help", "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
