@@ -232,6 +232,13 @@ void CobGmPlayerProgress::SendProgress(const PlayerProgress& playerProgress) {
         SaveProgress();
         return;
     }
+    if (CoroutineController::IsCoroutineRunning(std::string(RetryCoroutineKey))) {
+        // The last attempt failed: the record goes with the retry already planned, so a failing
+        // tracker sees one attempt per retry interval however fast results come in.
+        AddProgressToFinalizedDictionary(playerProgress);
+        SaveProgress();
+        return;
+    }
     AddProgressToFinalizedDictionary(playerProgress);
     SaveProgress();
     SendProgress();

@@ -230,6 +230,36 @@ TEST_F(PlayerProgressTest, AnUploadGetsTenSecondsAndIsRetriedTenSecondsOfWallTim
         << "only the attempt that timed out failed";
 }
 
+// Results that finish while a retry waits go with that retry: a failing tracker sees one
+// attempt per 10 s of wall time, however many levels end meanwhile.
+TEST_F(PlayerProgressTest, ResultsFinishedWhileARetryWaitsGoWithIt) {
+    StartTracker({"--fault-path", "updatePlayerProgress", "--return-code", "-1"});
+    CobGm gm(GameSettings{});
+    Initialize();
+    Progress().StartProgress();  // the start step's upload fails
+    const auto retryPending = [] {
+        return CobaltCoroutine::CoroutineController::IsCoroutineRunning("gmRetrySendProgress");
+    };
+    ASSERT_TRUE(RunUntil(retryPending));
+    const double failedAt = Engine::WallClock::Now();
+    Progress().StopProgress(1);
+    Progress().StartProgress();
+    Progress().StopProgress(0);
+    RunFor(3.0);
+    EXPECT_EQ(Requests("updatePlayerProgress").size(), 1u) << "no attempt before the retry";
+    EXPECT_TRUE(Stored()) << "kept while they wait";
+    ASSERT_TRUE(tracker->Admin("/admin/clear-faults", {}, authority->CaFile()));
+    ASSERT_TRUE(RunUntil([&] { return UploadsAnswered(2); }));
+    EXPECT_GE(Engine::WallClock::Now() - failedAt, 10.0 - 2 * FrameSeconds);
+    const auto uploads = Requests("updatePlayerProgress");
+    ASSERT_EQ(uploads.size(), 2u);
+    const auto records = Records(uploads[1].Field("progress"));
+    EXPECT_EQ(records.size(), 3u) << uploads[1].Field("progress").value_or("");
+    EXPECT_TRUE(records.contains("GameStart1") && records.contains("L0011") && records.contains("L0020"));
+    EXPECT_FALSE(Stored());
+    EXPECT_FALSE(retryPending());
+}
+
 TEST_F(PlayerProgressTest, ACertificateForAnotherHostIsRefusedAndTheUploadRetried) {
     StartTracker();
     TestHelpers::TrackerProcess impostor({.Tls = &authority->OtherHost()});
