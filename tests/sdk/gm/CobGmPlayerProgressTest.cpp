@@ -230,8 +230,8 @@ TEST_F(PlayerProgressTest, AnUploadGetsTenSecondsAndIsRetriedTenSecondsOfWallTim
         << "only the attempt that timed out failed";
 }
 
-// Results that finish while a retry waits go with that retry: a failing tracker sees one
-// attempt per 10 s of wall time, however many levels end meanwhile.
+// Results that finish while a retry waits go with that retry, and so does any other ask to send:
+// a failing tracker sees one attempt per 10 s of wall time, however many levels end meanwhile.
 TEST_F(PlayerProgressTest, ResultsFinishedWhileARetryWaitsGoWithIt) {
     StartTracker({"--fault-path", "updatePlayerProgress", "--return-code", "-1"});
     CobGm gm(GameSettings{});
@@ -245,6 +245,7 @@ TEST_F(PlayerProgressTest, ResultsFinishedWhileARetryWaitsGoWithIt) {
     Progress().StopProgress(1);
     Progress().StartProgress();
     Progress().StopProgress(0);
+    Progress().SendProgress();  // as the flush after an answered upload asks
     RunFor(3.0);
     EXPECT_EQ(Requests("updatePlayerProgress").size(), 1u) << "no attempt before the retry";
     EXPECT_TRUE(Stored()) << "kept while they wait";
