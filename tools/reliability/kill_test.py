@@ -141,7 +141,7 @@ def main():
                 for end in ends[:index + 1]:
                     finished[end["key"]] += 1
             elif ends:
-                tally["killed before its level end was saved"] += 1
+                tally["that landed before a printed level end was saved"] += 1
             kept = state
 
             # No finished record is lost before the tracker took it.
