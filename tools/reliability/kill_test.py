@@ -123,7 +123,10 @@ def main():
             ends = level_ends(lines)
             reached.update(end["state"] for end in ends)
             store = read_store(data)
-            check(store is not None, f"{where}: no store after the kill")
+            if store is None:
+                # Killed before the first launch made its store: nothing was played yet.
+                check(not ends, f"{where}: no store after {len(ends)} level end(s)")
+                store = {"level": 1, "coins": 0, "sdk_level": 1, "game_start": 0, "pending": collections.Counter()}
             state = (store["level"], store["coins"])
             check(state in reached, f"{where}: the store holds level {state[0]} with {state[1]} coins, which no "
                                     f"level end left (level ends: {[e['state'] for e in ends]})")
