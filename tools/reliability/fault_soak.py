@@ -36,6 +36,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from common import (RETRY_INTERVAL_S, UPLOAD_DEADLINE_S, Failure, Game, Tracker, check, delay_ms_of,  # noqa: E402
                     frame_stats, level_ends, read_store, records_of)
