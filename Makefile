@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test bench clang fuzz lint format format-check clean
+.PHONY: deps build run test bench clang fuzz kill-test fault-soak lint format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -78,6 +78,20 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARRY_FUZZ=ON -DPARRY_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS) --target parry_fuzz
 	@bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+# The long forms of the reliability probes (tools/reliability/), on the release build: the game
+# killed with SIGKILL at KILLS seeded moments against the local tracker, and SOAK_SECONDS of the
+# tracker's faults changing under a headless run. `make test` runs their short forms.
+KILLS ?= 100
+SOAK_SECONDS ?= 600
+RELIABILITY_SEED ?= 1
+kill-test: deps
+	@$(QUIET_BUILD) parry parry_tracker
+	python3 tools/reliability/kill_test.py --build build --kills $(KILLS) --seed $(RELIABILITY_SEED)
+
+fault-soak: deps
+	@$(QUIET_BUILD) parry parry_tracker
+	python3 tools/reliability/fault_soak.py --build build --seconds $(SOAK_SECONDS) --seed $(RELIABILITY_SEED)
 
 # clang-tidy with the checks of .clang-tidy over every source of the tree (packages, tests, bench,
 # fuzz), from the compile_commands.json of build-lint (configured with clang, never built). One

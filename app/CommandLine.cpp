@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/core/Excerpt.h"
 #include "engine/core/Runtime.h"
@@ -57,6 +58,8 @@ std::string HelpText() {
            "  --fake-cursor         draw the game's own cursor (K, L: another image; Space: hide or show)\n"
            "  --volume V            set the sound's master volume, 0 to 1 (kept with the player's settings)\n"
            "  --mute, --unmute      switch the sound off or on (kept with the player's settings)\n"
+           "  --frame-stats         headless: print the frames' wall-clock times (mean, p50, p99, max) at the end\n"
+           "  --ca-bundle FILE      trust the certificate authorities of this PEM file instead of the system's\n"
            "  --help                this list\n"
            "Exit codes: 0 done and saved, 1 content or start-up error, 2 bad command line, others: see\n"
            "README.md. PARRY_ASSETS=DIR in the environment plays the content of another assets folder.\n";
@@ -227,6 +230,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 return result;
             }
             o.Volume = volume;
+        } else if (arg == "--frame-stats") {
+            o.FrameStats = true;
+        } else if (arg == "--ca-bundle") {
+            const std::string* v = value("a PEM file of certificate authorities");
+            if (!v) return result;
+            if (!std::ifstream(*v)) {
+                result.Error = "--ca-bundle: cannot read the file " + Engine::QuotedExcerpt(*v) +
+                               "; give a readable PEM file of certificate authorities";
+                return result;
+            }
+            o.CaBundle = *v;
         } else if (arg == "--fps") {
             const std::string* v = value("a frame rate");
             if (!v) return result;
@@ -243,6 +257,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (o.Frames > 0 && o.ScreenshotFile.empty())
         result.Error = "--frames goes with --screenshot FILE";
+    else if (o.FrameStats && !o.Headless)
+        result.Error = "--frame-stats measures the frames of a --headless run; add --headless";
     else if (o.Headless && !o.ScreenshotFile.empty())
         result.Error = "--screenshot renders in a window and cannot go with --headless; drop one of them";
     else if (o.CameraTest && (o.Headless || o.Autoplay || o.Levels))

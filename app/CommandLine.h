@@ -35,6 +35,8 @@ struct Options {
     bool FakeCursor = false;  // the game's own cursor in place of the system pointer
     std::optional<float> Volume;  // stored as the player's master volume (--volume)
     std::optional<bool> Muted;  // stored as the player's mute switch (--mute, --unmute)
+    bool FrameStats = false;  // headless: print the frames' wall-clock times before the summary
+    std::string CaBundle;  // PEM file of the authorities trusted instead of the system's; empty: the system's
     bool Help = false;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <optional>
 #include <thread>
 
 #include "engine/audio/AudioOutput.h"
@@ -14,6 +15,7 @@
 #include "engine/core/WallClock.h"
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
+#include "app/FrameStats.h"
 #include "app/Sdk.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/loop/GameSession.h"
@@ -91,6 +93,12 @@ bool ReportProgressKept(const GameSession& session) {
     return false;
 }
 
+void PrintFrameStats(const FrameStats* stats) {
+    if (!stats) return;
+    std::printf("%s\n", stats->Line().c_str());
+    std::fflush(stdout);
+}
+
 void PrintSummary(const GameSession& session) {
     const auto& r = session.Results();
     std::printf("summary levels=%d won=%d lost=%d coins=%d player_level=%d\n", r.Levels, r.Won, r.Lost, r.Coins,
@@ -124,6 +132,7 @@ int RunHeadless(const Options& options) {
         std::fprintf(stderr, "parry: %s\n", error.c_str());
         return 1;
     }
+    if (!options.CaBundle.empty()) Engine::HttpClient::Default().SetCaBundleFile(options.CaBundle);
     const SdkWiring sdk(session, sdkConfig, options.TrackerUrl);
     if (!session.Start(error)) {
         std::fprintf(stderr, "parry: %s\n", error.c_str());
@@ -138,10 +147,15 @@ int RunHeadless(const Options& options) {
     int levelsSeen = session.Results().Levels;
     double playedSeconds = 0.0;  // simulated play since the current level began
     double lastFrameAt = Engine::WallClock::Now();
+    std::optional<FrameStats> frameStats;
+    if (options.FrameStats) frameStats.emplace();
+    FrameStats* const stats = frameStats ? &*frameStats : nullptr;
     while (!session.Done() && !s_stopSignal && !Engine::Application::IsQuitRequested()) {
         const bool waiting = session.WaitingForOutsideWorld();
         if (waiting) PaceOnWallClock(delta, lastFrameAt);
+        const double frameStart = stats ? Engine::WallClock::Now() : 0.0;
         session.Frame(delta);
+        if (stats) stats->Record(Engine::WallClock::Now() - frameStart);
         if (session.Results().Levels != levelsSeen) {
             levelsSeen = session.Results().Levels;
             playedSeconds = 0.0;
@@ -154,6 +168,7 @@ int RunHeadless(const Options& options) {
             NotifyQuit();
             session.Save();
             ReportProgressKept(session);
+            PrintFrameStats(stats);
             PrintSummary(session);
             return 3;
         }
@@ -165,12 +180,14 @@ int RunHeadless(const Options& options) {
         std::fprintf(stderr, "parry: %s\n", session.Error().c_str());
         NotifyQuit();
         session.Save();
+        PrintFrameStats(stats);
         PrintSummary(session);
         return 1;
     }
     NotifyQuit();
     session.Save();
     const bool kept = ReportProgressKept(session);
+    PrintFrameStats(stats);
     PrintSummary(session);
     return kept ? 0 : ExitProgressNotKept;
 }

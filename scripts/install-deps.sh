@@ -19,7 +19,8 @@ packages=(
   rapidjson-dev          # the JSON reader benchmark's yardstick (header-only)
   fonts-dejavu-core      # UI font
   clang-format-14        # `make test` checks the formatting first (`make format-check`)
-  python3 xdotool        # the end-to-end test drives the game window through the X server's input
+  python3                # the kill test, the fault soak (tools/reliability/) and the end-to-end test
+  xdotool                # the end-to-end test drives the game window through the X server's input
 )
 
 # Optional groups, named as arguments: "clang" for `make clang`, `make fuzz` and `make lint` (Debian 12's

@@ -238,6 +238,14 @@ void CobGmPlayerProgress::SendProgress(const PlayerProgress& playerProgress) {
 }
 
 void CobGmPlayerProgress::SendProgress() {
+    // The last attempt failed: what is finished (kept in the store) goes with the retry already
+    // planned, so a failing tracker sees one attempt per retry interval, however fast results
+    // come in and whoever asks (a level end, the flush after an upload).
+    if (CoroutineController::IsCoroutineRunning(std::string(RetryCoroutineKey))) return;
+    SendFinalizedProgress();
+}
+
+void CobGmPlayerProgress::SendFinalizedProgress() {
     _playerProgressCollection.ProgressList = GetPlayerProgressList();
     if (_playerProgressCollection.ProgressList.empty()) {
         Log.Error("PlayerProgressCollection is EMPTY", "SendProgress");
@@ -292,7 +300,7 @@ Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
     if (retry) {
         Log.Error(rejected);
         SaveProgress();
-        TrackerRequest::RetryLater(Guarded([this] { SendProgress(); }), std::string(RetryCoroutineKey), true);
+        TrackerRequest::RetryLater(Guarded([this] { SendFinalizedProgress(); }), std::string(RetryCoroutineKey), true);
     } else {
         if (response.StatusCode != 200) Log.Error(rejected);
         _finalizedPlayerProgressDictionary.Clear();

@@ -71,7 +71,7 @@ public:
     void StopProgress(int status);
     void StopProgress(int level, int status);
 
-    // Uploads the finished results.
+    // Uploads the finished results; while a retry waits, they go with it instead.
     void SendProgress();
     // Queues one finished run (waits when an upload is in flight).
     void SendProgress(const PlayerProgress& playerProgress);
@@ -110,6 +110,8 @@ private:
     [[nodiscard]] bool CheckLevel(int level) const;
     static void Merge(ProgressDictionary& dictionary, const PlayerProgress& playerProgress);
     Engine::Routine UploadRoutine(std::string playerProgressCollectionJson);
+    // SendProgress() without the wait for a pending retry: the retry's own upload.
+    void SendFinalizedProgress();
     // Runs `action` on this object later unless it is gone by then.
     template <class F>
     auto Guarded(F action);

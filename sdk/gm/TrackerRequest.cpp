@@ -19,6 +19,8 @@ Engine::HttpRequestOptions TrackerRequest::OptionsOf(double timeoutSeconds) {
 }
 
 namespace {
+const std::string NoBody;
+
 Engine::HttpRequest Post(const TrackerCall& call, const Engine::HttpForm& form) {
     Engine::HttpRequest request = Engine::HttpClient::Default().Post(TrackerRequest::UrlOf(call.Path), form,
                                                                      TrackerRequest::OptionsOf(call.TimeoutSeconds));
@@ -35,8 +37,12 @@ Engine::Wait TrackerRequest::Exchange(const TrackerCall& call, const Engine::Htt
 Engine::Routine TrackerRequest::AwaitAnswer(EnvelopeCheck check, TrackerAnswer& answer) {
     co_yield Engine::Wait::Until([&answer] { return answer.Request.IsDone(); });
     const Engine::HttpResponse& response = answer.Response();
+    // A transfer that failed midway (cut off, over the size limit) brought no answer, even when
+    // the part that arrived reads as an envelope: it is read as an empty, unreadable one, so
+    // the results it carried are kept and sent again.
+    const std::string& body = response.Error.empty() ? response.Body : NoBody;
     if (check == EnvelopeCheck::Always || (check == EnvelopeCheck::WhenOk && response.StatusCode == 200))
-        answer.EnvelopeAccepted = CobGmHelper::GetServerResult(response.Body, answer.Envelope);
+        answer.EnvelopeAccepted = CobGmHelper::GetServerResult(body, answer.Envelope);
 }
 
 void TrackerRequest::PostAndForget(const TrackerCall& call, const Engine::HttpForm& form) { Post(call, form).Detach(); }

@@ -18,7 +18,8 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_FALSE(defaults.Values.Muted.has_value());
 
     const auto headless = ParseCommandLine({"--headless", "--autoplay", "--accuracy", "0.25", "--levels", "3", "--seed",
-                                            "7", "--fps", "30", "--data-dir", "./--odd", "--sdk-log"});
+                                            "7", "--fps", "30", "--data-dir", "./--odd", "--sdk-log", "--frame-stats",
+                                            "--ca-bundle", PARRY_ASSETS_DIR "/Config/Sdk.json"});
     ASSERT_EQ(headless.Error, "");
     EXPECT_TRUE(headless.Values.Headless);
     EXPECT_TRUE(headless.Values.Autoplay);
@@ -27,6 +28,8 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(headless.Values.Seed, 7u);
     EXPECT_EQ(headless.Values.Fps, 30);
     EXPECT_TRUE(headless.Values.SdkLog);
+    EXPECT_TRUE(headless.Values.FrameStats);
+    EXPECT_EQ(headless.Values.CaBundle, PARRY_ASSETS_DIR "/Config/Sdk.json");
     EXPECT_EQ(headless.Values.DataDir, "./--odd") << "a folder starting with -- can still be named";
 
     const auto screenshot = ParseCommandLine({"--screenshot", "shot.png", "--fps", std::to_string(App::MinFps)});
@@ -85,6 +88,9 @@ TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
         {{"--render-bench", "0"}, "--render-bench must be a whole number of at least 1, not \"0\""},
         {{"--headless", "--render-bench", "10"}, "--render-bench measures a game window"},
         {{"--screenshot", "a.png", "--render-bench", "10"}, "cannot go with --headless or --screenshot"},
+        {{"--frame-stats"}, "--frame-stats measures the frames of a --headless run; add --headless"},
+        {{"--ca-bundle", "/nonexistent/ca.pem"}, "--ca-bundle: cannot read the file \"/nonexistent/ca.pem\""},
+        {{"--ca-bundle"}, "--ca-bundle needs a PEM file of certificate authorities after it"},
         {{"--tracker", "ftp://host"}, "--tracker must be an http:// or https:// URL"},
         {{"--volume", "1.5"}, "--volume must be a number from 0 to 1, not \"1.5\""},
         {{"--volume", "nan"}, "--volume must be a number from 0 to 1"},
@@ -154,6 +160,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     for (const char* option :
          {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR", "--tracker URL",
           "--screenshot FILE", "--frames K", "--fps N", "--render-bench N", "--msaa N", "--camera-test",
-          "--fake-cursor", "--volume V", "--mute", "--unmute", "--help", "PARRY_ASSETS"})
+          "--fake-cursor", "--volume V", "--mute", "--unmute", "--frame-stats", "--ca-bundle FILE", "--help",
+          "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

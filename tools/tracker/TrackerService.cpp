@@ -113,6 +113,7 @@ std::optional<int> ReturnCodeOf(const std::string& body) {
     return json["ServerReturnCode"].get<int>();
 }
 
+constexpr size_t HugeBodyBlanks = size_t{8} << 20;
 constexpr const char* GarbageBody = "<html><body>Bad gateway</body></html>\n\xc3\x28 {{{";
 
 }  // namespace
@@ -190,8 +191,10 @@ bool ApplyFaultSetting(Fault& fault, std::string_view name, std::string_view val
             fault.Body = BodyFault::Truncated;
         else if (value == "drop")
             fault.Body = BodyFault::Drop;
+        else if (value == "huge")
+            fault.Body = BodyFault::Huge;
         else {
-            error = "fault must be one of none, garbage, truncated, drop, not " + quoted;
+            error = "fault must be one of none, garbage, truncated, drop, huge, not " + quoted;
             return false;
         }
     } else if (name == "return_code") {
@@ -269,6 +272,7 @@ std::string Describe(const Fault& fault) {
     if (fault.Body == BodyFault::Garbage) add("garbage body");
     if (fault.Body == BodyFault::Truncated) add("truncated body");
     if (fault.Body == BodyFault::Drop) add("drop");
+    if (fault.Body == BodyFault::Huge) add("huge body");
     return text.empty() ? "none" : text;
 }
 
@@ -402,6 +406,8 @@ void TrackerService::HandleTracker(const httplib::Request& request, const std::s
             if (fault->ReturnCode) answer.Body = Envelope(*fault->ReturnCode, "injected fault");
             if (fault->Status != 0) answer.Status = fault->Status;
             if (fault->Body == BodyFault::Garbage) answer.Body = GarbageBody;
+            // Still the envelope, then blanks: valid JSON, but longer than a client should keep.
+            if (fault->Body == BodyFault::Huge) answer.Body.append(HugeBodyBlanks, ' ');
             record.Fault = Describe(*fault);
         }
         if (!fault || fault->Body != BodyFault::Drop) record.Status = answer.Status;

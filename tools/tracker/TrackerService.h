@@ -16,7 +16,7 @@
 //
 // Faults (the command line's initial one, or POST /admin/fault) change the answers of matching
 // endpoints: a delay, another status code, a garbage or truncated body, a dropped connection,
-// or another "ServerReturnCode".
+// a huge body (the envelope followed by 8 MiB of blanks), or another "ServerReturnCode".
 
 #include <cstdint>
 #include <mutex>
@@ -36,7 +36,7 @@ struct Response;
 
 namespace Tracker {
 
-enum class BodyFault { None, Garbage, Truncated, Drop };
+enum class BodyFault { None, Garbage, Truncated, Drop, Huge };
 
 struct Fault {
     std::string Path = "*";  // endpoint it applies to ("initialize"), "*" for all

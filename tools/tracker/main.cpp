@@ -48,7 +48,8 @@ A fault (also POST /admin/fault with the same names; POST /admin/clear-faults en
   --delay-ms N          wait N ms before answering
   --status S            answer with HTTP status S
   --return-code N       answer {"ServerReturnCode":N,"error":"injected fault"}
-  --fault garbage|truncated|drop   a body that is no JSON, half of the body, or no answer at all
+  --fault garbage|truncated|drop|huge   a body that is no JSON, half of the body, no answer at all,
+                                   or the envelope followed by 8 MiB of blanks
   --fault-count N       apply to the next N requests only (default: until cleared)
 )";
 

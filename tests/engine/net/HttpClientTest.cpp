@@ -151,6 +151,7 @@ TEST_F(HttpClientTest, ReportsStatusCodesAndBrokenAnswers) {
         {"garbage body", {{"fault", "garbage"}}, 200, false, "Bad gateway"},
         {"truncated body", {{"fault", "truncated"}}, 0, true, "{\"ServerReturnCode\":0"},
         {"dropped connection", {{"fault", "drop"}}, 0, true, ""},
+        {"huge body", {{"fault", "huge"}}, 0, true, "{\"ServerReturnCode\":0,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -169,6 +170,10 @@ TEST_F(HttpClientTest, ReportsStatusCodesAndBrokenAnswers) {
         }
         if (std::string(c.Name) == "dropped connection") {
             EXPECT_EQ(response.Body, "");
+        }
+        if (std::string(c.Name) == "huge body") {
+            EXPECT_NE(response.Error.find("is longer than"), std::string::npos) << response.Error;
+            EXPECT_LE(response.Body.size(), Engine::HttpClientSettings{}.MaxResponseBytes) << "no more is kept";
         }
     }
 }

@@ -161,6 +161,9 @@ TEST_F(PlayerProgressTest, AnswersDecideWhetherResultsAreDroppedOrKeptAndRetried
         {{"--return-code", "1"}, false, ""},  // answered: the envelope's own error drops them too
         {{"--return-code", "-1"}, true, R"(200 errorCode: {"ServerReturnCode":-1,"error":"injected fault"})"},
         {{"--fault", "garbage"}, true, "200 errorCode: "},
+        // Over the client's size limit: the part that arrived reads as an accepting envelope, but
+        // no whole answer came.
+        {{"--fault", "huge"}, true, R"(0 errorCode: {"ServerReturnCode":0})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Tracker[1]);
@@ -225,6 +228,37 @@ TEST_F(PlayerProgressTest, AnUploadGetsTenSecondsAndIsRetriedTenSecondsOfWallTim
               (std::vector<std::string>{"[CobGmHelper] : Response CAN NOT be parsed: ",
                                         "[CobGm] : UpdatePlayerProgress REJECTED! responseCode: 0 errorCode: "}))
         << "only the attempt that timed out failed";
+}
+
+// Results that finish while a retry waits go with that retry, and so does any other ask to send:
+// a failing tracker sees one attempt per 10 s of wall time, however many levels end meanwhile.
+TEST_F(PlayerProgressTest, ResultsFinishedWhileARetryWaitsGoWithIt) {
+    StartTracker({"--fault-path", "updatePlayerProgress", "--return-code", "-1"});
+    CobGm gm(GameSettings{});
+    Initialize();
+    Progress().StartProgress();  // the start step's upload fails
+    const auto retryPending = [] {
+        return CobaltCoroutine::CoroutineController::IsCoroutineRunning("gmRetrySendProgress");
+    };
+    ASSERT_TRUE(RunUntil(retryPending));
+    const double failedAt = Engine::WallClock::Now();
+    Progress().StopProgress(1);
+    Progress().StartProgress();
+    Progress().StopProgress(0);
+    Progress().SendProgress();  // as the flush after an answered upload asks
+    RunFor(3.0);
+    EXPECT_EQ(Requests("updatePlayerProgress").size(), 1u) << "no attempt before the retry";
+    EXPECT_TRUE(Stored()) << "kept while they wait";
+    ASSERT_TRUE(tracker->Admin("/admin/clear-faults", {}, authority->CaFile()));
+    ASSERT_TRUE(RunUntil([&] { return UploadsAnswered(2); }));
+    EXPECT_GE(Engine::WallClock::Now() - failedAt, 10.0 - 2 * FrameSeconds);
+    const auto uploads = Requests("updatePlayerProgress");
+    ASSERT_EQ(uploads.size(), 2u);
+    const auto records = Records(uploads[1].Field("progress"));
+    EXPECT_EQ(records.size(), 3u) << uploads[1].Field("progress").value_or("");
+    EXPECT_TRUE(records.contains("GameStart1") && records.contains("L0011") && records.contains("L0020"));
+    EXPECT_FALSE(Stored());
+    EXPECT_FALSE(retryPending());
 }
 
 TEST_F(PlayerProgressTest, ACertificateForAnotherHostIsRefusedAndTheUploadRetried) {
