@@ -21,11 +21,12 @@ packages=(
 )
 
 # Optional groups, named as arguments: "clang" for `make clang`, `make fuzz` and `make lint` (Debian 12's
-# clang 14 over libstdc++ 12).
+# clang 14 over libstdc++ 12); "browser" for the tests that drive headless Chromium (tools/browser).
 for group in "$@"; do
   case "$group" in
     clang) packages+=(clang libclang-rt-14-dev clang-tidy-14) ;;
-    *) echo "error: unknown package group \"$group\" (known: clang)" >&2; exit 2 ;;
+    browser) packages+=(chromium python3 python3-websocket) ;;
+    *) echo "error: unknown package group \"$group\" (known: clang, browser)" >&2; exit 2 ;;
   esac
 done
 
