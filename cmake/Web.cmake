@@ -46,8 +46,10 @@ add_compile_options(-fexceptions)
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 
-# The game (parry.js and parry.wasm) and its page, in ${CMAKE_BINARY_DIR}/play. The assets are
-# preloaded into the module's file system under /assets.
+# The game (parry.js, parry.wasm, and parry.data: the assets, preloaded into the module's files
+# under /assets) and its page, in ${CMAKE_BINARY_DIR}/play. The page passes the command line
+# (Module.arguments) and mounts the browser's storage before main runs; node runs the same
+# module headless (`node parry.js --headless ...`).
 function(parry_web_targets)
   set(play ${CMAKE_BINARY_DIR}/play)
   add_executable(parry app/main.cpp)
@@ -57,7 +59,8 @@ function(parry_web_targets)
   target_link_options(parry PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sFETCH=1 -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
-    "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']" -sINVOKE_RUN=0
+    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS']"
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets" -sENVIRONMENT=web,node
     "$<$<CONFIG:Release>:-O2>")
   file(GLOB pageFiles CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/page/*)

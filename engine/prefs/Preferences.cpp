@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/PageSalvage.h"
+#include "engine/prefs/PrefsStorage.h"
 #include "engine/core/Compat.h"
 
 #include <sqlite3.h>
@@ -872,6 +873,7 @@ bool Preferences::Commit() {
     _dirtyCount = 0;
     _clearAllPending = false;
     Checkpoint();
+    PrefsStorage::Committed(_path);
     return true;
 }
 

@@ -1,13 +1,23 @@
 #include "engine/render/Shader.h"
 
+#include <cstring>
 #include <vector>
+
+#include "engine/render/GlPlatform.h"
 
 namespace Engine::Render {
 namespace {
 
 GLuint Compile(GLenum kind, const char* source, const char* name, std::string* error) {
     const GLuint shader = gl.CreateShader(kind);
-    gl.ShaderSource(shader, 1, &source, nullptr);
+    // The platform's own #version line in place of the source's first line.
+    const char* body = source;
+    if (std::strncmp(body, "#version", 8) == 0) {
+        const char* newline = std::strchr(body, '\n');
+        body = newline ? newline + 1 : body + std::strlen(body);
+    }
+    const char* parts[] = {ShaderPreamble(), body};
+    gl.ShaderSource(shader, 2, parts, nullptr);
     gl.CompileShader(shader);
     GLint ok = 0;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
