@@ -37,6 +37,7 @@ parry_web_library(nlohmann_json::nlohmann_json INCLUDES ${headers})
 parry_web_library(glm::glm INCLUDES ${headers})
 set(PARRY_PLATFORM_LIBS)
 set(PARRY_ASSETS_ROOT /assets)
+set(PARRY_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 
 # The code catches exceptions (the JSON library's parse errors, a validator that throws), which
 # emscripten turns off by default.
@@ -59,9 +60,11 @@ function(parry_web_targets)
   target_link_options(parry PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sFETCH=1 -lidbfs.js -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
-    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS']"
+    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','getValue']"
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets" -sENVIRONMENT=web,node
+    # The interface font, at the path the engine opens (engine/graphics/Font.h), from Debian's package.
+    "--preload-file=${PARRY_WEB_FONT}@${PARRY_WEB_FONT}"
     "$<$<CONFIG:Release>:-O2>")
   file(GLOB pageFiles CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/page/*)
   foreach(file ${pageFiles})

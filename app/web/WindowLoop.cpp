@@ -14,6 +14,7 @@
 
 #include "app/Headless.h"
 #include "app/Sdk.h"
+#include "app/web/PageProbe.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/Application.h"
 #include "engine/graphics/Camera.h"
@@ -35,6 +36,8 @@ using Game::Scripts::Controllers::GameSession;
 EM_JS(void, TellPage, (const char* what, const char* detail), {
     if (typeof Module["onGameState"] === "function") Module["onGameState"](UTF8ToString(what), UTF8ToString(detail));
 });
+// The frames played so far, for the page's frame rate.
+EM_JS(void, CountFrame, (), { Module["parryFrames"] = (Module["parryFrames"] | 0) + 1; });
 // clang-format on
 
 // Everything a running game holds; made once and never freed (the page is the process).
@@ -75,6 +78,7 @@ void Frame(void* user) {
     const double deltaMs = game.LastFrameMs > 0.0 ? now - game.LastFrameMs : 1000.0 / 60.0;
     game.LastFrameMs = now;
     game.Session->Frame(static_cast<float>(deltaMs / 1000.0));
+    CountFrame();
     if (!game.ToldPlayable) {
         game.ToldPlayable = true;
         TellPage("playable", "");
@@ -84,6 +88,7 @@ void Frame(void* user) {
 }  // namespace
 
 int RunWindow(const Options& options) {
+    LinkPageProbe();
     auto* game = new WebGame();  // lives as long as the page
     std::string error;
     Engine::WindowSettings windowSettings;
