@@ -7,8 +7,11 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/graphics/ScreenInfo.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "game/play/combat/EnemyBehaviour.h"
+#include "game/play/combat/PlayerBehaviour.h"
 #include "game/play/levels/PlayerData.h"
 #include "game/play/levels/StageController.h"
 #include "game/screens/hud/ParryDirectionIndicatorElement.h"
@@ -53,6 +56,32 @@ EMSCRIPTEN_KEEPALIVE int parry_probe_result_button(float* where) {
         return 1;
     }
     return 0;
+}
+
+// Enemies lying dead (each stays about 5 s before it is removed), and whether the player is.
+EMSCRIPTEN_KEEPALIVE int parry_probe_enemies_down() {
+    Engine::Scene* scene = CurrentScene();
+    int down = 0;
+    if (scene)
+        for (auto* enemy : scene->FindAll<Game::Scripts::Behaviours::EnemyBehaviour>(true))
+            if (enemy->GetState() == Game::Scripts::Behaviours::State::Dead) ++down;
+    return down;
+}
+
+EMSCRIPTEN_KEEPALIVE int parry_probe_player_down() {
+    Engine::Scene* scene = CurrentScene();
+    auto* player = scene ? scene->FindFirst<Game::Scripts::Behaviours::PlayerBehaviour>() : nullptr;
+    return player && player->GetState() == Game::Scripts::Behaviours::State::Dead ? 1 : 0;
+}
+
+// The pointer as the game last saw it, as fractions of the canvas (x, y), and 1 when that spot
+// is over the interface.
+EMSCRIPTEN_KEEPALIVE int parry_probe_pointer(float* where) {
+    if (!Engine::Runtime::HasCurrent()) return 0;
+    const Engine::Vector2 position = Engine::Input::MousePosition();
+    where[0] = position.x / static_cast<float>(Engine::ScreenInfo::Width());
+    where[1] = 1.0f - position.y / static_cast<float>(Engine::ScreenInfo::Height());
+    return Engine::Input::IsOverUi(position) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int parry_probe_player_level() {

@@ -6,6 +6,7 @@
 // save when the tab is hidden, as on a phone sent to the background.
 
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdio>
 #include <memory>
@@ -49,7 +50,10 @@ struct WebGame {
     double LastFrameMs = 0.0;
     bool Stopped = false;
     bool ToldPlayable = false;
+    bool PageHidden = false;
 };
+
+WebGame* RunningGame = nullptr;
 
 void Stop(WebGame& game, const std::string& message) {
     if (game.Stopped) return;
@@ -70,7 +74,7 @@ void Frame(void* user) {
         Stop(game, game.Session->Error().empty() ? "The game ended." : "The game stopped: " + game.Session->Error());
         return;
     }
-    if (game.Window->Paused()) {
+    if (game.PageHidden || game.Window->Paused()) {
         // A hidden page: nothing steps or draws, and the hidden time is not played afterwards.
         game.LastFrameMs = now;
         return;
@@ -83,6 +87,17 @@ void Frame(void* user) {
         game.ToldPlayable = true;
         TellPage("playable", "");
     }
+}
+
+// Taken from the browser's own event, not from SDL's queue: a hidden page gets no frames, so a
+// pause queued for the next frame would only arrive when the page is shown again.
+EM_BOOL OnVisibilityChange(int /*eventType*/, const EmscriptenVisibilityChangeEvent* event, void* user) {
+    WebGame& game = *static_cast<WebGame*>(user);
+    const bool hidden = event->hidden != 0;
+    if (game.Stopped || hidden == game.PageHidden) return EM_FALSE;
+    game.PageHidden = hidden;
+    Engine::Application::NotifyPause(hidden);  // the stats and the SDK save on a pause
+    return EM_FALSE;
 }
 
 }  // namespace
@@ -135,9 +150,19 @@ int RunWindow(const Options& options) {
     view.KeepAcrossSceneChanges();
     view.AddComponent<Engine::Camera>();
     view.AddComponent<Game::Scripts::Controllers::CameraRig>(session);
+    // Replaces SDL's handler (which queues the change for a frame that a hidden page never runs).
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+    emscripten_set_visibilitychange_callback(game, EM_FALSE, &OnVisibilityChange);
+    RunningGame = game;
     // 0: at the browser's display rate (requestAnimationFrame); false: return to the page now.
     emscripten_set_main_loop_arg(&Frame, game, 0, false);
     return 0;
 }
 
 }  // namespace App
+
+// The page is going away (pagehide: closed, reloaded, navigated): the game quits and saves, as a
+// closed window does.
+extern "C" EMSCRIPTEN_KEEPALIVE void parry_page_closing() {
+    if (App::RunningGame) App::Stop(*App::RunningGame, "The page was closed; the progress is saved.");
+}

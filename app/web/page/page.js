@@ -148,6 +148,10 @@
       },
       onAbort: function (what) { show("The game stopped with an error: " + what + ". Reload the page to play again.", true); }
     };
+    // Closing or reloading the page quits the game, which saves (as closing the window does).
+    window.addEventListener("pagehide", function () {
+      if (window.Module && Module._parry_page_closing) Module._parry_page_closing();
+    });
     unlockAudioOnGesture();
     progress(0.05, "Downloading…");
     var script = document.createElement("script");
