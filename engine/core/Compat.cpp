@@ -98,7 +98,9 @@ std::from_chars_result FloatFromChars(const char* first, const char* last, doubl
     errno = 0;
     char* end = nullptr;
     const double parsed = isFloat ? std::strtof(text.c_str(), &end) : std::strtod(text.c_str(), &end);
-    if (errno == ERANGE) return {first + length, std::errc::result_out_of_range};
+    // Out of range: beyond the largest value, or so small that nothing but zero is left (the C
+    // library also flags subnormal results, which from_chars takes).
+    if (errno == ERANGE && (std::isinf(parsed) || parsed == 0.0)) return {first + length, std::errc::result_out_of_range};
     value = parsed;
     return {first + length, std::errc{}};
 }
