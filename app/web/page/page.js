@@ -137,7 +137,7 @@
       onGameState: function (state, detail) {
         if (state === "playable") {
           page.state = "playable";
-          page.firstPlayableMs = performance.now() - openedAt;
+          page.firstPlayableMs = performance.now();  // since the page was opened (navigation start)
           progress(1);
           overlay.classList.add("hidden");
           canvas.focus();
