@@ -19,7 +19,9 @@
 
 namespace {
 
-Engine::Scene* CurrentScene() { return Engine::Runtime::HasCurrent() ? &Engine::Runtime::Current().GetScene() : nullptr; }
+Engine::Scene* CurrentScene() {
+    return Engine::Runtime::HasCurrent() ? &Engine::Runtime::Current().GetScene() : nullptr;
+}
 
 }  // namespace
 

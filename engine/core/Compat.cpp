@@ -100,7 +100,8 @@ std::from_chars_result FloatFromChars(const char* first, const char* last, doubl
     const double parsed = isFloat ? std::strtof(text.c_str(), &end) : std::strtod(text.c_str(), &end);
     // Out of range: beyond the largest value, or so small that nothing but zero is left (the C
     // library also flags subnormal results, which from_chars takes).
-    if (errno == ERANGE && (std::isinf(parsed) || parsed == 0.0)) return {first + length, std::errc::result_out_of_range};
+    if (errno == ERANGE && (std::isinf(parsed) || parsed == 0.0))
+        return {first + length, std::errc::result_out_of_range};
     value = parsed;
     return {first + length, std::errc{}};
 }

@@ -252,8 +252,8 @@ DecimalDigits Shortest(Float absValue) {
 DecimalDigits Significant(double absValue, int significant) {
     if (absValue == 0) return {};
     std::array<char, 64> buffer{};
-    const auto result = ToChars(buffer.data(), buffer.data() + buffer.size(), absValue,
-                                std::chars_format::scientific, significant - 1);
+    const auto result =
+        ToChars(buffer.data(), buffer.data() + buffer.size(), absValue, std::chars_format::scientific, significant - 1);
     return FromScientific(buffer.data(), result.ptr);
 }
 

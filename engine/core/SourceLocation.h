@@ -61,8 +61,7 @@ namespace Engine {
 constexpr std::string_view PlainFunctionName(std::string_view name) noexcept {
     if (name.find("<lambda") != std::string_view::npos) return "operator()";
     size_t paren = name.find('(');
-    if (paren != std::string_view::npos && name.substr(0, paren).ends_with("operator") &&
-        name.substr(paren, 2) == "()")
+    if (paren != std::string_view::npos && name.substr(0, paren).ends_with("operator") && name.substr(paren, 2) == "()")
         paren = name.find('(', paren + 2);  // "operator()(int)"
     const std::string_view head = name.substr(0, paren);
     // After the last "::" or space outside template brackets: no scope, no return type.
@@ -70,10 +69,14 @@ constexpr std::string_view PlainFunctionName(std::string_view name) noexcept {
     int depth = 0;
     for (size_t i = 0; i < head.size(); ++i) {
         const char c = head[i];
-        if (c == '<') ++depth;
-        else if (c == '>' && depth > 0) --depth;
-        else if (depth == 0 && c == ' ') start = i + 1;
-        else if (depth == 0 && c == ':' && i + 1 < head.size() && head[i + 1] == ':') start = i + 2;
+        if (c == '<')
+            ++depth;
+        else if (c == '>' && depth > 0)
+            --depth;
+        else if (depth == 0 && c == ' ')
+            start = i + 1;
+        else if (depth == 0 && c == ':' && i + 1 < head.size() && head[i + 1] == ':')
+            start = i + 2;
     }
     return head.substr(start);
 }

@@ -120,7 +120,7 @@ NetworkReachability Application::InternetReachability() {
     if (state.Reachability) return *state.Reachability;
     ++state.ReachabilityReads;
     return DevicePlatform::NetworkUsable() ? NetworkReachability::ReachableViaLocalAreaNetwork
-                                          : NetworkReachability::NotReachable;
+                                           : NetworkReachability::NotReachable;
 }
 
 bool Application::RequestAdvertisingIdentifier(AdvertisingIdCallback callback) {

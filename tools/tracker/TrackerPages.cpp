@@ -43,11 +43,16 @@ TrackerPages::TrackerPages(fs::path folder) {
 
 std::string_view TrackerPages::MimeType(const fs::path& file) {
     static const std::pair<std::string_view, std::string_view> Types[] = {
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-        {".wasm", "application/wasm"},         {".data", "application/octet-stream"},
-        {".css", "text/css; charset=utf-8"},   {".json", "application/json"},
-        {".png", "image/png"},                 {".svg", "image/svg+xml"},
-        {".ico", "image/x-icon"},              {".txt", "text/plain; charset=utf-8"},
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".wasm", "application/wasm"},
+        {".data", "application/octet-stream"},
+        {".css", "text/css; charset=utf-8"},
+        {".json", "application/json"},
+        {".png", "image/png"},
+        {".svg", "image/svg+xml"},
+        {".ico", "image/x-icon"},
+        {".txt", "text/plain; charset=utf-8"},
     };
     const std::string extension = file.extension().string();
     for (const auto& [ending, type] : Types)
@@ -57,10 +62,12 @@ std::string_view TrackerPages::MimeType(const fs::path& file) {
 
 PlayFile TrackerPages::Resolve(std::string_view path) const {
     if (_folder.empty())
-        return {{}, 404,
+        return {{},
+                404,
                 "The game's web build is not served here: build it and start the tracker with --play "
                 "build-web/play (`make web` does both)."};
-    if (path.substr(0, Prefix.size()) != Prefix) return {{}, 404, "Not a page of the game: its pages are under /play/."};
+    if (path.substr(0, Prefix.size()) != Prefix)
+        return {{}, 404, "Not a page of the game: its pages are under /play/."};
     std::string_view rest = path.substr(Prefix.size());
     if (rest.empty()) rest = "index.html";
     fs::path file = _folder;
@@ -81,9 +88,8 @@ PlayFile TrackerPages::Resolve(std::string_view path) const {
 }
 
 void TrackerPages::Install(httplib::Server& server) const {
-    server.Get("/play", [](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect("/play/", 301);
-    });
+    server.Get("/play",
+               [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/play/", 301); });
     server.Get("/play/.*", [this](const httplib::Request& request, httplib::Response& response) {
         const PlayFile found = Resolve(request.path);
         if (found.File.empty()) {

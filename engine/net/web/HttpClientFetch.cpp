@@ -113,8 +113,8 @@ void Arrived(emscripten_fetch_t* fetch) {
                                    "connection or its certificate, or the browser blocked the request).";
     } else if (bytes > transfer->MaxResponseBytes) {
         transfer->Response.Error = "The response of " + transfer->Url + " is longer than " +
-                                   std::to_string(transfer->MaxResponseBytes) + " bytes; it was cut off. (after HTTP status " +
-                                   std::to_string(fetch->status) + ")";
+                                   std::to_string(transfer->MaxResponseBytes) +
+                                   " bytes; it was cut off. (after HTTP status " + std::to_string(fetch->status) + ")";
         transfer->Response.Body.assign(fetch->data, transfer->MaxResponseBytes);
     } else {
         transfer->Response.StatusCode = fetch->status;

@@ -99,7 +99,8 @@ TEST_F(TrackerPagesTest, ServesTheBuildsFilesWithTheirTypes) {
     for (const Case& c : cases) {
         const Answer answer = Get(*_tracker, c.Target);
         EXPECT_EQ(answer.Status, 200) << c.Target;
-        EXPECT_NE(answer.Head.find(std::string("Content-Type: ") + c.Type), std::string::npos) << c.Target << answer.Head;
+        EXPECT_NE(answer.Head.find(std::string("Content-Type: ") + c.Type), std::string::npos)
+            << c.Target << answer.Head;
         EXPECT_EQ(answer.Body, c.Body) << c.Target;
     }
     const Answer bare = Get(*_tracker, "/play");
