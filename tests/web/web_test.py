@@ -2,8 +2,9 @@
 """The web build in a real browser (`make web-test`): Debian's headless Chromium as a 540x960 touch
 phone opens the game served by the local tracker, taps to start, wins a level by swiping the way
 the arrow shows, loses the next by swiping the wrong way, hides and shows the page (the pause
-saves), reloads and finds the level and the coins kept; a second copy of the page is refused; the
-tracker received "initialize" and the progress records from the browser.
+saves), reloads and finds the level and the coins kept; a second copy of the page is refused, and
+a browser without WebGL 2 gets a message; the tracker received "initialize" and the progress
+records from the browser.
 
     python3 tests/web/web_test.py --build build-web --tracker build/parry_tracker [--shots DIR]
 
@@ -152,6 +153,14 @@ def main():
             except BrowserError as e:
                 Step.check(False, "the browser steps", str(e))
                 print("\n".join(list(browser.console)[-25:]))
+        # A browser without WebGL 2 gets a message instead of a broken game.
+        with Browser(width=Width, height=Height, touch=True, timeout=60, extra_flags=["--disable-3d-apis"]) as plain:
+            plain.navigate(url)
+            state = plain.wait_for("window.parryPage && parryPage.state !== 'loading' && parryPage.state", timeout=30,
+                                   what="the page's answer without WebGL")
+            problem = plain.evaluate("parryPage.problem") or ""
+            Step.check(state == "refused" and "WebGL 2" in problem, "a browser without WebGL 2 is told so",
+                       f"{state}: {problem}")
     finally:
         tracker.terminate()
         tracker.wait(10)
