@@ -123,9 +123,11 @@ TEST_F(TrackerPagesTest, RefusesEverythingOutsideTheFolder) {
 
 TEST(TrackerPages, AFolderWithoutThePageIsRefusedAtStart) {
     const fs::path empty = TestHelpers::MakeTempFolder("parry-play-empty");
-    TrackerProcess tracker({.Arguments = {"--play", empty.string()}});
-    EXPECT_FALSE(tracker.Started());
-    EXPECT_NE(tracker.StartError().find("no index.html there"), std::string::npos) << tracker.StartError();
+    TestHelpers::Child tracker({std::string(PARRY_TEST_HELPERS_DIR) + "/parry_tracker", "--port", "0", "--db",
+                                (empty / "tracker.db").string(), "--play", empty.string()});
+    EXPECT_EQ(tracker.Wait(), 1);
+    EXPECT_NE(tracker.Err().find("no index.html there; build the web build first (make web)"), std::string::npos)
+        << tracker.Err();
     std::error_code ec;
     fs::remove_all(empty, ec);
 }
