@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test bench clang fuzz kill-test fault-soak lint format format-check clean
+.PHONY: deps build run test bench clang fuzz kill-test fault-soak lint format format-check clean web web-build web-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -119,5 +119,48 @@ format:
 	@command -v clang-format-14 >/dev/null || { echo "clang-format-14 is missing: run \`make deps\`."; exit 1; }
 	$(FORMAT_FILES) | xargs -0 -P $(JOBS) -n 50 clang-format-14 -i
 
+# The game for the browser (WebAssembly, WebGL 2), from the same sources: its libraries are built
+# once from Debian's source packages into build-web-deps (scripts/build-web-deps.sh; about 6
+# minutes the first time), the module into build-web/play. `make web` then serves it with the local
+# tracker on loopback and prints the address to open; Ctrl-C stops it. WEB_PORT picks the port
+# (0: a free one), WEB_HOST the address (0.0.0.0 to open it from a phone on the same network).
+WEB_PORT ?= 8080
+WEB_HOST ?= 127.0.0.1
+web-build:
+	@bash scripts/install-deps.sh web
+	@bash scripts/build-web-deps.sh
+	@bash -c 'export NODE_PATH=/usr/share/nodejs; mkdir -p build-web; log=build-web/build.log; \
+	if ! emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARRY_TESTS=OFF -DPARRY_BENCH=OFF \
+	  "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch" $(CMAKE_FLAGS) > $$log 2>&1; then \
+	  cat $$log; echo "Configuring the web build failed (log: $$log)."; exit 1; fi; \
+	echo "Building the web build (log: $$log)"; \
+	if ! cmake --build build-web -j $(JOBS) >> $$log 2>&1; then grep -v "^\[[0-9]*/[0-9]*\] " $$log | tail -n 60; \
+	  echo "The web build failed (log: $$log)."; exit 1; fi; \
+	echo "Built build-web/play: $$(du -h build-web/play/parry.wasm | cut -f1) module, $$(du -h build-web/play/parry.data | cut -f1) assets."'
+
+web: web-build
+	@$(QUIET_BUILD) parry_tracker
+	@bash -c 'log=build/tracker-web.log; \
+	./build/parry_tracker --port $(WEB_PORT) --host $(WEB_HOST) --db build/tracker.db --play build-web/play > $$log 2>&1 & tracker=$$!; \
+	trap "kill $$tracker 2>/dev/null" EXIT; \
+	url=; for i in $$(seq 100); do url=$$(grep -o "http://[^ ]*/play/" $$log | head -n 1); [ -n "$$url" ] && break; \
+	  kill -0 $$tracker 2>/dev/null || break; sleep 0.05; done; \
+	if [ -z "$$url" ]; then cat $$log; echo "The local tracker did not start (see $$log)."; exit 1; fi; \
+	echo "The game is served at $$url (the tracker at $${url%/play/}/tracker, database build/tracker.db)."; \
+	echo "Open it in a browser; Ctrl-C stops serving."; wait $$tracker'
+
+# The web build in a real browser (tests/web/web_test.py: headless Chromium as a 540x960 touch
+# phone, served by the local tracker), after a headless run under node that must print what the
+# native build prints for the same seed.
+web-test: web-build
+	@$(QUIET_BUILD) parry parry_tracker
+	@bash -c 'set -e; args="--headless --autoplay --accuracy 0.7 --levels 4 --seed 5 --fps 60"; \
+	native=$$(mktemp -d); web=$$(mktemp -d); trap "rm -rf $$native $$web" EXIT; \
+	./build/parry $$args --data-dir $$native/data > $$native/out.txt 2>&1; \
+	(cd build-web/play && node --no-experimental-fetch parry.js $$args --data-dir /tmp/parry-web-data > $$web/out.txt 2>&1); \
+	if cmp -s $$native/out.txt $$web/out.txt; then echo "ok: the web build under node prints what the native build prints ($$(wc -l < $$native/out.txt) lines)"; \
+	else echo "FAILED: the web build under node printed otherwise than the native build:"; diff $$native/out.txt $$web/out.txt | head -n 20; exit 1; fi'
+	python3 tests/web/web_test.py --build build-web --tracker build/parry_tracker
+
 clean:
-	rm -rf build build-test build-clang build-fuzz build-lint
+	rm -rf build build-test build-clang build-fuzz build-lint build-web

@@ -8,6 +8,7 @@
 
 #include "engine/core/Excerpt.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Compat.h"
 
 namespace App {
 
@@ -15,7 +16,13 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    std::from_chars_result result{};
+    if constexpr (std::is_floating_point_v<T>) {
+        result = Engine::FromChars(text.data(), end, out);
+    } else {
+        result = std::from_chars(text.data(), end, out);
+    }
+    const auto [ptr, ec] = result;
     return ec == std::errc() && ptr == end;
 }
 bool HostCharacter(char c) {

@@ -24,12 +24,15 @@ packages=(
 )
 
 # Optional groups, named as arguments: "clang" for `make clang`, `make fuzz` and `make lint` (Debian 12's
-# clang 14 over libstdc++ 12); "browser" for the tests that drive headless Chromium (tools/browser).
+# clang 14 over libstdc++ 12); "browser" for the tests that drive headless Chromium (tools/browser);
+# "web" for `make web` and `make web-test`: emscripten, and what scripts/build-web-deps.sh needs to
+# fetch and unpack Debian's source packages and generate SQLite's amalgamation (tclsh), plus "browser".
 for group in "$@"; do
   case "$group" in
     clang) packages+=(clang libclang-rt-14-dev clang-tidy-14) ;;
     browser) packages+=(chromium python3 python3-websocket) ;;
-    *) echo "error: unknown package group \"$group\" (known: clang, browser)" >&2; exit 2 ;;
+    web) packages+=(emscripten nodejs dpkg-dev xz-utils tcl make chromium python3 python3-websocket) ;;
+    *) echo "error: unknown package group \"$group\" (known: clang, browser, web)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,4 +1,5 @@
 #include "engine/core/Format.h"
+#include "engine/core/Compat.h"
 
 #include <fmt/format.h>
 
@@ -244,16 +245,15 @@ template <typename Float>
 DecimalDigits Shortest(Float absValue) {
     if (absValue == 0) return {};
     std::array<char, 64> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), absValue, std::chars_format::scientific);
+    const auto result = ToCharsScientific(buffer.data(), buffer.data() + buffer.size(), absValue);
     return FromScientific(buffer.data(), result.ptr);
 }
 
 DecimalDigits Significant(double absValue, int significant) {
     if (absValue == 0) return {};
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), absValue,
-                                      std::chars_format::scientific, significant - 1);
+    const auto result =
+        ToChars(buffer.data(), buffer.data() + buffer.size(), absValue, std::chars_format::scientific, significant - 1);
     return FromScientific(buffer.data(), result.ptr);
 }
 
@@ -308,7 +308,7 @@ std::string PlainText(const DecimalDigits& d, int minDecimals, int maxDecimals) 
 // x * 10^decimals = m * 5^decimals * 2^(e + decimals) has fraction 1/2, i.e. e = -(decimals + 1).
 bool IsExactHalf(double absValue, int decimals) {
     if (absValue == 0 || !std::isfinite(absValue)) return false;
-    const uint64_t bits = std::bit_cast<uint64_t>(absValue);
+    const uint64_t bits = BitCast<uint64_t>(absValue);
     const int exponentField = static_cast<int>((bits >> 52) & 0x7FF);
     uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
     int exponent = -1074;
@@ -325,13 +325,13 @@ std::string ExactFixed(double absValue, int decimals) {
     std::string text(330 + static_cast<size_t>(decimals), '\0');
     char* const begin = text.data();
     if (!IsExactHalf(absValue, decimals)) {
-        const auto r = std::to_chars(begin, begin + text.size(), absValue, std::chars_format::fixed, decimals);
+        const auto r = ToChars(begin, begin + text.size(), absValue, std::chars_format::fixed, decimals);
         text.resize(static_cast<size_t>(r.ptr - begin));
         return text;
     }
     // An exact half has exactly decimals + 1 fraction digits, the last one a 5: print them all
     // and carry one into the kept part.
-    const auto r = std::to_chars(begin, begin + text.size(), absValue, std::chars_format::fixed, decimals + 1);
+    const auto r = ToChars(begin, begin + text.size(), absValue, std::chars_format::fixed, decimals + 1);
     text.resize(static_cast<size_t>(r.ptr - begin));
     text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
     text.pop_back();

@@ -18,13 +18,13 @@
 
 #include "engine/core/RoutineFrames.h"
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "engine/core/Coroutine.h"
 #include "engine/core/SourceLocation.h"
 
 namespace Engine {

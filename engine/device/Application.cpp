@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/Log.h"
-#include "engine/device/NetworkInterfaces.h"
+#include "engine/device/DevicePlatform.h"
 
 namespace Engine {
 
@@ -106,37 +106,21 @@ bool Application::IsQuitRequested() { return CurrentState<State>().QuitRequested
 
 RuntimePlatform Application::Platform() {
     if (const auto& platform = CurrentState<State>().Platform) return *platform;
-#if defined(__ANDROID__)
-    return RuntimePlatform::Android;
-#elif defined(__APPLE__)
-    return RuntimePlatform::MacOS;
-#elif defined(_WIN32)
-    return RuntimePlatform::Windows;
-#else
-    return RuntimePlatform::Linux;
-#endif
+    return DevicePlatform::Kind();
 }
 
 SystemLanguage Application::Language() {
     if (const auto& language = CurrentState<State>().Language) return *language;
-    // LANGUAGE is a priority list ("de:en"); the first entry counts.
-    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (!value || !*value) continue;
-        std::string_view text(value);
-        text = text.substr(0, text.find(':'));
-        if (text.empty()) continue;
-        return LanguageFromLocale(text);
-    }
-    return SystemLanguage::Unknown;
+    const std::string locale = DevicePlatform::LocaleName();
+    return locale.empty() ? SystemLanguage::Unknown : LanguageFromLocale(locale);
 }
 
 NetworkReachability Application::InternetReachability() {
     State& state = CurrentState<State>();
     if (state.Reachability) return *state.Reachability;
     ++state.ReachabilityReads;
-    return NetworkInterfaces::AnyUsable() ? NetworkReachability::ReachableViaLocalAreaNetwork
-                                          : NetworkReachability::NotReachable;
+    return DevicePlatform::NetworkUsable() ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                           : NetworkReachability::NotReachable;
 }
 
 bool Application::RequestAdvertisingIdentifier(AdvertisingIdCallback callback) {

@@ -39,7 +39,7 @@
 
 namespace Engine {
 
-enum class RuntimePlatform { Linux, Windows, MacOS, Android, IPhone };
+enum class RuntimePlatform { Linux, Windows, MacOS, Android, IPhone, WebGL };  // WebGL: in a browser
 
 // The engine's three-valued reachability reading.
 enum class NetworkReachability {

@@ -1,7 +1,8 @@
 #pragma once
 // The device's vibration motor. Vibrate() hands the request to the platform's backend: on the
-// desktop (HapticsDesktop.cpp) there is no motor, so it does nothing but log the request in a
-// debug build; a phone or a browser backend would drive the motor. Every request is counted in
+// desktop (native/HapticsDesktop.cpp) there is no motor, so it does nothing but log the request
+// in a debug build; in a browser (web/HapticsBrowser.cpp) it asks navigator.vibrate where there
+// is one. Every request is counted in
 // the current runtime's state, so tests see what the game asked for on any platform. Whether
 // the player wants vibration is the game's setting, checked before calling.
 

@@ -1,44 +1,15 @@
 #include "engine/device/SystemInfo.h"
 
-#include <sys/utsname.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <random>
 
 #include "engine/core/RuntimeFacade.h"
+#include "engine/device/DevicePlatform.h"
 
 namespace Engine {
 
 namespace {
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-std::string FirstLine(const char* path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return Trimmed(line);
-}
-
-// PRETTY_NAME="Debian GNU/Linux 12 (bookworm)"
-std::string OsReleaseName() {
-    std::ifstream in("/etc/os-release");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
-        std::string value = line.substr(12);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
-            value = value.substr(1, value.size() - 2);
-        return Trimmed(value);
-    }
-    return {};
-}
 
 std::string NewIdentifier() {
     // Not the game's seeded random source: drawing from it would change seeded play.
@@ -70,21 +41,12 @@ void SystemInfo::SetDeviceUniqueIdentifier(std::optional<std::string> id) { Stat
 
 std::string SystemInfo::DeviceModel() {
     if (const auto& model = State().Model) return *model;
-    const std::string vendor = FirstLine("/sys/devices/virtual/dmi/id/sys_vendor");
-    const std::string product = FirstLine("/sys/devices/virtual/dmi/id/product_name");
-    std::string model = Trimmed(vendor + " " + product);
-    if (!model.empty()) return model;
-    utsname names{};
-    return uname(&names) == 0 ? std::string(names.machine) : std::string("PC");
+    return DevicePlatform::Model();
 }
 
 std::string SystemInfo::OperatingSystem() {
     if (const auto& os = State().Os) return *os;
-    utsname names{};
-    const std::string kernel =
-        uname(&names) == 0 ? std::string(names.sysname) + " " + names.release + " " + names.machine : "Linux";
-    const std::string distribution = OsReleaseName();
-    return distribution.empty() ? kernel : distribution + ", " + kernel;
+    return DevicePlatform::OperatingSystem();
 }
 
 std::string SystemInfo::DeviceUniqueIdentifier() {

@@ -1,6 +1,7 @@
 #pragma once
-// HTTP POST of URL-encoded forms on libcurl's non-blocking (multi) interface, driven from the
-// main thread.
+// HTTP POST of URL-encoded forms, non-blocking, driven from the main thread: on libcurl's multi
+// interface on the desktop (native/HttpClientCurl.cpp), through the browser's fetch in the web
+// build (web/HttpClientFetch.cpp, which says what the browser decides there instead).
 //
 //   Engine::HttpClient& http = Engine::HttpClient::Default();
 //   runtime.AddSystem(http);                       // or call http.Poll() once per frame

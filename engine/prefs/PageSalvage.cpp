@@ -1,4 +1,5 @@
 #include "engine/prefs/PageSalvage.h"
+#include "engine/core/Compat.h"
 
 #include <bit>
 #include <fstream>
@@ -241,7 +242,7 @@ std::optional<StoredRow> DecodeRecord(const std::string& record) {
             uint64_t bits = 0;
             for (size_t i = 0; i < 8; ++i) bits = bits << 8 | body[i];
             value.Kind = StoredColumn::Type::Real;
-            value.Real = std::bit_cast<double>(bits);
+            value.Real = Engine::BitCast<double>(bits);
             body += 8;
         } else if (type == 8 || type == 9) {
             value.Kind = StoredColumn::Type::Integer;

@@ -3,6 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/PageSalvage.h"
+#include "engine/prefs/PrefsStorage.h"
+#include "engine/core/Compat.h"
 
 #include <sqlite3.h>
 
@@ -243,7 +245,7 @@ float ReadFloat(const StoredRow& row) {
     if (row[2].Kind != StoredColumn::Type::Integer) return value;
     const int64_t bits = row[2].Integer;
     if (bits < 0 || bits > std::numeric_limits<uint32_t>::max()) return value;
-    const float exact = std::bit_cast<float>(static_cast<uint32_t>(bits));
+    const float exact = BitCast<float>(static_cast<uint32_t>(bits));
     const bool same = exact == value || (std::isnan(exact) && std::isnan(value));
     return same ? exact : value;
 }
@@ -840,7 +842,7 @@ bool Preferences::Commit() {
                     sqlite3_bind_int64(statement, 3, entry.Int);
                     break;
                 case PreferenceKind::Float:
-                    sqlite3_bind_int64(statement, 3, std::bit_cast<uint32_t>(entry.Float));
+                    sqlite3_bind_int64(statement, 3, BitCast<uint32_t>(entry.Float));
                     sqlite3_bind_double(statement, 4, entry.Float);
                     break;
                 case PreferenceKind::String:
@@ -871,6 +873,7 @@ bool Preferences::Commit() {
     _dirtyCount = 0;
     _clearAllPending = false;
     Checkpoint();
+    PrefsStorage::Committed(_path);
     return true;
 }
 

@@ -3,7 +3,13 @@
 // SDL (no system GL prototypes are relied on, so the same code runs on Mesa and vendor
 // drivers). Internal to engine/render.
 
+#if defined(__EMSCRIPTEN__)
+// WebGL 2: the ES 3.0 header has the same functions and constants, but no pointer types.
+#include <GLES3/gl3.h>
+#define PARRY_GL_ES_POINTER_TYPES 1
+#else
 #include <GL/glcorearb.h>
+#endif
 
 #include <string>
 
@@ -79,6 +85,12 @@ namespace Engine::Render {
     X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer, glBlitFramebuffer)                                              \
     X(PFNGLREADPIXELSPROC, ReadPixels, glReadPixels)                                                             \
     X(PFNGLREADBUFFERPROC, ReadBuffer, glReadBuffer)
+
+#if defined(PARRY_GL_ES_POINTER_TYPES)
+#define PARRY_GL_POINTER_TYPE(type, name, symbol) using type = decltype(&::symbol);
+PARRY_GL_FUNCTIONS(PARRY_GL_POINTER_TYPE)
+#undef PARRY_GL_POINTER_TYPE
+#endif
 
 struct GlFunctions {
 #define PARRY_GL_MEMBER(type, name, symbol) type name = nullptr;

@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "engine/render/GlPlatform.h"
+
 namespace Engine::Render {
 namespace {
 
 GLuint Compile(GLenum kind, const char* source, const char* name, std::string* error) {
     const GLuint shader = gl.CreateShader(kind);
-    const char* parts[2] = {ShaderPrefix, source};
+    // The sources start without a #version line: the platform's own comes first.
+    const char* parts[] = {ShaderPreamble(), source};
     gl.ShaderSource(shader, 2, parts, nullptr);
     gl.CompileShader(shader);
     GLint ok = 0;

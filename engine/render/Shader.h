@@ -7,13 +7,8 @@
 
 namespace Engine::Render {
 
-// Put in front of every shader source, which therefore starts without a #version line. The
-// sources keep to what GLSL 3.30 core and GLSL ES 3.00 share, so a GLES 3.0 / WebGL 2 build
-// only swaps this line for "#version 300 es" (the precision lines are no-ops in GLSL 3.30).
-inline constexpr const char* ShaderPrefix =
-    "#version 330 core\n"
-    "precision highp float;\n"
-    "precision highp int;\n";
+// Every shader source starts without a #version line and keeps to what GLSL 3.30 core and GLSL
+// ES 3.00 share; BuildProgram puts the platform's ShaderPreamble() (GlPlatform.h) in front of it.
 
 // A linked program from vertex and fragment sources, or 0 with the compiler's log in `error`.
 GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource, std::string* error);

@@ -10,6 +10,7 @@
 #include "engine/graphics/ScreenInfo.h"
 #include "engine/input/Input.h"
 #include "engine/render/GlApi.h"
+#include "engine/render/GlPlatform.h"
 #include "engine/render/WindowLoss.h"
 
 // Leak checking (sanitizer builds): the session-bus library that SDL's video start-up brings
@@ -119,9 +120,7 @@ std::unique_ptr<Window> Window::Open(std::string_view title, const WindowSetting
     static const bool driverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
     (void)driverPinned;
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    Render::RequestGlContext();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // The scene is drawn into the renderer's own buffers; the window only receives the result.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
@@ -137,7 +136,7 @@ std::unique_ptr<Window> Window::Open(std::string_view title, const WindowSetting
 
     h.Context = SDL_GL_CreateContext(h.Window);
     if (!h.Context)
-        return fail(std::string("No OpenGL 3.3 core context (") + SDL_GetError() +
+        return fail(std::string("No ") + Render::GlContextName() + " context (" + SDL_GetError() +
                     "). Update the graphics driver or install Mesa (libgl1-mesa-dri).");
     std::string loadError;
     if (!Render::LoadGlFunctions(&loadError)) return fail(loadError);

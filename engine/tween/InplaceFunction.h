@@ -20,6 +20,9 @@ template <class R, class... Args, std::size_t Capacity>
 class InplaceFunction<R(Args...), Capacity> {
 public:
     static constexpr std::size_t StorageSize = Capacity;
+    // A pointer's alignment or a double's, whichever is larger: on 32-bit WebAssembly a capture
+    // of a double or a std::function needs 8 where a pointer has 4.
+    static constexpr std::size_t StorageAlign = alignof(void*) > alignof(double) ? alignof(void*) : alignof(double);
 
     InplaceFunction() noexcept = default;
     InplaceFunction(std::nullptr_t) noexcept {}  // NOLINT: implicit from nullptr on purpose
@@ -31,7 +34,7 @@ public:
         using Stored = std::remove_cvref_t<F>;
         static_assert(sizeof(Stored) <= Capacity,
                       "callable too large for its in-place storage: capture a pointer to your state, not the state");
-        static_assert(alignof(Stored) <= alignof(void*), "callable over-aligned for in-place storage");
+        static_assert(alignof(Stored) <= StorageAlign, "callable over-aligned for in-place storage");
         static_assert(std::is_copy_constructible_v<Stored>,
                       "callables are copied with the definition: make it copyable");
         static_assert(std::is_nothrow_move_constructible_v<Stored>, "callables must move without throwing");
@@ -109,7 +112,7 @@ private:
         [](void* f) noexcept { static_cast<F*>(f)->~F(); },
     };
 
-    alignas(void*) unsigned char _storage[Capacity];
+    alignas(StorageAlign) unsigned char _storage[Capacity];
     const Ops* _ops = nullptr;
 };
 

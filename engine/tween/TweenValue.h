@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "engine/core/MathTypes.h"
+#include "engine/core/Compat.h"
 
 namespace Engine::TweenDetail {
 
@@ -46,10 +47,10 @@ struct Value<float> {
 template <>
 struct Value<int> {
     static constexpr bool Supported = true;
-    static void Store(int v, float& first, float* /*rest*/) { first = std::bit_cast<float>(v); }
+    static void Store(int v, float& first, float* /*rest*/) { first = Engine::BitCast<float>(v); }
     static int Lerp(const Components& c, float e, bool /*snap*/) {
-        const double from = std::bit_cast<int>(c.From0);
-        const double to = std::bit_cast<int>(c.To0);
+        const double from = Engine::BitCast<int>(c.From0);
+        const double to = Engine::BitCast<int>(c.To0);
         const double v = std::round(from + (to - from) * static_cast<double>(e));
         constexpr double Lowest = std::numeric_limits<int>::lowest();
         constexpr double Highest = std::numeric_limits<int>::max();

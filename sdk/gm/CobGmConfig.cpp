@@ -11,6 +11,7 @@
 #include "engine/device/Application.h"
 #include "engine/prefs/Preferences.h"
 #include "sdk/utils/DeviceUtility.h"
+#include "engine/core/Compat.h"
 
 namespace CobaltGM {
 
@@ -62,7 +63,8 @@ int CobGmConfig::PlatformId() const {
 float CobGmConfig::ClientVersion() const {
     const std::string& text = Engine::Application::Version();
     float value = 0.0f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    const auto [end, error] =
+        Engine::FromChars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (error != std::errc() || end != text.data() + text.size()) return 0.0f;
     return value;
 }

@@ -1,4 +1,5 @@
 #include "sdk/gm/RemoteSettingsText.h"
+#include "engine/core/Compat.h"
 
 #include <cctype>
 #include <charconv>
@@ -44,7 +45,7 @@ bool ParseReal(std::string_view text, double& out) {
             return false;
     double value = 0;
     const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+        Engine::FromChars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value)) return false;
     out = value;
     return true;

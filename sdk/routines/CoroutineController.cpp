@@ -59,7 +59,8 @@ std::string CoroutineController::GenerateKey(const Engine::Routine& routine) {
     // internal-linkage functions of two files may share it; the position of the definition
     // settles both, and names the routine's source in the "ALREADY exists" error.
     const Engine::SourceLocation where = routine.Definition();
-    return fmt::format("{} at {}:{}:{}", routine.Kind(), where.file_name(), where.line(), where.column());
+    return fmt::format("{} at {}:{}:{}", Engine::PlainFunctionName(routine.Kind()), where.file_name(), where.line(),
+                       where.column());
 }
 
 void CoroutineController::StartCoroutine(Engine::Routine routine, bool overrideIfExists,

@@ -306,7 +306,8 @@ struct JsonObject::Member {
 };
 
 static_assert(sizeof(JsonValue) == 16, "JsonValue is meant to be two words");
-static_assert(sizeof(JsonObject::Member) == 32, "a member is a key view and a value");
+static_assert(sizeof(JsonObject::Member) == sizeof(std::string_view) + sizeof(JsonValue),
+              "a member is a key view and a value");
 
 inline const JsonValue& JsonArray::operator[](std::size_t index) const noexcept { return _items[index]; }
 inline JsonValue& JsonArray::operator[](std::size_t index) noexcept { return _items[index]; }

@@ -22,6 +22,7 @@
 
 #include "sdk/utils/Json.h"
 #include "sdk/utils/JsonArena.h"
+#include "engine/core/Compat.h"
 
 namespace CobaltUtils {
 
@@ -239,7 +240,7 @@ double ParseDoubleWord(std::string_view word) noexcept {
     const char* first = word.data();
     const char* last = first + word.size();
     double value = 0.0;
-    const auto [stop, error] = std::from_chars(first, last, value);
+    const auto [stop, error] = Engine::FromChars(first, last, value);
     if (error != std::errc() || stop != last) return 0.0;
     return value;
 }

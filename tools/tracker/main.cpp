@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tools/tracker/DashboardApi.h"
+#include "tools/tracker/TrackerPages.h"
 #include "tools/tracker/TrackerService.h"
 #include "tools/tracker/TrackerStore.h"
 
@@ -31,6 +32,7 @@ constexpr const char* Usage = R"(usage: parry_tracker --port N --db FILE [option
   --cert C --key K      serve https with this PEM certificate (chain) and private key
   --host ADDR           address to bind (default 127.0.0.1, loopback only)
   --quiet               no line per request
+  --play DIR            serve the game's web build from DIR under /play/ (make web: build-web/play)
   --help                this text
 
 Answers (also POST /admin/config with the same names, underscores for dashes):
@@ -61,7 +63,7 @@ int BadCommandLine(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string db, cert, key, host = "127.0.0.1";
+    std::string db, cert, key, host = "127.0.0.1", play;
     int port = -1;
     bool quiet = false;
     Tracker::TrackerConfig config;
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
             key = value;
         } else if (name == "host") {
             host = value;
+        } else if (name == "play") {
+            play = value;
         } else if (Tracker::IsFaultSetting(name)) {
             if (!Tracker::ApplyFaultSetting(fault, name, value, error)) return BadCommandLine(error);
             hasFault = true;
@@ -156,6 +160,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     dashboard.Install(*server);  // first: the service's catch-all would store "/" and "/api/" as requests
+    const Tracker::TrackerPages pages(play);
+    if (!play.empty() && pages.Resolve("/play/").File.empty()) {
+        std::cerr << "parry_tracker: --play " << play << ": no index.html there; build the web build first (make web)"
+                  << std::endl;
+        return 1;
+    }
+    pages.Install(*server);  // before the tracker's catch-all routes
     service.Install(*server);
 
     const int requestedPort = port;
@@ -182,6 +193,9 @@ int main(int argc, char** argv) {
               << "/tracker (database " << db << ")" << std::endl;
     std::cout << "dashboard on " << (cert.empty() ? "http" : "https") << "://" << shownHost << ":" << port << "/"
               << std::endl;
+    if (!play.empty())
+        std::cout << "the game: " << (cert.empty() ? "http" : "https") << "://" << shownHost << ":" << port << "/play/"
+                  << std::endl;
     server->listen_after_bind();
     if (!quiet) std::cout << "stopped" << std::endl;
     return 0;

@@ -74,8 +74,8 @@ TEST_F(CoroutineControllerTest, SecondUnkeyedStartOfTheSameKindIsRefusedWithTheE
     bool secondFinished = false;
     CoroutineController::StartCoroutine(counter.Tick(journal, "b", 1.0f), false, [&](bool) { secondFinished = true; });
     const std::string key = CoroutineController::GenerateKey(counter.Tick(journal, "x", 1.0f));
-    // g++ gives the whole signature ("{anonymous}::Counter::Tick(...)"), clang the bare name.
-    EXPECT_NE(key.find("Tick"), std::string::npos) << key;
+    // The bare name on every compiler (g++'s own spelling is the whole signature).
+    EXPECT_EQ(key.rfind("Tick at ", 0), 0u) << key;
     EXPECT_NE(key.find("CoroutineControllerTest.cpp:"), std::string::npos)
         << "the key names where the routine is defined";
     EXPECT_EQ(
