@@ -48,6 +48,7 @@ std::string HelpText() {
            std::to_string(MinFps) + " to " + std::to_string(MaxFps) +
            " (default 60)\n"
            "  --sdk-log             print the SDK's log lines (tracker requests, settings, progress)\n"
+           "  --soak-report N       with --headless: memory and pool figures at the start and every N levels\n"
            "  --help                this list\n"
            "Exit codes: 0 done and saved, 1 content or start-up error, 2 bad command line, others: see\n"
            "README.md. PARRY_ASSETS=DIR in the environment plays the content of another assets folder.\n";
@@ -197,6 +198,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 return result;
             }
             fpsGiven = true;
+        } else if (arg == "--soak-report") {
+            const std::string* v = value("a count of levels");
+            if (!v) return result;
+            if (!ParseNumber(*v, o.SoakReport) || o.SoakReport < 1) {
+                result.Error = "--soak-report must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
+                return result;
+            }
         } else {
             result.Error = "unknown option " + Engine::QuotedExcerpt(arg) + " (see --help)";
             return result;
@@ -206,6 +214,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--frames goes with --screenshot FILE";
     else if (o.Headless && !o.ScreenshotFile.empty())
         result.Error = "--screenshot renders in a window and cannot go with --headless; drop one of them";
+    else if (o.SoakReport > 0 && !o.Headless)
+        result.Error = "--soak-report goes with --headless";
     else if (fpsGiven && !o.Headless && o.ScreenshotFile.empty())
         result.Error =
             "--fps sets the fixed frame step of --headless runs and --screenshot renders; a game window "

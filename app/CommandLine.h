@@ -27,6 +27,7 @@ struct Options {
     int Frames = 0;
     int Fps = 60;  // fixed-step frames of 1/Fps s (headless runs and screenshots)
     bool SdkLog = false;  // the SDK's tagged log lines on stderr
+    int SoakReport = 0;  // headless: a line of memory and pool figures every this many levels (0: none)
     bool Help = false;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
 #include "app/Sdk.h"
+#include "app/SoakReport.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/loop/GameSession.h"
 #include "sdk/log/CobLog.h"
@@ -122,6 +123,11 @@ int RunHeadless(const Options& options) {
             "times out. Add --autoplay to let the autoplay player play.\n");
     const float delta = 1.0f / static_cast<float>(options.Fps);
     int levelsSeen = session.Results().Levels;
+    const auto soakReport = [&] {
+        std::printf("%s\n", SoakReportLine(session).c_str());
+        std::fflush(stdout);
+    };
+    if (options.SoakReport > 0) soakReport();
     double playedSeconds = 0.0;  // simulated play since the current level began
     double lastFrameAt = Engine::WallClock::Now();
     while (!session.Done() && !s_stopSignal && !Engine::Application::IsQuitRequested()) {
@@ -131,6 +137,7 @@ int RunHeadless(const Options& options) {
         if (session.Results().Levels != levelsSeen) {
             levelsSeen = session.Results().Levels;
             playedSeconds = 0.0;
+            if (options.SoakReport > 0 && levelsSeen % options.SoakReport == 0) soakReport();
         } else if (!waiting) {
             playedSeconds += delta;
         }

@@ -14,6 +14,7 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(defaults.Values.Accuracy, 1.0f);
     EXPECT_FALSE(defaults.Values.Levels.has_value());
     EXPECT_FALSE(defaults.Values.SdkLog) << "the SDK is silent unless asked";
+    EXPECT_EQ(defaults.Values.SoakReport, 0);
 
     const auto headless = ParseCommandLine({"--headless", "--autoplay", "--accuracy", "0.25", "--levels", "3", "--seed",
                                             "7", "--fps", "30", "--data-dir", "./--odd", "--sdk-log"});
@@ -32,6 +33,7 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(screenshot.Values.Frames, 60);
     EXPECT_EQ(screenshot.Values.Fps, App::MinFps);
     EXPECT_EQ(ParseCommandLine({"--headless", "--fps", std::to_string(App::MaxFps)}).Error, "");
+    EXPECT_EQ(ParseCommandLine({"--headless", "--soak-report", "25"}).Values.SoakReport, 25);
 }
 
 TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
@@ -59,6 +61,8 @@ TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
         {{"--headless", "--fps", "59.9"}, "--fps must be a whole number"},
         {{"--fps", "30"}, "--fps sets the fixed frame step of --headless runs and --screenshot renders"},
         {{"--frames", "5"}, "--frames goes with --screenshot FILE"},
+        {{"--headless", "--soak-report", "0"}, "--soak-report must be a whole number of at least 1, not \"0\""},
+        {{"--soak-report", "5"}, "--soak-report goes with --headless"},
         {{"--tracker", "ftp://host"}, "--tracker must be an http:// or https:// URL"},
     };
     for (const Case& c : cases) {
@@ -123,6 +127,6 @@ TEST(CommandLine, TrackerUrlsNeedASchemeAHostAndAtMostAPortAndAPath) {
 TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = App::HelpText();
     for (const char* option : {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR",
-                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--help", "PARRY_ASSETS"})
+                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--soak-report N", "--help", "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
