@@ -18,6 +18,7 @@ packages=(
   rapidjson-dev          # the JSON reader benchmark's yardstick (header-only)
   fonts-dejavu-core      # UI font
   clang-format-14        # `make test` checks the formatting first (`make format-check`)
+  python3                # tools/reliability's probes (ctest runs their short forms)
 )
 
 # Optional groups, named as arguments: "clang" for `make clang`, `make fuzz` and `make lint` (Debian 12's

@@ -63,7 +63,7 @@ def damage(data, rnd):
 
 
 def main():
-    parser = probelib.arguments(__doc__, short=16, long=200)
+    parser = probelib.arguments(__doc__, short=8, long=200)
     args = probelib.finish(parser)
     tally = probelib.Tally("store")
     kept = 0
