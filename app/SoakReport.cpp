@@ -65,8 +65,7 @@ std::string SoakReportLine(Game::Scripts::Controllers::GameSession& session) {
         session.Results().Levels, ResidentKib(), HeapBytes(), session.GetRuntime().Routines().RunningCount(),
         CobaltCoroutine::CoroutineController::Coroutines().size(), Engine::Detail::EventBase::HeldHandlers(),
         session.Tweens().ActiveCount(), pool.Slots + pool.SequenceItems, session.GetRuntime().GetScene().ObjectCount(),
-        storeOpen ? Engine::Preferences::Instance().Count() : 0,
-        FileBytes(store) + FileBytes(store.string() + "-wal"));
+        storeOpen ? Engine::Preferences::Instance().Count() : 0, FileBytes(store) + FileBytes(store.string() + "-wal"));
 }
 
 }  // namespace App

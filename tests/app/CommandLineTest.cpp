@@ -126,7 +126,8 @@ TEST(CommandLine, TrackerUrlsNeedASchemeAHostAndAtMostAPortAndAPath) {
 
 TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = App::HelpText();
-    for (const char* option : {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR",
-                               "--tracker URL", "--screenshot FILE", "--frames K", "--fps N", "--soak-report N", "--help", "PARRY_ASSETS"})
+    for (const char* option :
+         {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR", "--tracker URL",
+          "--screenshot FILE", "--frames K", "--fps N", "--soak-report N", "--help", "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
