@@ -19,8 +19,9 @@
 #endif
 
 #if defined(PARRY_SOAK_ASAN)
-// The sanitizer runtime's own count (declared here: g++ ships no header for it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
+// The sanitizer runtime's own count (declared here: g++ ships no header for it); the name is
+// the runtime's.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();  // NOLINT(bugprone-reserved-identifier)
 #else
 #include <malloc.h>
 #endif

@@ -84,10 +84,11 @@ def mutate(text, rnd):
 
 def main():
     parser = probelib.arguments(__doc__, short=24, long=300)
+    parser.add_argument("--only", metavar="TEXT", help="change only the files whose path holds TEXT")
     args = probelib.finish(parser)
     tally = probelib.Tally("content")
     files = sorted(os.path.relpath(os.path.join(d, f), ASSETS) for d, _, fs in os.walk(ASSETS) for f in fs
-                   if not f.endswith(".md"))
+                   if not f.endswith(".md") and (not args.only or args.only in os.path.join(d, f)))
     with tempfile.TemporaryDirectory(prefix="parry-probe-content-") as folder:
         for number in range(args.cases):
             assets = os.path.join(folder, "assets")

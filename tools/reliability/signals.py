@@ -4,8 +4,10 @@
 (where the level end's saves are asked for). SIGTERM and SIGINT must end the run with exit
 code 0, the "stopped by" line and the summary, and the next launch must go on from the
 summary's level. After any signal, SIGKILL included, the store must hold the level and coins of
-one moment the run reported (never a level without its coins), the SDK's level counter must
-agree with the player level, and no level end but the last one reported may be lost."""
+one moment the run reported (never a level without its coins; after SIGTERM or SIGINT during a
+result panel's payout, the coins it paid with the level not yet raised, which is what the quit
+save keeps and is counted apart), the SDK's level counter must agree with the player level, and
+no level end but the last one reported may be lost."""
 
 import os
 import re
@@ -63,6 +65,7 @@ def main():
         data = os.path.join(folder, "data")
         reached = {(1, 0)}  # every (level, coins) a level end reported so far; the start
         kept = (1, 0)
+        ahead = 0
         for number in range(args.cases):
             sig = [signal.SIGTERM, signal.SIGINT, signal.SIGKILL][number % 3]
             at_level_end = args.random.random() < 0.5
@@ -85,6 +88,14 @@ def main():
                 problem = "ended without the \"stopped by\" line or the summary"
             values = probelib.store_values(data)
             on_disk = (values.get("PlayerLevel", 1), values.get("CurrencyAmount", 0))
+            # A stop asked for while a result panel pays saves at once (quit saves the changed
+            # values): the coins of that level are kept, its level is not raised yet, and the
+            # level is played again. Counted apart; a kill never leaves that state.
+            paid_ahead = graceful and any(level == on_disk[0] and 100 <= on_disk[1] - coins <= 199
+                                          for level, coins in reached)
+            if paid_ahead:
+                ahead += 1
+                reached.add(on_disk)
             if not problem and on_disk not in reached:
                 problem = "the store holds level %d with %d coins, which no level end reported" % on_disk
             if not problem and values.get("gmProgressLevel", 1) != on_disk[0]:
@@ -95,9 +106,12 @@ def main():
             if not problem and graceful and run.summary()[4] != on_disk[0]:
                 problem = "the summary says level %d, the store %d" % (run.summary()[4], on_disk[0])
             kept = on_disk
-            print("signals: %s: exit %s, %d level end(s), store at level %d with %d coins" % (
-                label, run.code, len(ends), on_disk[0], on_disk[1]), flush=True)
+            print("signals: %s: exit %s, %d level end(s), store at level %d with %d coins%s" % (
+                label, run.code, len(ends), on_disk[0], on_disk[1],
+                " (the level's coins, paid before it was raised)" if paid_ahead else ""), flush=True)
             tally.case(label, problem)
+        print("signals: %d stop(s) came while a result panel paid out and kept its coins ahead of the level"
+              % ahead)
         # The last store must still open and play.
         final = probelib.play(args.parry, probelib.headless(data, levels=1, seed=99))
         tally.case("the launch after the last signal", probelib.crash_problem(final) or (
