@@ -6,8 +6,9 @@ side), with `--soak-report` lines every --every levels, and checks each run:
   - it ends with exit code 0 and its summary line, and the sanitizer reported nothing (with
     ASAN_OPTIONS detect_leaks=1, LeakSanitizer checks the heap at exit);
   - after the warm-up (--warmup levels), no count (routines, keyed routines, event handlers,
-    tweens, tween pool slots, scene objects, preference keys) rises above the highest value
-    seen during the warm-up by more than --count-slack;
+    tweens, tween pool slots, scene objects, preference keys) peaks above the highest value
+    seen during the warm-up by more than --count-slack, and over the last quarter of the run
+    each is back within that value (its median);
   - the heap in use (the sanitizer's own count in the sanitizer build) and the store's file
     grow by at most --heap-slack / --file-slack bytes between the first sample after the
     warm-up and the last one.
@@ -51,12 +52,20 @@ def check(samples, args):
     after = [s for s in samples if s["levels"] > args.warmup]
     if not warm or len(after) < 2:
         return ["too few reports to judge: %d in the warm-up, %d after it (need 1 and 2)" % (len(warm), len(after))]
+    # A count may peak for a moment (a retry routine that happens to run when the sample is
+    # taken), but what piles up per level keeps rising: the last quarter's median must be back
+    # within the warm-up's highest, and no peak may pass it by more than --count-slack.
+    tail = sorted(after[len(after) * 3 // 4:], key=lambda s: s["levels"])
     for name in COUNTS:
         bound = max(s[name] for s in warm)
         worst = max(after, key=lambda s: s[name])
+        settled = sorted(s[name] for s in tail)[len(tail) // 2]
         if worst[name] > bound + args.count_slack:
             problems.append("%s rose to %d at level %d, above the warm-up's %d (+%d allowed)"
                             % (name, worst[name], worst["levels"], bound, args.count_slack))
+        elif settled > bound:
+            problems.append("%s stayed at %d over the last quarter (levels %d to %d), above the warm-up's %d"
+                            % (name, settled, tail[0]["levels"], tail[-1]["levels"], bound))
     first, last = after[0], after[-1]
     # Offline, every level's progress record waits on the device (in memory and in the store)
     # until a tracker takes it: that much growth per level is the design, not a leak.
@@ -78,10 +87,17 @@ def self_test(args):
                       "routines": 4 + level % 8 // 4, "keyed_routines": 3, "subscriptions": 36, "tweens": 1,
                       "tween_slots": 256, "objects": 75, "prefs_keys": 17}
             for name, growth in per_level.items():
-                sample[name] += growth * level
+                if name == "peak":
+                    sample["keyed_routines"] += 1 if level == 40 else 0
+                elif name == "slow":
+                    sample["subscriptions"] += level // 8
+                else:
+                    sample[name] += growth * level
             samples.append(sample)
         return samples
     cases = [("a flat run", {}, True),
+             ("a flat run with a routine running at one sample", {"peak": 1}, True),
+             ("a handler gathered every 8 levels", {"slow": 1}, False),
              ("a handler gathered per level", {"subscriptions": 1}, False),
              ("a scene object left per level", {"objects": 1}, False),
              ("a routine left running per level", {"routines": 1}, False),
@@ -182,7 +198,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--every", type=int, default=4, help="levels between reports")
     parser.add_argument("--warmup", type=int, help="levels of warm-up (default: a fifth of the run, at least 8)")
-    parser.add_argument("--count-slack", type=int, default=0)
+    parser.add_argument("--count-slack", type=int, default=2, help="a count's peak allowed above the warm-up's")
     parser.add_argument("--heap-slack", type=int, default=64 * 1024)
     parser.add_argument("--file-slack", type=int, default=16 * 1024)
     parser.add_argument("--bytes-per-level", type=int,
