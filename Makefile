@@ -2,7 +2,8 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test bench clang fuzz kill-test fault-soak lint format format-check clean web web-build web-test
+.PHONY: deps build run test bench clang fuzz kill-test fault-soak soak probes lint format format-check clean web web-build
+.PHONY: web-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -92,6 +93,28 @@ kill-test: deps
 fault-soak: deps
 	@$(QUIET_BUILD) parry parry_tracker
 	python3 tools/reliability/fault_soak.py --build build --seconds $(SOAK_SECONDS) --seed $(RELIABILITY_SEED)
+# The sanitizer build's game and local tracker, for the long probes below.
+SANITIZER_GAME = cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARRY_SANITIZE=ON -DPARRY_TESTS=ON \
+	$(CMAKE_FLAGS) && cmake --build build-test -j $(JOBS) --target parry parry_tracker
+
+# The long soak (docs/reliability.md): SOAK_LEVELS levels at 20, 60 and 144 fps side by side
+# against a local tracker, then at 60 fps offline, in the sanitizer build with LeakSanitizer at
+# exit; a progress line every 4 levels, then tried/survived/lost. About 35 minutes each part.
+SOAK_LEVELS ?= 1000
+soak: deps
+	$(SANITIZER_GAME)
+	python3 tools/reliability/soak.py --parry build-test/parry --tracker-program build-test/parry_tracker \
+		--levels $(SOAK_LEVELS) --fps 20 60 144
+	python3 tools/reliability/soak.py --parry build-test/parry --offline --levels $(SOAK_LEVELS) --fps 60
+
+# The long form of every probe of PROBES (tools/reliability/<name>.py --long), one after the
+# other, each ending with its tried/survived/lost line; fails when any case was lost. The
+# full-disk and read-only probes need root.
+PROBES ?= cmdline content store signals twocopies fulldisk readonly
+probes: deps
+	$(SANITIZER_GAME)
+	@status=0; for probe in $(PROBES); do \
+		python3 tools/reliability/$$probe.py --long --parry build-test/parry || status=1; done; exit $$status
 
 # clang-tidy with the checks of .clang-tidy over every source of the tree (packages, tests, bench,
 # fuzz), from the compile_commands.json of build-lint (configured with clang, never built). One

@@ -67,6 +67,7 @@ std::string HelpText() {
            "  --mute, --unmute      switch the sound off or on (kept with the player's settings)\n"
            "  --frame-stats         headless: print the frames' wall-clock times (mean, p50, p99, max) at the end\n"
            "  --ca-bundle FILE      trust the certificate authorities of this PEM file instead of the system's\n"
+           "  --soak-report N       with --headless: memory and pool figures at the start and every N levels\n"
            "  --help                this list\n"
            "Exit codes: 0 done and saved, 1 content or start-up error, 2 bad command line, others: see\n"
            "README.md. PARRY_ASSETS=DIR in the environment plays the content of another assets folder.\n";
@@ -257,6 +258,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 return result;
             }
             fpsGiven = true;
+        } else if (arg == "--soak-report") {
+            const std::string* v = value("a count of levels");
+            if (!v) return result;
+            if (!ParseNumber(*v, o.SoakReport) || o.SoakReport < 1) {
+                result.Error = "--soak-report must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
+                return result;
+            }
         } else {
             result.Error = "unknown option " + Engine::QuotedExcerpt(arg) + " (see --help)";
             return result;
@@ -278,6 +286,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         result.Error = "--msaa sets the antialiasing of a window's picture; a --headless run draws none";
     else if (o.RenderBench > 0 && (o.Headless || !o.ScreenshotFile.empty()))
         result.Error = "--render-bench measures a game window; it cannot go with --headless or --screenshot";
+    else if (o.SoakReport > 0 && !o.Headless)
+        result.Error = "--soak-report goes with --headless";
     else if (fpsGiven && !o.Headless && o.ScreenshotFile.empty())
         result.Error =
             "--fps sets the fixed frame step of --headless runs and --screenshot renders; a game window "

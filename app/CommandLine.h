@@ -37,6 +37,7 @@ struct Options {
     std::optional<bool> Muted;  // stored as the player's mute switch (--mute, --unmute)
     bool FrameStats = false;  // headless: print the frames' wall-clock times before the summary
     std::string CaBundle;  // PEM file of the authorities trusted instead of the system's; empty: the system's
+    int SoakReport = 0;  // headless: a line of memory and pool figures every this many levels (0: none)
     bool Help = false;
 };
 

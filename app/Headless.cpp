@@ -17,6 +17,7 @@
 #include "engine/net/HttpClient.h"
 #include "app/FrameStats.h"
 #include "app/Sdk.h"
+#include "app/SoakReport.h"
 #include "game/autoplay/AutoplayPlayer.h"
 #include "game/loop/GameSession.h"
 #include "game/play/levels/PlayerData.h"
@@ -145,6 +146,11 @@ int RunHeadless(const Options& options) {
             "times out. Add --autoplay to let the autoplay player play.\n");
     const float delta = 1.0f / static_cast<float>(options.Fps);
     int levelsSeen = session.Results().Levels;
+    const auto soakReport = [&] {
+        std::printf("%s\n", SoakReportLine(session).c_str());
+        std::fflush(stdout);
+    };
+    if (options.SoakReport > 0) soakReport();
     double playedSeconds = 0.0;  // simulated play since the current level began
     double lastFrameAt = Engine::WallClock::Now();
     std::optional<FrameStats> frameStats;
@@ -159,6 +165,7 @@ int RunHeadless(const Options& options) {
         if (session.Results().Levels != levelsSeen) {
             levelsSeen = session.Results().Levels;
             playedSeconds = 0.0;
+            if (options.SoakReport > 0 && levelsSeen % options.SoakReport == 0) soakReport();
         } else if (!waiting) {
             playedSeconds += delta;
         }

@@ -19,7 +19,7 @@ packages=(
   rapidjson-dev          # the JSON reader benchmark's yardstick (header-only)
   fonts-dejavu-core      # UI font
   clang-format-14        # `make test` checks the formatting first (`make format-check`)
-  python3                # the kill test, the fault soak (tools/reliability/) and the end-to-end test
+  python3                # tools/reliability's probes (ctest runs their short forms) and the end-to-end test
   xdotool                # the end-to-end test drives the game window through the X server's input
 )
 

@@ -34,7 +34,10 @@ class Event final : public Detail::EventBase {
 public:
     Event() = default;
     // Subscriptions still held elsewhere do nothing from here on.
-    ~Event() { ExpireSubscriptions(); }
+    ~Event() {
+        ExpireSubscriptions();
+        s_heldHandlers -= _entries.size();
+    }
 
     // Member function of a live object: `_ended = duel.CombatEnd.Subscribe(this, &Player::OnCombatEnd)`.
     template <class T, class Method>
@@ -195,6 +198,7 @@ private:
         // second or third does not allocate again.
         if (_entries.capacity() == 0) _entries.reserve(4);
         _entries.push_back(std::move(entry));
+        ++s_heldHandlers;
         return MakeSubscription(_nextId);
     }
     template <class Match>
@@ -219,6 +223,7 @@ private:
         // subscription to this event.
         OwnedCallable owned = std::move(_entries[index].Owned);
         _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(index));
+        --s_heldHandlers;
     }
     void Compact() {
         _hasRemoved = false;
@@ -233,6 +238,7 @@ private:
         while (!_entries.empty() && _entries.back().RemovedAt != Live) {
             Entry removed = std::move(_entries.back());
             _entries.pop_back();
+            --s_heldHandlers;
         }
         // A destructor that subscribed left removed entries behind the new one: later raises
         // skip them, and the next outermost raise compacts them.

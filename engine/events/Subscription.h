@@ -14,6 +14,7 @@
 // Discarding the handle unsubscribes at once, so the type is [[nodiscard]]: keep it, or say
 // `.Release()`.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -32,9 +33,16 @@ public:
     EventBase(const EventBase&) = delete;
     EventBase& operator=(const EventBase&) = delete;
 
+    // Handlers that all events of the process hold now, removed ones awaiting compaction
+    // included: a figure that must stay flat over a long run (the soak report reads it).
+    [[nodiscard]] static size_t HeldHandlers() noexcept { return s_heldHandlers; }
+
 protected:
     EventBase() = default;
     ~EventBase() = default;
+
+    // Kept by the event as its handler list grows and shrinks (main thread only).
+    static inline size_t s_heldHandlers = 0;
 
     Subscription MakeSubscription(SubscriptionId id);
     // Called first thing by the event's destructor: from then on its subscriptions do nothing.

@@ -70,6 +70,7 @@ public:
     [[nodiscard]] const std::string& Error() const { return _error; }
     [[nodiscard]] const SessionResults& Results() const { return _results; }
     [[nodiscard]] Engine::Runtime& GetRuntime() { return _runtime; }
+    [[nodiscard]] const Engine::TweenSystem& Tweens() const { return *_tweens; }
     // The level being played; none between levels.
     [[nodiscard]] BladeLevelBehaviour* CurrentLevel() const;
     // The object kept across levels: the input controller, the SDK controller, the autoplay player.

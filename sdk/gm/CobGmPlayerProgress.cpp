@@ -262,8 +262,12 @@ void CobGmPlayerProgress::SendProgress(std::string playerProgressCollectionJson)
 Engine::Routine CobGmPlayerProgress::UploadRoutine(std::string text) {
     if (!CobGm::IsInitialized()) {
         Log.Error("CobGm is NOT Initialized yet!");
-        _afterInitialized.push_back(CobaltUtils::DoAfterReady(CobGm::Initialized.Get(), CobGm::IsInitialized(),
-                                                              Guarded([this] { SendProgress(); })));
+        // One waiting send is enough: it reads the whole list when it runs. One per level played
+        // offline would gather a handler per level, and at initialization start the upload once
+        // and have every other one refused as already running.
+        if (!_sendAfterInitialized.Connected())
+            _sendAfterInitialized = CobaltUtils::DoAfterReady(CobGm::Initialized.Get(), CobGm::IsInitialized(),
+                                                              Guarded([this] { SendProgress(); }));
         SaveProgress();
         co_return;
     }

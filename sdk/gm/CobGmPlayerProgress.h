@@ -124,6 +124,7 @@ private:
     PlayerProgressCollection _playerProgressCollection;
 
     std::vector<Engine::Subscription> _afterInitialized;
+    Engine::Subscription _sendAfterInitialized;  // the upload waiting for the SDK's initialization
     Engine::Subscription _pauseStateChanged;
     Engine::Subscription _focusStateChanged;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -16,6 +16,7 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_FALSE(defaults.Values.SdkLog) << "the SDK is silent unless asked";
     EXPECT_FALSE(defaults.Values.Volume.has_value()) << "the stored sound settings stay unless given";
     EXPECT_FALSE(defaults.Values.Muted.has_value());
+    EXPECT_EQ(defaults.Values.SoakReport, 0);
 
     const auto headless = ParseCommandLine({"--headless", "--autoplay", "--accuracy", "0.25", "--levels", "3", "--seed",
                                             "7", "--fps", "30", "--data-dir", "./--odd", "--sdk-log", "--frame-stats",
@@ -53,6 +54,7 @@ TEST(CommandLine, ValidLinesGiveTheirValues) {
     EXPECT_EQ(measured.Values.Msaa, 0);
     EXPECT_EQ(defaults.Values.Msaa, -1);
     EXPECT_EQ(defaults.Values.RenderBench, 0);
+    EXPECT_EQ(ParseCommandLine({"--headless", "--soak-report", "25"}).Values.SoakReport, 25);
 }
 
 TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
@@ -91,6 +93,8 @@ TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
         {{"--frame-stats"}, "--frame-stats measures the frames of a --headless run; add --headless"},
         {{"--ca-bundle", "/nonexistent/ca.pem"}, "--ca-bundle: cannot read the file \"/nonexistent/ca.pem\""},
         {{"--ca-bundle"}, "--ca-bundle needs a PEM file of certificate authorities after it"},
+        {{"--headless", "--soak-report", "0"}, "--soak-report must be a whole number of at least 1, not \"0\""},
+        {{"--soak-report", "5"}, "--soak-report goes with --headless"},
         {{"--tracker", "ftp://host"}, "--tracker must be an http:// or https:// URL"},
         {{"--volume", "1.5"}, "--volume must be a number from 0 to 1, not \"1.5\""},
         {{"--volume", "nan"}, "--volume must be a number from 0 to 1"},
@@ -160,7 +164,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     for (const char* option :
          {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR", "--tracker URL",
           "--screenshot FILE", "--frames K", "--fps N", "--render-bench N", "--msaa N", "--camera-test",
-          "--fake-cursor", "--volume V", "--mute", "--unmute", "--frame-stats", "--ca-bundle FILE", "--help",
-          "PARRY_ASSETS"})
+          "--fake-cursor", "--volume V", "--mute", "--unmute", "--frame-stats", "--ca-bundle FILE", "--soak-report N",
+          "--help", "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

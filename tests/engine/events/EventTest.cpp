@@ -356,3 +356,38 @@ TEST(Event, ARaiseAllocatesNothing) {
     EXPECT_GT(total, 0u);
 }
 #endif
+
+// The process-wide figure a long run watches for leaked subscriptions: it follows every way a
+// handler comes and goes, the removals during a raise only once the raise has compacted them.
+TEST(Event, HeldHandlersCountsEveryHandlerUntilItIsReallyGone) {
+    using Engine::Detail::EventBase;
+    const size_t before = EventBase::HeldHandlers();
+    std::vector<std::string> journal;
+    Listener a{&journal, "a"};
+    {
+        Event<int> event;
+        Subscription kept = event.Subscribe([](int) {});
+        event.Subscribe(&a, &Listener::On).Release();
+        event.Subscribe(&FreeHandler).Release();
+        EXPECT_EQ(EventBase::HeldHandlers(), before + 3);
+        EXPECT_TRUE(event.Unsubscribe(&FreeHandler));
+        EXPECT_EQ(EventBase::HeldHandlers(), before + 2);
+
+        // Removed during a raise: still held until the outermost raise returns.
+        size_t duringRaise = 0;
+        Subscription selfRemoving;
+        selfRemoving = event.Subscribe([&](int) {
+            selfRemoving.Reset();
+            duringRaise = EventBase::HeldHandlers();
+        });
+        event.Raise(1);
+        EXPECT_EQ(duringRaise, before + 3);
+        EXPECT_EQ(EventBase::HeldHandlers(), before + 2);
+
+        kept.Reset();
+        EXPECT_EQ(EventBase::HeldHandlers(), before + 1);
+        event.Subscribe([](int) {}).Release();
+    }
+    // The event took its remaining handlers along.
+    EXPECT_EQ(EventBase::HeldHandlers(), before);
+}

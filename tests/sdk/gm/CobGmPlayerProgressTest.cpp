@@ -149,6 +149,36 @@ TEST_F(PlayerProgressTest, OfflineResultsWaitOnTheDeviceAndGoOutAfterARestart) {
     EXPECT_EQ(Prefs().GetInt("gmProgressLevel", 1), 1) << "lost levels do not count";
 }
 
+// A long offline stretch: every level's upload finds the SDK uninitialized, yet only one send
+// waits for it (not a handler per level), and once online one upload carries every record.
+TEST_F(PlayerProgressTest, LevelsPlayedOfflineLeaveOneWaitingUploadThatCarriesThemAll) {
+    StartTracker();
+    CobGm gm(GameSettings{});
+    Initialize(Engine::NetworkReachability::NotReachable);
+    size_t waitingAfterFirst = 0;
+    for (int level = 0; level < 5; ++level) {
+        Progress().StartProgress();
+        RunFor(2.0);
+        Progress().StopProgress(0);
+        RunFor(1.0);
+        if (level == 0) waitingAfterFirst = CobGm::Initialized.Get().HandlerCount();
+    }
+    EXPECT_EQ(CobGm::Initialized.Get().HandlerCount(), waitingAfterFirst) << "no handler gathered per level";
+    EXPECT_TRUE(Requests("updatePlayerProgress").empty());
+
+    Engine::Application::SetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    ASSERT_TRUE(RunUntil([] { return CobGm::IsInitialized(); }));
+    ASSERT_TRUE(RunUntil([&] { return UploadsAnswered(1); }));
+    RunFor(2.0);
+    const auto uploads = Requests("updatePlayerProgress");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(Records(uploads[0].Field("progress")),
+              (std::map<std::string, std::pair<int, int>>{{"GameStart1", {1, 0}}, {"L0010", {5, 10}}}));
+    EXPECT_FALSE(Stored());
+    EXPECT_FALSE(log.Contains(LogSeverity::Error, "Coroutine ALREADY exists!"))
+        << ::testing::PrintToString(log.Texts(LogSeverity::Error));
+}
+
 TEST_F(PlayerProgressTest, AnswersDecideWhetherResultsAreDroppedOrKeptAndRetried) {
     struct Case {
         std::vector<std::string> Tracker;  // tracker settings for the first upload only
