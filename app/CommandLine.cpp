@@ -210,8 +210,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             const std::string* v = value("a count of frames");
             if (!v) return result;
             if (!ParseNumber(*v, o.RenderBench) || o.RenderBench < 1) {
-                result.Error =
-                    "--render-bench must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
+                result.Error = "--render-bench must be a whole number of at least 1, not " + Engine::QuotedExcerpt(*v);
                 return result;
             }
         } else if (arg == "--msaa") {

@@ -47,11 +47,12 @@ public:
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - _wall).count();
         const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - _process;
         const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - _thread;
-        std::printf("render_bench frames=%d cpu_ms_per_frame=%.2f main_thread_ms_per_frame=%.2f fps=%.1f "
-                    "resolution=%dx%d msaa=%d draw_calls=%d triangles=%d\n",
-                    frames, process * 1000.0 / frames, thread * 1000.0 / frames, frames / wall,
-                    Engine::ScreenInfo::Width(), Engine::ScreenInfo::Height(), renderer.MsaaSamples(),
-                    renderer.LastFrameStats().DrawCalls, renderer.LastFrameStats().Triangles);
+        std::printf(
+            "render_bench frames=%d cpu_ms_per_frame=%.2f main_thread_ms_per_frame=%.2f fps=%.1f "
+            "resolution=%dx%d msaa=%d draw_calls=%d triangles=%d\n",
+            frames, process * 1000.0 / frames, thread * 1000.0 / frames, frames / wall, Engine::ScreenInfo::Width(),
+            Engine::ScreenInfo::Height(), renderer.MsaaSamples(), renderer.LastFrameStats().DrawCalls,
+            renderer.LastFrameStats().Triangles);
         std::fflush(stdout);
     }
 

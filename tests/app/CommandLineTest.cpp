@@ -162,9 +162,9 @@ TEST(CommandLine, TrackerUrlsNeedASchemeAHostAndAtMostAPortAndAPath) {
 TEST(CommandLine, HelpListsEveryOption) {
     const std::string help = App::HelpText();
     for (const char* option :
-         {"--headless", "--autoplay", "--accuracy P", "--levels N", "--seed S", "--data-dir DIR", "--tracker URL",
-          "--screenshot FILE", "--frames K", "--fps N", "--render-bench N", "--msaa N", "--camera-test",
-          "--fake-cursor", "--volume V", "--mute", "--unmute", "--frame-stats", "--ca-bundle FILE", "--soak-report N",
-          "--help", "PARRY_ASSETS"})
+         {"--headless",       "--autoplay",        "--accuracy P", "--levels N",  "--seed S",         "--data-dir DIR",
+          "--tracker URL",    "--screenshot FILE", "--frames K",   "--fps N",     "--render-bench N", "--msaa N",
+          "--camera-test",    "--fake-cursor",     "--volume V",   "--mute",      "--unmute",         "--frame-stats",
+          "--ca-bundle FILE", "--soak-report N",   "--help",       "PARRY_ASSETS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

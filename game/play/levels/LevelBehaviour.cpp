@@ -153,14 +153,16 @@ void BladeLevelBehaviour::Bind(Engine::FieldBinder<BladeLevelBehaviour>& b) {
                                                     const Engine::FieldInput&) { t.LightColor = c; });
             l.Field<Engine::Color>("ambientColor", [](LevelLighting& t, const Engine::Color& c,
                                                       const Engine::FieldInput&) { t.AmbientColor = c; });
-            l.Field<Engine::Color>("fogColor", [](LevelLighting& t, const Engine::Color& c,
-                                                  const Engine::FieldInput&) { t.FogColor = c; });
-            l.Field<float>("fogStart", [](LevelLighting& t, const float& m, const Engine::FieldInput&) {
-                 t.FogStart = m;
-             }).AtLeast(0).Hint("metres in front of the camera");
-            l.Field<float>("fogEnd", [](LevelLighting& t, const float& m, const Engine::FieldInput&) {
-                 t.FogEnd = m;
-             }).AtLeast(0).Hint("metres in front of the camera");
+            l.Field<Engine::Color>("fogColor", [](LevelLighting& t, const Engine::Color& c, const Engine::FieldInput&) {
+                t.FogColor = c;
+            });
+            l.Field<float>("fogStart",
+                           [](LevelLighting& t, const float& m, const Engine::FieldInput&) { t.FogStart = m; })
+                .AtLeast(0)
+                .Hint("metres in front of the camera");
+            l.Field<float>("fogEnd", [](LevelLighting& t, const float& m, const Engine::FieldInput&) { t.FogEnd = m; })
+                .AtLeast(0)
+                .Hint("metres in front of the camera");
             return l;
         }();
         LevelLighting lighting;

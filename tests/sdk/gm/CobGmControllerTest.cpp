@@ -215,7 +215,7 @@ TEST_F(ControllerTest, QualityFromTheLiveTuneServiceScalesTheInitialResolutionAn
         int Samples;
     };
     const Case cases[] = {{10, 1080, 2340, false, 4}, {1, 540, 1170, true, 0}, {5, 780, 1690, true, 0},
-                          {9, 1020, 2210, true, 2}, {8, 960, 2080, true, 2}, {7, 900, 1950, true, 0}};
+                          {9, 1020, 2210, true, 2},   {8, 960, 2080, true, 2}, {7, 900, 1950, true, 0}};
     Application::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     // The tracker fixes the level, so the service does not tune while the cases run.
     StartTracker({"--game-settings", R"({"liveTuneEnabled":true})", "--quality-setting", "10"});

@@ -128,7 +128,8 @@ TEST_F(LevelTest, ALevelInstallsItsLightAndKeepsItsFog) {
     };
     const Case cases[] = {
         {R"({"fogColour": "#FFFFFF"})", "unknown field \"fogColour\""},
-        {R"({"lightDirection": [0, 0, 0]})", "field \"lightDirection\" must be a direction the light travels, not [0, 0, 0]"},
+        {R"({"lightDirection": [0, 0, 0]})",
+         "field \"lightDirection\" must be a direction the light travels, not [0, 0, 0]"},
         {R"({"fogEnd": -5})", "field \"fogEnd\" must be"},
         {R"("dark")", "lighting: must be a JSON object"},
     };
