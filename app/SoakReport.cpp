@@ -44,6 +44,8 @@ long ResidentKib() {
 size_t HeapBytes() {
 #if defined(PARRY_SOAK_ASAN)
     return __sanitizer_get_current_allocated_bytes();
+#elif defined(__EMSCRIPTEN__)
+    return mallinfo().uordblks;  // the browser's C library has only the older call
 #else
     return mallinfo2().uordblks;
 #endif
