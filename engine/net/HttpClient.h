@@ -191,6 +191,7 @@ private:
     void Cancel(Transfer& transfer);
     void Finish(Transfer& transfer, int curlResult);
     void ExpireOverdue();  // fails the transfers whose deadline has passed
+    void DeliverFinished();  // calls the completions of the transfers that finished
     void ReleaseEasy(Transfer& transfer);
     void Forget(const Transfer& transfer);
 

@@ -203,7 +203,7 @@ bool CheckUrl(const std::string& url, std::string& host, bool& plain, std::strin
 
 // --- The handle --------------------------------------------------------------------------------
 
-#include "engine/net/HttpRequestHandle.inl"
+#include "engine/net/HttpClientShared.inl"
 
 // --- The client --------------------------------------------------------------------------------
 
@@ -402,27 +402,7 @@ void HttpClient::Poll() {
     for (const std::shared_ptr<Transfer>& transfer : _startLater) Start(transfer);
     _startLater.clear();
 
-    for (const std::shared_ptr<Transfer>& transfer : _transfers)
-        if (transfer->Phase == Transfer::State::Finished) _ready.push_back(transfer);
-    // Index loop: a callback may post (growing _transfers, not _ready) or cancel a later one.
-    for (size_t i = 0; i < _ready.size(); ++i) {
-        Transfer& transfer = *_ready[i];
-        if (transfer.Phase != Transfer::State::Finished) continue;
-        transfer.Phase = Transfer::State::Done;
-        transfer.Owner = nullptr;
-        Forget(transfer);
-        HttpCompletion onComplete = std::move(transfer.OnComplete);
-        transfer.OnComplete = nullptr;
-        if (!onComplete) continue;
-        try {
-            onComplete(transfer.Response);
-        } catch (const std::exception& e) {
-            Log::Exception(std::string("An HTTP completion callback threw: ") + e.what());
-        } catch (...) {
-            Log::Exception("An HTTP completion callback threw an exception that is not a std::exception.");
-        }
-    }
-    _ready.clear();
+    DeliverFinished();
     _polling = false;
 }
 
