@@ -736,8 +736,8 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
         gl.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
                                                &depthBits);
     s.WindowHasDepth = depthBits >= 16;
-    while (gl.GetError() != GL_NO_ERROR) {
-    }
+    for (int i = 0; i < 8 && gl.GetError() != GL_NO_ERROR; ++i) {
+    }  // a driver that refuses the queries leaves errors that are not the frame's
     GLint maxRenderbuffer = 0;
     gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     s.MaxSize = std::max(1, static_cast<int>(maxRenderbuffer));
