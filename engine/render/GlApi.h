@@ -83,6 +83,8 @@ namespace Engine::Render {
     X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample, glRenderbufferStorageMultisample) \
     X(PFNGLGETRENDERBUFFERPARAMETERIVPROC, GetRenderbufferParameteriv, glGetRenderbufferParameteriv)             \
     X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer, glBlitFramebuffer)                                              \
+    X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, GetFramebufferAttachmentParameteriv,                         \
+      glGetFramebufferAttachmentParameteriv)                                                                     \
     X(PFNGLREADPIXELSPROC, ReadPixels, glReadPixels)                                                             \
     X(PFNGLREADBUFFERPROC, ReadBuffer, glReadBuffer)
 

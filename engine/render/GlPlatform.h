@@ -2,8 +2,8 @@
 // What differs between the desktop's OpenGL 3.3 core and the browser's WebGL 2 (OpenGL ES 3.0):
 // the context the window asks for and the first lines of every shader. One backend per
 // platform (native/GlPlatformDesktop.cpp, web/GlPlatformWebGl.cpp). The shaders are written in
-// the subset both languages share and start with "#version 330 core", which Shader.cpp
-// replaces with ShaderPreamble().
+// the subset both languages share and start without a #version line; Shader.cpp puts
+// ShaderPreamble() in front of each.
 
 namespace Engine::Render {
 

@@ -226,6 +226,8 @@ struct Renderer::State {
     int Width = 0, Height = 0, Samples = 0, MaxSamples = 0, MaxSize = 0;
     int RequestedSamples = -1;  // RenderSettings' antialiasing the targets were made for
     bool HasFrame = false;
+    bool IntoWindow = false;  // this frame is drawn straight into the window's back buffer
+    bool WindowHasDepth = false;
 
     std::unordered_map<uint64_t, GpuMesh> Meshes;
     std::unordered_set<uint64_t> ReportedMeshes;  // invalid mesh versions already logged
@@ -726,6 +728,16 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
     gl.BindVertexArray(0);
 
     gl.GetIntegerv(GL_MAX_SAMPLES, &s.MaxSamples);
+    // A frame can go straight into the window only when the window has a depth buffer.
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint depthKind = GL_NONE, depthBits = 0;
+    gl.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthKind);
+    if (depthKind != GL_NONE)
+        gl.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                               &depthBits);
+    s.WindowHasDepth = depthBits >= 16;
+    for (int i = 0; i < 8 && gl.GetError() != GL_NO_ERROR; ++i) {
+    }  // a driver that refuses the queries leaves errors that are not the frame's
     GLint maxRenderbuffer = 0;
     gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     s.MaxSize = std::max(1, static_cast<int>(maxRenderbuffer));
@@ -759,7 +771,7 @@ void Renderer::DrawFrame() {
         }
     }
 
-    gl.BindFramebuffer(GL_FRAMEBUFFER, s.SceneFbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, s.IntoWindow ? 0 : s.SceneFbo);
     gl.Viewport(0, 0, s.Width, s.Height);
     gl.Disable(GL_CULL_FACE);  // primitives are closed; skipping culling keeps mirrored parts visible
     gl.Disable(GL_BLEND);
@@ -838,9 +850,20 @@ void Renderer::DrawFrame() {
 
 void Renderer::Render() {
     State& s = *_state;
-    DrawFrame();
-    if (!s.HasFrame) return;
     const Vector2Int drawable = s.Target->DrawableSize();
+    // Without samples to resolve or a size to scale, the frame goes straight into the window:
+    // no copy. A later readback draws it again into the renderer's own buffer.
+    s.IntoWindow = s.WindowHasDepth && s.Samples == 0 && s.RequestedSamples == s.Samples && drawable.x == s.Width &&
+                   drawable.y == s.Height && ScreenInfo::Width() == s.Width && ScreenInfo::Height() == s.Height;
+    DrawFrame();
+    const bool intoWindow = s.IntoWindow;
+    s.IntoWindow = false;
+    if (!s.HasFrame) return;
+    if (intoWindow) {
+        s.HasFrame = false;
+        s.Target->Present();
+        return;
+    }
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, s.ResolveFbo);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.Viewport(0, 0, drawable.x, drawable.y);

@@ -24,8 +24,8 @@ ScreenPass::~ScreenPass() {
 }
 
 bool ScreenPass::Initialize(const char* name, const char* fragmentSource, const char* samplerName,
-                            ScreenVertexLayout layout, std::string* error) {
-    _program = BuildProgram(name, ScreenVertexShader, fragmentSource, error);
+                            ScreenVertexLayout layout, std::string* error, const char* vertexSource) {
+    _program = BuildProgram(name, vertexSource, fragmentSource, error);
     if (!_program) return false;
     _screenLocation = gl.GetUniformLocation(_program, "uScreen");
     _samplerLocation = gl.GetUniformLocation(_program, samplerName);
@@ -40,6 +40,14 @@ bool ScreenPass::Initialize(const char* name, const char* fragmentSource, const 
     gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(layout.Uv));
     gl.EnableVertexAttribArray(2);
     gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(layout.Color));
+    if (layout.Extra4 != ScreenVertexLayout::None) {
+        gl.EnableVertexAttribArray(3);
+        gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(layout.Extra4));
+    }
+    if (layout.Extra2 != ScreenVertexLayout::None) {
+        gl.EnableVertexAttribArray(4);
+        gl.VertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(layout.Extra2));
+    }
     gl.BindVertexArray(0);
     return true;
 }

@@ -17,13 +17,16 @@ namespace Engine::Render {
 // Takes a position in screen pixels (y upwards), a uv and a colour to the fragment shader.
 extern const char* const ScreenVertexShader;
 
-// Where a pass's vertex keeps its two position floats, two uv floats and four colour floats.
+// Where a pass's vertex keeps its two position floats, two uv floats and four colour floats, and
+// optionally four more floats (location 3) and two more (location 4) for a vertex shader of its own.
 struct ScreenVertexLayout {
+    static constexpr size_t None = SIZE_MAX;
     size_t Stride = 0;
     size_t Position = 0, Uv = 0, Color = 0;
+    size_t Extra4 = None, Extra2 = None;
 };
 
-// A program of ScreenVertexShader and `fragmentSource` with one sampler on unit 0, its vertex
+// A program of `vertexSource` (ScreenVertexShader unless given) and `fragmentSource` with one sampler on unit 0, its vertex
 // array and one growing stream buffer.
 class ScreenPass {
 public:
@@ -34,7 +37,7 @@ public:
 
     // False with `error` when the shader does not build.
     bool Initialize(const char* name, const char* fragmentSource, const char* samplerName, ScreenVertexLayout layout,
-                    std::string* error);
+                    std::string* error, const char* vertexSource = ScreenVertexShader);
     [[nodiscard]] bool Ready() const { return _program != 0; }
     // Uses the program for `screenSize` pixels with its vertex array and buffer bound.
     void Bind(Vector2Int screenSize) const;

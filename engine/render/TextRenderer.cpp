@@ -1,5 +1,6 @@
 #include "engine/render/TextRenderer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -22,8 +23,62 @@ void main() {
 }
 )";
 
+// The outline of a run in one layer: each glyph's quad grown by the outline width, and every
+// fragment the union of the glyph's coverage at eight points the width away, as if the text
+// were drawn eight times shifted. Taps outside the glyph's own atlas rectangle count as empty,
+// so neighbours in the atlas never bleed in.
+constexpr const char* OutlineVertex = R"(layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aGlyph;
+layout(location = 4) in vec2 aStep;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+flat out vec4 vGlyph;
+flat out vec2 vStep;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vGlyph = aGlyph;
+    vStep = aStep;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* OutlineFragment = R"(in vec2 vUv;
+in vec4 vColor;
+flat in vec4 vGlyph;  // the glyph's atlas rectangle: lowest uv, highest uv
+flat in vec2 vStep;  // the outline width in atlas uv
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+float Coverage(vec2 uv) {
+    vec2 inside = step(vGlyph.xy, uv) * step(uv, vGlyph.zw);
+    return inside.x * inside.y * texture(uAtlas, uv).r;
+}
+void main() {
+    const float d = 0.70710678;
+    // What eight blended copies leave uncovered, so the one layer looks the same.
+    float open = 1.0 - vColor.a * Coverage(vUv + vec2(vStep.x, 0.0));
+    open *= 1.0 - vColor.a * Coverage(vUv - vec2(vStep.x, 0.0));
+    open *= 1.0 - vColor.a * Coverage(vUv + vec2(0.0, vStep.y));
+    open *= 1.0 - vColor.a * Coverage(vUv - vec2(0.0, vStep.y));
+    open *= 1.0 - vColor.a * Coverage(vUv + vStep * d);
+    open *= 1.0 - vColor.a * Coverage(vUv - vStep * d);
+    open *= 1.0 - vColor.a * Coverage(vUv + vec2(vStep.x, -vStep.y) * d);
+    open *= 1.0 - vColor.a * Coverage(vUv - vec2(vStep.x, -vStep.y) * d);
+    fragColor = vec4(vColor.rgb, 1.0 - open);
+}
+)";
+
 struct TextVertexData {
     float X, Y, U, V, R, G, B, A;
+};
+
+struct OutlineVertexData {
+    float X, Y, U, V, R, G, B, A;
+    float GlyphU0, GlyphV0, GlyphU1, GlyphV1;
+    float StepU, StepV;
 };
 
 constexpr size_t MaxTextures = 16;  // glyph atlases kept on the GPU
@@ -32,9 +87,11 @@ constexpr size_t MaxTextures = 16;  // glyph atlases kept on the GPU
 
 struct TextRenderer::State {
     ScreenPass Pass;
+    ScreenPass Outline;
     TextureCache Textures{MaxTextures};
     std::vector<GlyphQuad> Quads;  // reused every frame
     std::vector<TextVertexData> Vertices;  // reused every frame
+    std::vector<OutlineVertexData> OutlineVertices;  // reused every frame
 
     GLuint TextureFor(const FontAtlas& atlas) {
         return Textures.Get(atlas.Id, [&atlas] {
@@ -50,7 +107,12 @@ bool TextRenderer::Initialize(std::string* error) {
     State& s = *_state;
     const ScreenVertexLayout layout{sizeof(TextVertexData), offsetof(TextVertexData, X), offsetof(TextVertexData, U),
                                     offsetof(TextVertexData, R)};
-    return s.Pass.Initialize("text", TextFragment, "uAtlas", layout, error);
+    if (!s.Pass.Initialize("text", TextFragment, "uAtlas", layout, error)) return false;
+    ScreenVertexLayout outline{sizeof(OutlineVertexData), offsetof(OutlineVertexData, X),
+                               offsetof(OutlineVertexData, U), offsetof(OutlineVertexData, R)};
+    outline.Extra4 = offsetof(OutlineVertexData, GlyphU0);
+    outline.Extra2 = offsetof(OutlineVertexData, StepU);
+    return s.Outline.Initialize("text outline", OutlineFragment, "uAtlas", outline, error, OutlineVertex);
 }
 
 int TextRenderer::Draw(Vector2Int screenSize) {
@@ -63,7 +125,7 @@ int TextRenderer::Draw(Vector2Int screenSize) {
 }
 
 int TextRenderer::DrawRun(std::string_view utf8, Vector2 position, float pixelSize, Color color, TextAlign align,
-                          Vector2Int screenSize) {
+                          Vector2Int screenSize, Color outlineColor, float outlineWidth) {
     State& s = *_state;
     auto font = Font::Default();
     if (utf8.empty() || !font || !s.Pass.Ready()) return 0;
@@ -73,11 +135,16 @@ int TextRenderer::DrawRun(std::string_view utf8, Vector2 position, float pixelSi
     font->Layout(utf8, position, pixelSize, align, s.Quads);
     if (s.Quads.empty()) return 0;
 
-    s.Pass.Bind(screenSize);
-    BeginScreenOverlay();
-
     const FontAtlas& atlas = font->Atlas(pixelSize);
-    gl.BindTexture(GL_TEXTURE_2D, s.TextureFor(atlas));
+    const GLuint texture = s.TextureFor(atlas);
+    BeginScreenOverlay();
+    if (outlineColor.a > 0.0f && outlineWidth > 0.0f && s.Outline.Ready()) {
+        s.Outline.Bind(screenSize);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        DrawOutline(outlineColor, outlineWidth);
+    }
+    s.Pass.Bind(screenSize);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
     s.Vertices.clear();
     const Color c = color;
     for (const GlyphQuad& q : s.Quads) {
@@ -90,6 +157,30 @@ int TextRenderer::DrawRun(std::string_view utf8, Vector2 position, float pixelSi
     s.Pass.Stream(s.Vertices.data(), s.Vertices.size() * sizeof(TextVertexData));
     gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.Vertices.size()));
     return static_cast<int>(s.Quads.size());
+}
+
+void TextRenderer::DrawOutline(Color color, float width) {
+    State& s = *_state;
+    s.OutlineVertices.clear();
+    const float grow = width + 0.5f;  // every pixel centre within the width of the glyph
+    const Color c = color;
+    for (const GlyphQuad& q : s.Quads) {
+        // Atlas uv per screen pixel (negative along v, which grows downwards in the atlas).
+        const Vector2 perPixel = (q.UvMax - q.UvMin) / (q.Max - q.Min);
+        const float u0 = std::min(q.UvMin.x, q.UvMax.x), u1 = std::max(q.UvMin.x, q.UvMax.x);
+        const float v0 = std::min(q.UvMin.y, q.UvMax.y), v1 = std::max(q.UvMin.y, q.UvMax.y);
+        const Vector2 step = perPixel * width;
+        const Vector2 lo = q.Min - grow, hi = q.Max + grow;
+        const Vector2 uvLo = q.UvMin - perPixel * grow, uvHi = q.UvMax + perPixel * grow;
+        auto vertex = [&](float x, float y, float u, float v) {
+            return OutlineVertexData{x, y, u, v, c.r, c.g, c.b, c.a, u0, v0, u1, v1, step.x, step.y};
+        };
+        const OutlineVertexData a = vertex(lo.x, lo.y, uvLo.x, uvLo.y), b = vertex(hi.x, lo.y, uvHi.x, uvLo.y),
+                                d = vertex(hi.x, hi.y, uvHi.x, uvHi.y), e = vertex(lo.x, hi.y, uvLo.x, uvHi.y);
+        s.OutlineVertices.insert(s.OutlineVertices.end(), {a, b, d, a, d, e});
+    }
+    s.Outline.Stream(s.OutlineVertices.data(), s.OutlineVertices.size() * sizeof(OutlineVertexData));
+    gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.OutlineVertices.size()));
 }
 
 }  // namespace Engine

@@ -24,9 +24,11 @@ public:
     // Draws Text::Commands() into the bound framebuffer of `screenSize` pixels; returns glyphs drawn.
     int Draw(Vector2Int screenSize);
     // Draws one run of text (the interface's labels, in their place among its images); returns
-    // glyphs drawn. Leaves blending on and its own program and vertex array bound.
+    // glyphs drawn. An outline `outlineWidth` pixels wide goes under the whole run's fill when
+    // the width and the colour's alpha are above 0. Leaves blending on and its own program and
+    // vertex array bound.
     int DrawRun(std::string_view utf8, Vector2 position, float pixelSize, Color color, TextAlign align,
-                Vector2Int screenSize);
+                Vector2Int screenSize, Color outlineColor = Color::Clear(), float outlineWidth = 0.0f);
 
     static void DrawText(std::string_view utf8, Vector2 position, float pixelSize, Color color = Color::White(),
                          TextAlign align = TextAlign::Left) {
@@ -37,6 +39,9 @@ public:
     }
 
 private:
+    // Draws the outline of the glyphs just laid out, with the outline program and the atlas bound.
+    void DrawOutline(Color color, float width);
+
     struct State;
     std::unique_ptr<State> _state;
 };

@@ -79,9 +79,9 @@ int UiRenderer::Draw(Runtime& runtime, Vector2Int screenSize, TextRenderer& text
     bool bound = true;  // the interface's program is the one in use
     for (const UI::UiDrawItem& item : items) {
         if (item.Kind == UI::UiDrawItem::ItemKind::Text) {
-            if (text.DrawRun(s.List.TextOf(item), item.Position, item.PixelSize, item.Tint, item.Align, screenSize) >
-                0) {
-                ++calls;
+            if (text.DrawRun(s.List.TextOf(item), item.Position, item.PixelSize, item.Tint, item.Align, screenSize,
+                             item.OutlineColor, item.OutlineWidth) > 0) {
+                calls += item.OutlineWidth > 0.0f ? 2 : 1;  // the outline is a draw of its own
                 bound = false;
             }
             continue;

@@ -122,8 +122,9 @@ std::unique_ptr<Window> Window::Open(std::string_view title, const WindowSetting
 
     Render::RequestGlContext();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The scene is drawn into the renderer's own buffers; the window only receives the result.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // The scene is drawn into the window when nothing needs resolving or scaling, else into the
+    // renderer's own buffers and then copied.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL;
@@ -132,6 +133,11 @@ std::unique_ptr<Window> Window::Open(std::string_view title, const WindowSetting
     flags |= settings.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     h.Window = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 std::max(settings.Width, 1), std::max(settings.Height, 1), flags);
+    if (!h.Window) {  // a display without a depth buffer for windows: the renderer copies its frames in
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        h.Window = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    std::max(settings.Width, 1), std::max(settings.Height, 1), flags);
+    }
     if (!h.Window) return fail(std::string("The window cannot be created (") + SDL_GetError() + ").");
 
     h.Context = SDL_GL_CreateContext(h.Window);

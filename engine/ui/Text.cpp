@@ -65,22 +65,8 @@ void Text::Populate(UiDrawList& list) {
         const Vector2 uvs[4] = {Vector2(0.0f), Vector2(0.0f), Vector2(0.0f), Vector2(0.0f)};
         list.AddQuad(this, nullptr, corners, uvs, faded(_plateColor));
     }
-    const float width = _outlineWidth * unit;
-    if (_outlineColor.a > 0.0f && width > 0.0f) {
-        // Eight copies round the text: a cheap outline that reads on light and dark backgrounds.
-        static constexpr float Diagonal = 0.70710678f;
-        static constexpr Vector2 Offsets[8] = {{1, 0},
-                                               {-1, 0},
-                                               {0, 1},
-                                               {0, -1},
-                                               {Diagonal, Diagonal},
-                                               {-Diagonal, Diagonal},
-                                               {Diagonal, -Diagonal},
-                                               {-Diagonal, -Diagonal}};
-        for (const Vector2& o : Offsets)
-            list.AddText(this, _text, l.Position + o * width, l.PixelSize, faded(_outlineColor), l.Align);
-    }
-    list.AddText(this, _text, l.Position, l.PixelSize, tint, l.Align);
+    // The outline reads on light and dark backgrounds; the renderer draws it under the whole run's fill.
+    list.AddText(this, _text, l.Position, l.PixelSize, tint, l.Align, faded(_outlineColor), _outlineWidth * unit);
 }
 
 }  // namespace Engine::UI

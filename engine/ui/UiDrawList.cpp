@@ -61,7 +61,7 @@ void UiDrawList::AddQuad(const Object* source, const Sprite* texture, const Vect
 }
 
 void UiDrawList::AddText(const Object* source, std::string_view utf8, Vector2 position, float pixelSize, Color tint,
-                         TextAlign align) {
+                         TextAlign align, Color outlineColor, float outlineWidth) {
     if (utf8.empty() || pixelSize <= 0.0f) return;
     UiDrawItem item;
     item.Kind = UiDrawItem::ItemKind::Text;
@@ -72,6 +72,10 @@ void UiDrawList::AddText(const Object* source, std::string_view utf8, Vector2 po
     item.PixelSize = pixelSize;
     item.Tint = tint;
     item.Align = align;
+    if (outlineColor.a > 0.0f && outlineWidth > 0.0f) {
+        item.OutlineColor = outlineColor;
+        item.OutlineWidth = outlineWidth;
+    }
     _characters.append(utf8);
     _items.push_back(item);
 }

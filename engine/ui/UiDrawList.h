@@ -36,12 +36,15 @@ struct UiDrawItem {
     const Sprite* Texture = nullptr;
     uint32_t First = 0, Count = 0;
     // Text: the characters, the top of the first line (left end, centre or right end by Align),
-    // the em size in pixels and the colour.
+    // the em size in pixels and the colour; an outline OutlineWidth pixels wide round the glyphs,
+    // under all of the run's fill, when OutlineWidth > 0.
     uint32_t TextOffset = 0, TextLength = 0;
     Vector2 Position{0.0f};
     float PixelSize = 0.0f;
     Color Tint = Color::White();
     TextAlign Align = TextAlign::Left;
+    Color OutlineColor = Color::Clear();
+    float OutlineWidth = 0.0f;
 };
 
 class UiDrawList {
@@ -52,7 +55,7 @@ public:
     void AddQuad(const Object* source, const Sprite* texture, const Vector2 corners[4], const Vector2 uvs[4],
                  Color tint);
     void AddText(const Object* source, std::string_view utf8, Vector2 position, float pixelSize, Color tint,
-                 TextAlign align);
+                 TextAlign align, Color outlineColor = Color::Clear(), float outlineWidth = 0.0f);
 
     [[nodiscard]] const std::vector<UiDrawItem>& Items() const { return _items; }
     [[nodiscard]] const std::vector<UiVertex>& Vertices() const { return _vertices; }

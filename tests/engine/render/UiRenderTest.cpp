@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #define STB_IMAGE_STATIC
@@ -76,6 +77,45 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(UiRenderTest, ALabelsOutlineRingsItsGlyphsUnderTheFill) {
+    Canvas& canvas = CreateCanvas("Hud", 0);
+    canvas.SetReferenceResolution({Width, Height});
+    Text& label = CreateElement("Label", canvas.GetTransform(), {0, 0}, {1, 1}, {0, 0}, {0, 0})
+                      .GetGameObject()
+                      .AddComponent<Text>();
+    label.SetText("II");  // two plain stems, close enough that one's outline reaches the other's side
+    label.SetFontSize(120);
+    label.SetColor({1, 0, 0, 1});
+    label.SetOutlineColor({0, 0, 1, 1});
+    label.SetOutlineWidth(4);
+
+    Shoot();
+    if (HasFatalFailure()) return;
+    // The middle row as runs: each of the two red stems whole (no outline over a fill) and blue
+    // on both its sides.
+    // Edge pixels mix the two colours; each counts as the one it has more of.
+    auto red = [](Pixel p) { return p.R > 100 && p.R >= p.B && p.G < 60; };
+    auto blue = [](Pixel p) { return p.B > 100 && p.B > p.R && p.G < 60; };
+    std::string runs;
+    for (int x = 0; x < Width; ++x) {
+        const Pixel p = At(x, Height / 2);
+        const char c = red(p) ? 'r' : (blue(p) ? 'b' : '.');
+        if (runs.empty() || runs.back() != c) runs += c;
+    }
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), 'r'), 2) << runs;
+    for (size_t i = runs.find('r'); i != std::string::npos; i = runs.find('r', i + 1))
+        EXPECT_TRUE(i > 0 && runs[i - 1] == 'b' && i + 1 < runs.size() && runs[i + 1] == 'b') << runs;
+    // Above a stem's top the outline closes it.
+    int stem = 0;
+    while (stem < Width && !red(At(stem, Height / 2))) ++stem;
+    ASSERT_LT(stem, Width);
+    int top = Height / 2;
+    while (top < Height - 1 && red(At(stem + 2, top + 1))) ++top;
+    int ring = 0;
+    for (int y = top + 1; y <= top + 4; ++y) ring += blue(At(stem + 2, y)) ? 1 : 0;
+    EXPECT_GE(ring, 2);
+}
 
 TEST_F(UiRenderTest, CanvasesDrawOverTheSceneInSortingOrder) {
     Canvas& canvas = CreateCanvas("Hud", 0);

@@ -112,23 +112,26 @@ TEST(UiDrawList, DrawsCanvasesInSortingOrderAndLabelsReadably) {
     BuildDrawList(runtime, list);
     std::vector<const Object*> sources;
     for (const UiDrawItem& item : list.Items()) sources.push_back(item.Source);
-    std::vector<const Object*> expected{&back, &label};  // the plate
-    for (int i = 0; i < 9; ++i) expected.push_back(&label);  // eight outline copies and the text
-    expected.push_back(&onTop);
+    // The plate, then the text with its outline as one item.
+    const std::vector<const Object*> expected{&back, &label, &label, &onTop};
     EXPECT_EQ(sources, expected);
     EXPECT_EQ(list.Items()[1].Kind, UiDrawItem::ItemKind::Triangles);
-    const UiDrawItem& text = list.Items()[10];
+    const UiDrawItem& text = list.Items()[2];
     EXPECT_EQ(text.Kind, UiDrawItem::ItemKind::Text);
     EXPECT_EQ(list.TextOf(text), "7");
     EXPECT_EQ(text.Tint, Color::White());
     EXPECT_EQ(text.Align, TextAlign::Center);
     EXPECT_FLOAT_EQ(text.Position.x, 540.0f);
-    EXPECT_EQ(list.Items()[2].Tint.a, label.OutlineColor().a);
+    EXPECT_EQ(text.OutlineColor, label.OutlineColor());
+    EXPECT_GT(text.OutlineWidth, 0.0f);
 
     label.SetAlpha(0.5f);  // a fading label fades its outline and plate with it
     BuildDrawList(runtime, list);
     EXPECT_FLOAT_EQ(list.Vertices()[list.Items()[1].First].Tint.a, 0.25f);  // the plate's own alpha 0.5, halved
-    EXPECT_FLOAT_EQ(list.Items()[2].Tint.a, label.OutlineColor().a * 0.5f);
+    EXPECT_FLOAT_EQ(list.Items()[2].OutlineColor.a, label.OutlineColor().a * 0.5f);
+    label.SetOutlineWidth(0);  // no width, no outline
+    BuildDrawList(runtime, list);
+    EXPECT_EQ(list.Items()[2].OutlineWidth, 0.0f);
 }
 
 TEST(UiDrawList, AWarmInterfaceLaysOutAndDrawsWithoutAllocating) {
