@@ -192,6 +192,7 @@ private:
     void Finish(Transfer& transfer, int curlResult);
     void ExpireOverdue();  // fails the transfers whose deadline has passed
     void DeliverFinished();  // calls the completions of the transfers that finished
+    std::shared_ptr<Transfer> AddTransfer(std::string_view url, const HttpForm& form, HttpCompletion onComplete);
     void ReleaseEasy(Transfer& transfer);
     void Forget(const Transfer& transfer);
 

@@ -1,5 +1,6 @@
-// What both HTTP backends share: the request handle's functions and the delivery of finished
-// answers. Each backend includes this after it has defined its Detail::HttpTransfer (the phase,
+// What both HTTP backends share: the request handle's functions, the default client and its
+// certificate validator (each backend keeps the validator in its own Validator()), a new
+// transfer's common fields, and the delivery of finished answers. Each backend includes this after it has defined its Detail::HttpTransfer (the phase,
 // the response, the completion and the owning client are what every backend's transfer holds).
 // Included only by engine/net's backends (native/HttpClientCurl.cpp, web/HttpClientFetch.cpp).
 
@@ -59,4 +60,28 @@ void HttpClient::DeliverFinished() {
         }
     }
     _ready.clear();
+}
+
+HttpClient& HttpClient::Default() {
+    static HttpClient client;
+    return client;
+}
+
+void HttpClient::SetServerCertificateValidator(ServerCertificateValidator validator) {
+    Validator() = std::move(validator);
+}
+
+bool HttpClient::HasServerCertificateValidator() { return static_cast<bool>(Validator()); }
+
+// A transfer of this client with what every backend fills the same way, kept in the list.
+std::shared_ptr<Detail::HttpTransfer> HttpClient::AddTransfer(std::string_view url, const HttpForm& form,
+                                                              HttpCompletion onComplete) {
+    auto transfer = std::make_shared<Transfer>();
+    transfer->Owner = this;
+    transfer->Url = std::string(url);
+    transfer->Body = form.Encode();
+    transfer->OnComplete = std::move(onComplete);
+    transfer->MaxResponseBytes = _settings.MaxResponseBytes;
+    _transfers.push_back(transfer);
+    return transfer;
 }

@@ -142,26 +142,9 @@ HttpClient::~HttpClient() {
     }
 }
 
-HttpClient& HttpClient::Default() {
-    static HttpClient client;
-    return client;
-}
-
-void HttpClient::SetServerCertificateValidator(ServerCertificateValidator validator) {
-    Validator() = std::move(validator);
-}
-
-bool HttpClient::HasServerCertificateValidator() { return static_cast<bool>(Validator()); }
-
 HttpRequest HttpClient::Post(std::string_view url, const HttpForm& form, const HttpRequestOptions& options,
                              HttpCompletion onComplete) {
-    auto transfer = std::make_shared<Transfer>();
-    transfer->Owner = this;
-    transfer->Url = std::string(url);
-    transfer->Body = form.Encode();
-    transfer->OnComplete = std::move(onComplete);
-    transfer->MaxResponseBytes = _settings.MaxResponseBytes;
-    _transfers.push_back(transfer);
+    const std::shared_ptr<Transfer> transfer = AddTransfer(url, form, std::move(onComplete));
 
     std::string refusal;
     if (!BrowserCanFetch()) {
