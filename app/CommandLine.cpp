@@ -57,8 +57,9 @@ std::string HelpText() {
            " (default 60)\n"
            "  --render-bench N      draw frames back to back in the window, print the mean CPU time and\n"
            "                        frame rate of N frames after a warm-up of " +
-           std::to_string(RenderBenchWarmUp) +
-           ", quit\n"
+           std::to_string(RenderBenchWarmUp) + " frames and " +
+           std::to_string(static_cast<int>(RenderBenchWarmUpSeconds)) +
+           " s, quit\n"
            "  --msaa N              antialiasing samples, 0, 2 or 4, instead of the quality level's choice\n"
            "  --sdk-log             print the SDK's log lines (tracker requests, settings, progress)\n"
            "  --camera-test         open the camera test's scene in a window instead of the game\n"

@@ -13,8 +13,11 @@ namespace App {
 // second the game would no longer advance 1/N s per frame.
 inline constexpr int MinFps = 10;
 inline constexpr int MaxFps = 1000;
-// Frames a --render-bench run draws before it starts measuring: the level has loaded and faded in.
+// A --render-bench run starts measuring after this many frames and seconds, whichever ends
+// later: the level has loaded and faded in at any frame rate (a fast machine draws 120 frames
+// while the loading screen still shows, and would measure that).
 inline constexpr int RenderBenchWarmUp = 120;
+inline constexpr double RenderBenchWarmUpSeconds = 3.0;
 
 struct Options {
     bool Headless = false;

@@ -142,6 +142,8 @@ int RunWindow(const Options& options) {
     int frames = 0;
     int status = 0;
     RenderBenchStats stats;
+    int measured = -1;  // frames measured so far; -1 while warming up
+    const auto started = std::chrono::steady_clock::now();
     while (window->PollEvents() && !session.Done() && !Engine::Application::IsQuitRequested()) {
         if (!screenshot && window->Paused()) {
             // Minimised or hidden: as on a phone, the game neither steps nor draws, and the
@@ -159,8 +161,11 @@ int RunWindow(const Options& options) {
         session.Frame(delta);
         if (measuring) {
             ++frames;
-            if (frames == RenderBenchWarmUp) stats.Begin();
-            if (frames == RenderBenchWarmUp + options.RenderBench) {
+            if (measured < 0 && frames >= RenderBenchWarmUp &&
+                std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(RenderBenchWarmUpSeconds)) {
+                stats.Begin();
+                measured = 0;
+            } else if (measured >= 0 && ++measured == options.RenderBench) {
                 stats.Print(options.RenderBench, *renderer);
                 break;
             }

@@ -27,6 +27,7 @@ namespace Engine::Render {
     X(PFNGLBLENDFUNCPROC, BlendFunc, glBlendFunc)                                                                \
     X(PFNGLDEPTHMASKPROC, DepthMask, glDepthMask)                                                                \
     X(PFNGLDEPTHFUNCPROC, DepthFunc, glDepthFunc)                                                                \
+    X(PFNGLFRONTFACEPROC, FrontFace, glFrontFace)                                                                \
     X(PFNGLGENBUFFERSPROC, GenBuffers, glGenBuffers)                                                             \
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers, glDeleteBuffers)                                                    \
     X(PFNGLBINDBUFFERPROC, BindBuffer, glBindBuffer)                                                             \

@@ -165,6 +165,7 @@ struct GpuMesh {
     uint64_t Version = 0;
     GLuint Vao = 0, Vbo = 0, Ibo = 0;
     GLsizei IndexCount = 0;
+    Bounds LocalBounds;  // around the vertices as uploaded, for the view test
     bool Valid = false;
 };
 
@@ -179,6 +180,7 @@ struct MeshUniformCache {
     Color BaseColor{-1.0f};
     Color Emission{-1.0f};
     int Lit = -1, Skinned = -1;
+    bool Mirrored = false;  // the front faces wind clockwise (a placement of negative scale)
 };
 
 struct SkyProgram {
@@ -395,6 +397,7 @@ struct Renderer::State {
                                reinterpret_cast<void*>(offsetof(MeshVertexData, Weights)));
         gl.BindVertexArray(0);
         gpu.IndexCount = static_cast<GLsizei>(mesh->Triangles().size());
+        gpu.LocalBounds = mesh->GetBounds();
         gpu.Valid = true;
         return &gpu;
     }
@@ -415,7 +418,13 @@ struct Renderer::State {
                   size_t skinBones) {
         GpuMesh* gpu = Prepare(mesh);
         if (!gpu || gpu->IndexCount == 0) return;
+        // A skinned mesh's bones may carry it anywhere (a ragdoll flies off its root), so only
+        // rigid meshes are tested against the view.
+        if (skinBones == 0 && OutsideView(gpu->LocalBounds, model)) return;
         const MeshProgram& p = MeshShader;
+        // Back faces are culled; a placement that mirrors the mesh turns its winding round.
+        const bool mirrored = skinBones == 0 && glm::determinant(glm::mat3(model)) < 0.0f;
+        if (mirrored != Uploaded.Mirrored) gl.FrontFace((Uploaded.Mirrored = mirrored) ? GL_CW : GL_CCW);
         gl.UniformMatrix4fv(p.Model, 1, GL_FALSE, glm::value_ptr(model));
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
         gl.UniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
@@ -438,6 +447,25 @@ struct Renderer::State {
         Stats.Triangles += gpu->IndexCount / 3;
     }
 
+    // Whether the box `local`, placed by `model`, lies wholly outside one plane of the view's
+    // frustum. The software rasteriser transforms and clips every vertex it is given, so meshes
+    // behind the camera or off to the side are better left out before they reach it.
+    bool OutsideView(const Bounds& local, const Matrix4x4& model) const {
+        const Matrix4x4 clip = ViewProj * model;
+        Vector4 corners[8];
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 sign((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+            corners[i] = clip * Vector4(local.Center + local.Extents * sign, 1.0f);
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            for (float side : {-1.0f, 1.0f}) {
+                bool allOutside = true;
+                for (const Vector4& c : corners) allOutside = allOutside && side * c[axis] > c.w;
+                if (allOutside) return true;
+            }
+        return false;
+    }
+
     void UseMeshProgram() {
         const MeshProgram& p = MeshShader;
         gl.UseProgram(p.Program);
@@ -451,6 +479,7 @@ struct Renderer::State {
         gl.Uniform3fv(p.Ambient, 1, av);
         SetFog(p.FogColor, p.Fog);
         Uploaded = {};
+        gl.FrontFace(GL_CCW);
     }
 
     // The fog's colour and its (start, 1 / length) pair, (0, 0) when it is off.
@@ -773,7 +802,7 @@ void Renderer::DrawFrame() {
 
     gl.BindFramebuffer(GL_FRAMEBUFFER, s.IntoWindow ? 0 : s.SceneFbo);
     gl.Viewport(0, 0, s.Width, s.Height);
-    gl.Disable(GL_CULL_FACE);  // primitives are closed; skipping culling keeps mirrored parts visible
+    gl.Disable(GL_CULL_FACE);  // only meshes cull their back faces; quads and lines face both ways
     gl.Disable(GL_BLEND);
 
     Camera* camera = Camera::Main();
@@ -797,8 +826,11 @@ void Renderer::DrawFrame() {
         gl.DepthFunc(GL_LESS);
         gl.DepthMask(GL_TRUE);
         s.UseMeshProgram();
+        // Meshes are closed and wound outwards, so their back faces are hidden anyway.
+        gl.Enable(GL_CULL_FACE);
         s.DrawRenderers(false);
         s.DrawDebugShapes();
+        gl.Disable(GL_CULL_FACE);
         if (const SkyMaterial* sky = State::SkyOf(camera)) s.DrawSky(*sky);
 
         gl.Enable(GL_BLEND);
@@ -809,7 +841,10 @@ void Renderer::DrawFrame() {
         s.BuildShadows();
         s.DrawDynamic(s.Shadows, GL_TRIANGLES);
         s.UseMeshProgram();
+        gl.Enable(GL_CULL_FACE);
         s.DrawRenderers(true);
+        gl.Disable(GL_CULL_FACE);
+        gl.FrontFace(GL_CCW);
 
         gl.UseProgram(s.ColorShader.Program);
         gl.UniformMatrix4fv(s.ColorShader.ViewProj, 1, GL_FALSE, glm::value_ptr(s.ViewProj));
