@@ -59,6 +59,7 @@ namespace Engine::Render {
     X(PFNGLUNIFORM1IPROC, Uniform1i, glUniform1i)                                                                \
     X(PFNGLUNIFORM1FPROC, Uniform1f, glUniform1f)                                                                \
     X(PFNGLUNIFORM2FPROC, Uniform2f, glUniform2f)                                                                \
+    X(PFNGLUNIFORM2IPROC, Uniform2i, glUniform2i)                                                                \
     X(PFNGLUNIFORM3FVPROC, Uniform3fv, glUniform3fv)                                                             \
     X(PFNGLUNIFORM4FVPROC, Uniform4fv, glUniform4fv)                                                             \
     X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv, glUniformMatrix3fv)                                           \

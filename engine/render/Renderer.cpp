@@ -84,33 +84,42 @@ void main() {
 )";
 
 // Drawn after the opaque scene, on the far plane: the depth test leaves it only the pixels that
-// nothing covers.
+// nothing covers. The gradient is worked out at the corners of a grid over the screen
+// (SkyRows x SkyColumns cells, no vertex buffer) and blended between them, so a pixel costs
+// the software rasteriser no more than a plain colour; the rows are fine enough that the
+// blend stays within a level or two of the exact gradient.
+constexpr int SkyRows = 48, SkyColumns = 3;
 constexpr const char* SkyVertex = R"(uniform mat4 uInverseViewProj;
-out vec4 vFar;
-void main() {
-    // One triangle that covers the screen.
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vFar = uInverseViewProj * vec4(p, 1.0, 1.0);  // the far plane's point, linear across the screen
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-// Same gradient as SkyMaterial::Sample. With fog, the fog colour covers the sky below the
-// horizon and fades out over a narrow band above it (SkyHazeBand), where the fogged ground ends.
-constexpr const char* SkyFragment = R"(in vec4 vFar;
 uniform vec3 uCameraPosition;
 uniform vec4 uTop;
 uniform vec4 uHorizon;
 uniform vec4 uBottom;
 uniform vec3 uFogColor;
 uniform vec2 uHaze;  // 1 with fog, 0 without; 1 / the band's height
-out vec4 fragColor;
+uniform ivec2 uGrid;  // columns, rows
+out vec3 vColor;
 void main() {
-    vec3 direction = normalize(vFar.xyz / vFar.w - uCameraPosition);
+    // Six vertices a cell, two triangles; the cells run along the rows.
+    const int corner[6] = int[6](0, 1, 2, 2, 1, 3);
+    int cell = gl_VertexID / 6, k = corner[gl_VertexID % 6];
+    vec2 at = vec2(float(cell % uGrid.x + (k & 1)), float(cell / uGrid.x + (k >> 1)));
+    vec2 p = at / vec2(uGrid) * 2.0 - 1.0;
+    vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
+    // Same gradient as SkyMaterial::Sample. With fog, the fog colour covers the sky below the
+    // horizon and fades out over a narrow band above it (SkyHazeBand), where the fogged ground ends.
+    vec3 direction = normalize(far.xyz / far.w - uCameraPosition);
     float t = sqrt(abs(direction.y));
     vec3 sky = mix(uHorizon, direction.y >= 0.0 ? uTop : uBottom, t).rgb;
     float haze = uHaze.x * (1.0 - clamp(direction.y * uHaze.y, 0.0, 1.0));
-    fragColor = vec4(mix(sky, uFogColor, haze), 1.0);
+    vColor = mix(sky, uFogColor, haze);
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* SkyFragment = R"(in vec3 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor, 1.0);
 }
 )";
 
@@ -180,12 +189,13 @@ struct MeshUniformCache {
     Color BaseColor{-1.0f};
     Color Emission{-1.0f};
     int Lit = -1, Skinned = -1;
-    bool Mirrored = false;  // the front faces wind clockwise (a placement of negative scale)
+    bool Mirrored = false;  // front faces wind clockwise on screen
 };
 
 struct SkyProgram {
     GLuint Program = 0;
-    GLint InverseViewProj = -1, CameraPosition = -1, Top = -1, Horizon = -1, Bottom = -1, FogColor = -1, Haze = -1;
+    GLint InverseViewProj = -1, CameraPosition = -1, Top = -1, Horizon = -1, Bottom = -1, FogColor = -1, Haze = -1,
+          Grid = -1;
 };
 
 // An alpha-blended particle quad and its distance along the view, for the back-to-front order.
@@ -246,6 +256,7 @@ struct Renderer::State {
     GLenum ReportedError = GL_NO_ERROR;
 
     Matrix4x4 View{1.0f}, Projection{1.0f}, ViewProj{1.0f};
+    bool ViewMirrored = false;  // the view turns the world's handedness round
     Vector3 CameraPosition{0.0f}, CameraRight{1, 0, 0}, CameraUp{0, 1, 0}, CameraForward{0, 0, 1};
 
     ~State() {
@@ -422,8 +433,10 @@ struct Renderer::State {
         // rigid meshes are tested against the view.
         if (skinBones == 0 && OutsideView(gpu->LocalBounds, model)) return;
         const MeshProgram& p = MeshShader;
-        // Back faces are culled; a placement that mirrors the mesh turns its winding round.
-        const bool mirrored = skinBones == 0 && glm::determinant(glm::mat3(model)) < 0.0f;
+        // Back faces are culled. Meshes wind their outsides anticlockwise in a right-handed frame;
+        // the camera's view mirrors the world (it looks along +z), and so may a placement of
+        // negative scale, and each mirror turns the winding seen on screen round.
+        const bool mirrored = ViewMirrored != (skinBones == 0 && glm::determinant(glm::mat3(model)) < 0.0f);
         if (mirrored != Uploaded.Mirrored) gl.FrontFace((Uploaded.Mirrored = mirrored) ? GL_CW : GL_CCW);
         gl.UniformMatrix4fv(p.Model, 1, GL_FALSE, glm::value_ptr(model));
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
@@ -679,8 +692,9 @@ struct Renderer::State {
         const float fv[3] = {fc.r, fc.g, fc.b};
         gl.Uniform3fv(SkyShader.FogColor, 1, fv);
         gl.Uniform2f(SkyShader.Haze, RenderSettings::FogEnabled() ? 1.0f : 0.0f, 1.0f / SkyHazeBand);
+        gl.Uniform2i(SkyShader.Grid, SkyColumns, SkyRows);
         gl.BindVertexArray(EmptyVao);
-        gl.DrawArrays(GL_TRIANGLES, 0, 3);
+        gl.DrawArrays(GL_TRIANGLES, 0, SkyRows * SkyColumns * 6);
         gl.DepthFunc(GL_LESS);
         ++Stats.DrawCalls;
     }
@@ -734,6 +748,7 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
         p.Bottom = at("uBottom");
         p.FogColor = at("uFogColor");
         p.Haze = at("uHaze");
+        p.Grid = at("uGrid");
     }
     s.ColorShader.Program = BuildProgram("color", ColorVertex, ColorFragment, &problem);
     if (!s.ColorShader.Program) return fail();
@@ -802,13 +817,14 @@ void Renderer::DrawFrame() {
 
     gl.BindFramebuffer(GL_FRAMEBUFFER, s.IntoWindow ? 0 : s.SceneFbo);
     gl.Viewport(0, 0, s.Width, s.Height);
-    gl.Disable(GL_CULL_FACE);  // only meshes cull their back faces; quads and lines face both ways
+    gl.Disable(GL_CULL_FACE);  // only opaque meshes cull their back faces; quads and lines face both ways
     gl.Disable(GL_BLEND);
 
     Camera* camera = Camera::Main();
     if (camera) {
         const float aspect = static_cast<float>(s.Width) / static_cast<float>(s.Height);
         s.View = camera->ViewMatrix();
+        s.ViewMirrored = glm::determinant(glm::mat3(s.View)) < 0.0f;
         s.Projection = camera->ProjectionMatrix(aspect);
         s.ViewProj = s.Projection * s.View;
         const Transform& t = camera->GetTransform();
@@ -826,7 +842,7 @@ void Renderer::DrawFrame() {
         gl.DepthFunc(GL_LESS);
         gl.DepthMask(GL_TRUE);
         s.UseMeshProgram();
-        // Meshes are closed and wound outwards, so their back faces are hidden anyway.
+        // Opaque meshes are closed and wound outwards, so their back faces are hidden anyway.
         gl.Enable(GL_CULL_FACE);
         s.DrawRenderers(false);
         s.DrawDebugShapes();
@@ -841,10 +857,7 @@ void Renderer::DrawFrame() {
         s.BuildShadows();
         s.DrawDynamic(s.Shadows, GL_TRIANGLES);
         s.UseMeshProgram();
-        gl.Enable(GL_CULL_FACE);
-        s.DrawRenderers(true);
-        gl.Disable(GL_CULL_FACE);
-        gl.FrontFace(GL_CCW);
+        s.DrawRenderers(true);  // both faces: a see-through mesh shows its far side through its near one
 
         gl.UseProgram(s.ColorShader.Program);
         gl.UniformMatrix4fv(s.ColorShader.ViewProj, 1, GL_FALSE, glm::value_ptr(s.ViewProj));

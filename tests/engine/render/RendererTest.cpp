@@ -191,6 +191,24 @@ TEST_F(RendererTest, ParticlesSkinnedMeshesAndDebugLines) {
     ExpectColor(At(camera, {0, 0, 5}), Color::Black());
 }
 
+TEST_F(RendererTest, BackFacesAreCulledMirroredMeshesShowTheirOutsideAndMeshesOutOfViewAreLeftOut) {
+    Camera& camera = MakeCamera(CameraClear::SolidColor);
+    MakeRenderer(Mesh::CreateBox(Vector3(0.6f)), Color::Red(), ShadingKind::Unlit, {-1, 0, 5});
+    // Mirrored by a negative scale: its faces wind the other way on screen and must still show.
+    MakeRenderer(Mesh::CreateBox(Vector3(0.6f)), Color::Green(), ShadingKind::Unlit, {1, 0, 5})
+        .GetTransform()
+        .SetLocalScale({-1, 1, 1});
+    // Around the camera only a box's inside faces the view: culled, so the black clear shows.
+    MakeRenderer(Mesh::CreateBox(Vector3(2.0f)), Color{0.0f, 0.0f, 1.0f, 1.0f}, ShadingKind::Unlit, {0, 0, 0});
+    // Behind the camera: never sent to the rasteriser.
+    MakeRenderer(Mesh::CreateSphere(0.5f, 16, 12), Color::White(), ShadingKind::Unlit, {0, 0, -5});
+    Frame();
+    ExpectColor(At(camera, {-1, 0, 4.7f}), Color::Red());
+    ExpectColor(At(camera, {1, 0, 4.7f}), Color::Green());
+    ExpectColor(At(camera, {0, 1.2f, 5}), Color::Black());
+    EXPECT_EQ(s_renderer->LastFrameStats().Triangles, 3 * 12);
+}
+
 TEST_F(RendererTest, ScreenshotSavesTheFrameAsPngAndFollowsTheResolution) {
     Camera& camera = MakeCamera(CameraClear::SolidColor);
     camera.ClearColor = {0.2f, 0.4f, 0.6f, 1.0f};
