@@ -36,8 +36,9 @@ layout(location = 3) in vec4 aWeights;
 uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
-uniform int uSkinned;
+#if SKINNED
 uniform mat4 uBones[32];  // SkinnedMeshRenderer::MaxBones
+#endif
 uniform int uLit;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
@@ -46,15 +47,16 @@ out vec3 vLight;  // what reaches the surface; the base colour is applied per pi
 void main() {
     vec4 world;
     vec3 normal;
-    if (uSkinned != 0) {
-        mat4 skin = aWeights.x * uBones[int(aBones.x)] + aWeights.y * uBones[int(aBones.y)] +
-                    aWeights.z * uBones[int(aBones.z)] + aWeights.w * uBones[int(aBones.w)];
-        world = skin * vec4(aPosition, 1.0);
-        normal = mat3(skin) * aNormal;
-    } else {
-        world = uModel * vec4(aPosition, 1.0);
-        normal = uNormalMatrix * aNormal;
-    }
+    // Two programs, skinned and rigid: the software rasteriser runs both sides of a branch.
+#if SKINNED
+    mat4 skin = aWeights.x * uBones[int(aBones.x)] + aWeights.y * uBones[int(aBones.y)] +
+                aWeights.z * uBones[int(aBones.z)] + aWeights.w * uBones[int(aBones.w)];
+    world = skin * vec4(aPosition, 1.0);
+    normal = mat3(skin) * aNormal;
+#else
+    world = uModel * vec4(aPosition, 1.0);
+    normal = uNormalMatrix * aNormal;
+#endif
     // Lit per vertex: the software rasteriser then shades a pixel with one multiply, and the
     // meshes are fine enough that the light varies smoothly between their vertices.
     vLight = vec3(1.0);
@@ -180,7 +182,7 @@ struct GpuMesh {
 
 struct MeshProgram {
     GLuint Program = 0;
-    GLint ViewProj = -1, Model = -1, NormalMatrix = -1, Skinned = -1, Bones = -1, Color = -1, Emission = -1, Lit = -1,
+    GLint ViewProj = -1, Model = -1, NormalMatrix = -1, Bones = -1, Color = -1, Emission = -1, Lit = -1,
           LightDirection = -1, LightColor = -1, Ambient = -1, FogColor = -1, Fog = -1;
 };
 
@@ -188,7 +190,7 @@ struct MeshProgram {
 struct MeshUniformCache {
     Color BaseColor{-1.0f};
     Color Emission{-1.0f};
-    int Lit = -1, Skinned = -1;
+    int Lit = -1;
     bool Mirrored = false;  // front faces wind clockwise on screen
 };
 
@@ -222,7 +224,8 @@ void PushVertex(std::vector<ColorVertexData>& out, Vector3 p, const Color& c, fl
 
 struct Renderer::State {
     Window* Target = nullptr;
-    MeshProgram MeshShader;
+    MeshProgram MeshShaders[2];  // rigid, skinned
+    int MeshShaderInUse = 0;  // which of them UseMeshProgram bound last
     SkyProgram SkyShader;
     ColorProgram ColorShader;
     TextRenderer TextPass;
@@ -265,7 +268,7 @@ struct Renderer::State {
         if (DynamicVbo) gl.DeleteBuffers(1, &DynamicVbo);
         if (DynamicVao) gl.DeleteVertexArrays(1, &DynamicVao);
         if (EmptyVao) gl.DeleteVertexArrays(1, &EmptyVao);
-        for (GLuint p : {MeshShader.Program, SkyShader.Program, ColorShader.Program})
+        for (GLuint p : {MeshShaders[0].Program, MeshShaders[1].Program, SkyShader.Program, ColorShader.Program})
             if (p) gl.DeleteProgram(p);
     }
 
@@ -432,19 +435,21 @@ struct Renderer::State {
         // A skinned mesh's bones may carry it anywhere (a ragdoll flies off its root), so only
         // rigid meshes are tested against the view.
         if (skinBones == 0 && OutsideView(gpu->LocalBounds, model)) return;
-        const MeshProgram& p = MeshShader;
+        const int kind = skinBones > 0 ? 1 : 0;
+        if (kind != MeshShaderInUse) UseMeshProgram(kind);
+        const MeshProgram& p = MeshShaders[kind];
         // Back faces are culled. Meshes wind their outsides anticlockwise in a right-handed frame;
         // the camera's view mirrors the world (it looks along +z), and so may a placement of
         // negative scale, and each mirror turns the winding seen on screen round.
         const bool mirrored = ViewMirrored != (skinBones == 0 && glm::determinant(glm::mat3(model)) < 0.0f);
         if (mirrored != Uploaded.Mirrored) gl.FrontFace((Uploaded.Mirrored = mirrored) ? GL_CW : GL_CCW);
-        gl.UniformMatrix4fv(p.Model, 1, GL_FALSE, glm::value_ptr(model));
-        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-        gl.UniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        const int skinned = skinBones > 0 ? 1 : 0;
-        if (skinned != Uploaded.Skinned) gl.Uniform1i(p.Skinned, Uploaded.Skinned = skinned);
-        if (skinBones > 0)
+        if (skinBones > 0) {
             gl.UniformMatrix4fv(p.Bones, static_cast<GLsizei>(skinBones), GL_FALSE, glm::value_ptr(SkinMatrices[0]));
+        } else {
+            gl.UniformMatrix4fv(p.Model, 1, GL_FALSE, glm::value_ptr(model));
+            const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+            gl.UniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        }
         if (material.BaseColor != Uploaded.BaseColor) SetColor(p.Color, Uploaded.BaseColor = material.BaseColor);
         const Color emission = material.Emission.value_or(Color::Black());
         if (emission != Uploaded.Emission) {
@@ -479,8 +484,10 @@ struct Renderer::State {
         return false;
     }
 
-    void UseMeshProgram() {
-        const MeshProgram& p = MeshShader;
+    // Binds the rigid (0) or skinned (1) mesh program with this frame's camera, light and fog.
+    void UseMeshProgram(int kind = 0) {
+        MeshShaderInUse = kind;
+        const MeshProgram& p = MeshShaders[kind];
         gl.UseProgram(p.Program);
         gl.UniformMatrix4fv(p.ViewProj, 1, GL_FALSE, glm::value_ptr(ViewProj));
         Vector3 light = RenderSettings::LightDirection();
@@ -508,17 +515,20 @@ struct Renderer::State {
     }
 
     // Renderers in two passes: opaque first (depth written), then see-through ones over them.
+    // Rigid meshes first, then skinned ones, so the two programs are bound once each.
     void DrawRenderers(bool transparent) {
-        for (RendererComponent* r : RendererComponent::ActiveRenderers()) {
-            if (!r->Visible() || !r->SharedMesh() || !r->IsActiveAndEnabled()) continue;
-            const auto& material =
-                r->Materials().empty() || !r->Materials().front() ? DefaultMaterial : r->Materials().front();
-            if ((material->BaseColor.a < 0.999f) != transparent) continue;
-            size_t bones = 0;
-            if (auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(r))
-                if (skinned->ComputeSkinMatrices(SkinMatrices)) bones = r->SharedMesh()->BindPoses().size();
-            DrawMesh(r->SharedMesh(), r->WorldMatrix(), *material, bones);
-        }
+        for (const bool skinnedPass : {false, true})
+            for (RendererComponent* r : RendererComponent::ActiveRenderers()) {
+                if (!r->Visible() || !r->SharedMesh() || !r->IsActiveAndEnabled()) continue;
+                const auto& material =
+                    r->Materials().empty() || !r->Materials().front() ? DefaultMaterial : r->Materials().front();
+                if ((material->BaseColor.a < 0.999f) != transparent) continue;
+                auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(r);
+                if ((skinned != nullptr) != skinnedPass) continue;
+                size_t bones = 0;
+                if (skinned && skinned->ComputeSkinMatrices(SkinMatrices)) bones = r->SharedMesh()->BindPoses().size();
+                DrawMesh(r->SharedMesh(), r->WorldMatrix(), *material, bones);
+            }
     }
 
     void DrawDebugShapes() {
@@ -717,15 +727,15 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
         return nullptr;
     };
 
-    s.MeshShader.Program = BuildProgram("mesh", MeshVertex, MeshFragment, &problem);
-    if (!s.MeshShader.Program) return fail();
-    {
-        MeshProgram& p = s.MeshShader;
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::string source = std::string(kind ? "#define SKINNED 1\n" : "#define SKINNED 0\n") + MeshVertex;
+        MeshProgram& p = s.MeshShaders[kind];
+        p.Program = BuildProgram(kind ? "skinned mesh" : "mesh", source.c_str(), MeshFragment, &problem);
+        if (!p.Program) return fail();
         auto at = [&](const char* name) { return gl.GetUniformLocation(p.Program, name); };
         p.ViewProj = at("uViewProj");
         p.Model = at("uModel");
         p.NormalMatrix = at("uNormalMatrix");
-        p.Skinned = at("uSkinned");
         p.Bones = at("uBones");
         p.Color = at("uColor");
         p.Emission = at("uEmission");
