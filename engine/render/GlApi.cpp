@@ -16,6 +16,7 @@ bool LoadGlFunctions(std::string* error) {
     }
     PARRY_GL_FUNCTIONS(PARRY_GL_LOAD)
 #undef PARRY_GL_LOAD
+    loaded.DepthRangef = reinterpret_cast<PFNGLDEPTHRANGEFPROC>(SDL_GL_GetProcAddress("glDepthRangef"));
     gl = loaded;
     return true;
 }

@@ -96,10 +96,16 @@ PARRY_GL_FUNCTIONS(PARRY_GL_POINTER_TYPE)
 #undef PARRY_GL_POINTER_TYPE
 #endif
 
+#if defined(PARRY_GL_ES_POINTER_TYPES)
+using PFNGLDEPTHRANGEFPROC = decltype(&::glDepthRangef);
+#endif
+
 struct GlFunctions {
 #define PARRY_GL_MEMBER(type, name, symbol) type name = nullptr;
     PARRY_GL_FUNCTIONS(PARRY_GL_MEMBER)
 #undef PARRY_GL_MEMBER
+    // Optional (OpenGL 4.1, ES 3.0): null where the driver lacks it.
+    PFNGLDEPTHRANGEFPROC DepthRangef = nullptr;
 };
 
 // The loaded functions; valid while the window's context is current.

@@ -88,8 +88,10 @@ void main() {
 // Drawn after the opaque scene, on the far plane: the depth test leaves it only the pixels that
 // nothing covers. The gradient is worked out at the corners of a grid over the screen
 // (SkyRows x SkyColumns cells, no vertex buffer) and blended between them, so a pixel costs
-// the software rasteriser no more than a plain colour; the rows are fine enough that the
-// blend stays within a level or two of the exact gradient.
+// the software rasteriser no more than a plain colour. The gradient bends sharply at the
+// horizon, so the rows crowd towards the horizon's line on screen (uHorizonY), their heights
+// growing with the square of the distance from it; the blend then stays within a level or two
+// of the exact gradient.
 constexpr int SkyRows = 48, SkyColumns = 3;
 constexpr const char* SkyVertex = R"(uniform mat4 uInverseViewProj;
 uniform vec3 uCameraPosition;
@@ -99,13 +101,18 @@ uniform vec4 uBottom;
 uniform vec3 uFogColor;
 uniform vec2 uHaze;  // 1 with fog, 0 without; 1 / the band's height
 uniform ivec2 uGrid;  // columns, rows
+uniform float uHorizonY;  // the horizon's height on screen, -1 to 1
 out vec3 vColor;
 void main() {
     // Six vertices a cell, two triangles; the cells run along the rows.
     const int corner[6] = int[6](0, 1, 2, 2, 1, 3);
     int cell = gl_VertexID / 6, k = corner[gl_VertexID % 6];
-    vec2 at = vec2(float(cell % uGrid.x + (k & 1)), float(cell / uGrid.x + (k >> 1)));
-    vec2 p = at / vec2(uGrid) * 2.0 - 1.0;
+    vec2 at = vec2(float(cell % uGrid.x + (k & 1)), float(cell / uGrid.x + (k >> 1))) / vec2(uGrid);
+    // Rows below the horizon for the share of the screen below it, the rest above.
+    float below = max((uHorizonY + 1.0) * 0.5, 1e-4), above = max(1.0 - below, 1e-4);
+    float r = at.y < below ? (below - at.y) / below : (at.y - below) / above;
+    float y = at.y < below ? uHorizonY - (uHorizonY + 1.0) * r * r : uHorizonY + (1.0 - uHorizonY) * r * r;
+    vec2 p = vec2(at.x * 2.0 - 1.0, at.y <= 0.0 ? -1.0 : (at.y >= 1.0 ? 1.0 : y));
     vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
     // Same gradient as SkyMaterial::Sample. With fog, the fog colour covers the sky below the
     // horizon and fades out over a narrow band above it (SkyHazeBand), where the fogged ground ends.
@@ -197,7 +204,7 @@ struct MeshUniformCache {
 struct SkyProgram {
     GLuint Program = 0;
     GLint InverseViewProj = -1, CameraPosition = -1, Top = -1, Horizon = -1, Bottom = -1, FogColor = -1, Haze = -1,
-          Grid = -1;
+          Grid = -1, HorizonY = -1;
 };
 
 // An alpha-blended particle quad and its distance along the view, for the back-to-front order.
@@ -242,6 +249,16 @@ struct Renderer::State {
     int RequestedSamples = -1;  // RenderSettings' antialiasing the targets were made for
     bool HasFrame = false;
     bool IntoWindow = false;  // this frame is drawn straight into the window's back buffer
+    // A software rasteriser clears a depth buffer by writing every value, a large share of its
+    // frame. Where the sky covers what the scene leaves, the frames take turns with the two
+    // halves of the depth range instead: one frame draws into [0, 0.5] nearest-smallest, the
+    // next into [0.5, 1] nearest-largest, so every value the last frame left reads as farther
+    // than anything new, and the sky writes the far value where nothing was drawn. GPUs clear
+    // for free (and keep their own bookkeeping only after a clear), so they always clear.
+    bool AlternateDepthHalves = false;
+    GLuint DepthHalvesTarget = NoTarget;  // the framebuffer whose depth holds last frame's half
+    int DepthHalf = 0;
+    static constexpr GLuint NoTarget = ~0u;
     bool WindowHasDepth = false;
 
     std::unordered_map<uint64_t, GpuMesh> Meshes;
@@ -292,6 +309,7 @@ struct Renderer::State {
     }
 
     bool MakeTargets(int width, int height, int requestedSamples, std::string* error) {
+        DepthHalvesTarget = NoTarget;  // new buffers hold no earlier frame's depth
         ReleaseTargets();
         width = std::clamp(width, 1, MaxSize);
         height = std::clamp(height, 1, MaxSize);
@@ -679,18 +697,40 @@ struct Renderer::State {
         const auto& skybox = RenderSettings::Skybox();
         if (camera && camera->ClearFlags == CameraClear::Skybox && skybox && !SkyOf(camera)) clear = skybox->BaseColor;
         gl.DepthMask(GL_TRUE);  // a clear only reaches the depth buffer while it is writable
-        if (SkyOf(camera)) {
-            gl.Clear(GL_DEPTH_BUFFER_BIT);
-            return;
+        const GLuint target = IntoWindow ? 0 : SceneFbo;
+        if (SkyOf(camera) && AlternateDepthHalves && target == DepthHalvesTarget) {
+            DepthHalf ^= 1;
+        } else {
+            DepthHalf = 0;
+            DepthHalvesTarget = SkyOf(camera) && AlternateDepthHalves ? target : NoTarget;
+            if (SkyOf(camera)) {
+                gl.Clear(GL_DEPTH_BUFFER_BIT);
+            } else {
+                gl.ClearColor(clear.r, clear.g, clear.b, 1.0f);
+                gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
         }
-        gl.ClearColor(clear.r, clear.g, clear.b, 1.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (AlternateDepthHalves) {
+            if (DepthHalvesTarget == NoTarget)
+                gl.DepthRangef(0.0f, 1.0f);
+            else if (DepthHalf == 0)
+                gl.DepthRangef(0.0f, 0.5f);
+            else
+                gl.DepthRangef(1.0f, 0.5f);
+        }
+    }
+
+    // The depth test of this frame's half: nearer is smaller, or larger in the second half.
+    GLenum NearerDepth(bool orEqual) const {
+        if (DepthHalf == 0) return orEqual ? GL_LEQUAL : GL_LESS;
+        return orEqual ? GL_GEQUAL : GL_GREATER;
     }
 
     // After the opaque scene, on the far plane: only the pixels nothing covers run the sky's shader.
     void DrawSky(const SkyMaterial& sky) {
-        gl.DepthFunc(GL_LEQUAL);
-        gl.DepthMask(GL_FALSE);
+        gl.DepthFunc(NearerDepth(true));
+        // With alternating halves the sky's pixels must hold this half's far value next frame.
+        gl.DepthMask(DepthHalvesTarget != NoTarget ? GL_TRUE : GL_FALSE);
         gl.UseProgram(SkyShader.Program);
         const Matrix4x4 inverse = glm::inverse(ViewProj);
         gl.UniformMatrix4fv(SkyShader.InverseViewProj, 1, GL_FALSE, glm::value_ptr(inverse));
@@ -703,9 +743,18 @@ struct Renderer::State {
         gl.Uniform3fv(SkyShader.FogColor, 1, fv);
         gl.Uniform2f(SkyShader.Haze, RenderSettings::FogEnabled() ? 1.0f : 0.0f, 1.0f / SkyHazeBand);
         gl.Uniform2i(SkyShader.Grid, SkyColumns, SkyRows);
+        // Where a level direction straight ahead lands on screen (the middle when looking
+        // straight up or down).
+        float horizonY = 0.0f;
+        const Vector3 ahead(CameraForward.x, 0.0f, CameraForward.z);
+        if (glm::length(ahead) > 1e-3f) {
+            const Vector4 clip = ViewProj * Vector4(CameraPosition + glm::normalize(ahead) * 1000.0f, 1.0f);
+            if (clip.w > 1e-6f) horizonY = std::clamp(clip.y / clip.w, -1.0f, 1.0f);
+        }
+        gl.Uniform1f(SkyShader.HorizonY, horizonY);
         gl.BindVertexArray(EmptyVao);
         gl.DrawArrays(GL_TRIANGLES, 0, SkyRows * SkyColumns * 6);
-        gl.DepthFunc(GL_LESS);
+        gl.DepthFunc(NearerDepth(false));
         ++Stats.DrawCalls;
     }
 };
@@ -759,6 +808,7 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
         p.FogColor = at("uFogColor");
         p.Haze = at("uHaze");
         p.Grid = at("uGrid");
+        p.HorizonY = at("uHorizonY");
     }
     s.ColorShader.Program = BuildProgram("color", ColorVertex, ColorFragment, &problem);
     if (!s.ColorShader.Program) return fail();
@@ -790,6 +840,11 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
         gl.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
                                                &depthBits);
     s.WindowHasDepth = depthBits >= 16;
+#if !defined(__EMSCRIPTEN__)  // a browser hands out a fresh depth buffer every frame
+    const std::string& rendererName = window.GlRenderer();
+    s.AlternateDepthHalves = gl.DepthRangef && (rendererName.find("llvmpipe") != std::string::npos ||
+                                                rendererName.find("softpipe") != std::string::npos);
+#endif
     for (int i = 0; i < 8 && gl.GetError() != GL_NO_ERROR; ++i) {
     }  // a driver that refuses the queries leaves errors that are not the frame's
     GLint maxRenderbuffer = 0;
@@ -849,7 +904,7 @@ void Renderer::DrawFrame() {
         // Opaque surfaces first, front to back as they come, then the sky in what they left, then
         // everything blended over both.
         gl.Enable(GL_DEPTH_TEST);
-        gl.DepthFunc(GL_LESS);
+        gl.DepthFunc(s.NearerDepth(false));
         gl.DepthMask(GL_TRUE);
         s.UseMeshProgram();
         // Opaque meshes are closed and wound outwards, so their back faces are hidden anyway.

@@ -1,6 +1,7 @@
 #pragma once
 // A hidden window and GL renderer shared by a render suite's tests, and a fresh runtime at the
-// window's size for each test. Tests skip when no window can be opened (no display and no EGL).
+// window's size for each test. Tests skip when no window can be opened (no display and no EGL),
+// and fail when a window opens but the renderer cannot be made in it.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,9 @@ protected:
     }
     // Derived suites add their systems after this, unless it skipped the test.
     void SetUp() override {
-        if (!s_window || !s_renderer) GTEST_SKIP() << "no window to render into: " << s_error;
+        if (!s_window) GTEST_SKIP() << "no window to render into: " << s_error;
+        // A window without a renderer is a fault of ours (a shader that does not build), not of the machine.
+        if (!s_renderer) FAIL() << "the renderer could not be made: " << s_error;
         _runtime = std::make_unique<Runtime>();
         ScreenInfo::SetResolution(Width, Height, false);
     }

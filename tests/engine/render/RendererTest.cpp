@@ -209,6 +209,39 @@ TEST_F(RendererTest, BackFacesAreCulledMirroredMeshesShowTheirOutsideAndMeshesOu
     EXPECT_EQ(s_renderer->LastFrameStats().Triangles, 3 * 12);
 }
 
+TEST_F(RendererTest, WhatEarlierFramesLeftInTheDepthBufferNeverHidesOrShowsThroughLaterOnes) {
+    // On a software rasteriser successive frames take turns with the depth range's halves
+    // instead of clearing it; every frame must still see only what it draws.
+    auto sky = std::make_shared<SkyMaterial>("Sky", Color{0.0f, 0.2f, 1.0f, 1.0f}, Color{1.0f, 1.0f, 1.0f, 1.0f},
+                                             Color{0.0f, 0.6f, 0.0f, 1.0f});
+    RenderSettings::SetSkybox(sky);
+    Camera& camera = MakeCamera();
+    MeshRenderer& nearBox = MakeRenderer(Mesh::CreateBox(Vector3(1.0f)), Color::Red(), ShadingKind::Unlit, {0, 0, 3});
+    MeshRenderer& farBox = MakeRenderer(Mesh::CreateBox(Vector3(1.0f)), Color::Green(), ShadingKind::Unlit, {0, 0, 9});
+    const Vector2 centre(Width / 2.0f, Height / 2.0f);
+    const Color skyThere = sky->Sample(camera.ScreenPointToRay(centre + Vector2(0.5f)).Direction);
+    struct Step {
+        bool Near, Far;
+        float NearZ;
+        Color Expected;
+    };
+    const Step steps[] = {
+        {true, true, 3, Color::Red()},  // the near box hides the far one
+        {false, true, 3, Color::Green()},  // gone: the far box shows where it was
+        {false, false, 3, skyThere},  // both gone: the sky
+        {true, true, 14, Color::Green()},  // the red box now stands behind the green one
+        {true, false, 14, Color::Red()},  {true, true, 3, Color::Red()},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        nearBox.SetVisible(steps[i].Near);
+        nearBox.GetTransform().SetPosition({0, 0, steps[i].NearZ});
+        farBox.SetVisible(steps[i].Far);
+        Frame();
+        ExpectColor(At(centre.x, centre.y), steps[i].Expected);
+    }
+}
+
 TEST_F(RendererTest, ScreenshotSavesTheFrameAsPngAndFollowsTheResolution) {
     Camera& camera = MakeCamera(CameraClear::SolidColor);
     camera.ClearColor = {0.2f, 0.4f, 0.6f, 1.0f};
