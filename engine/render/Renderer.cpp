@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
@@ -29,34 +30,20 @@ using namespace Render;
 
 namespace {
 
+// Skinned meshes arrive posed (see PoseSkinned), in world space with an identity model.
 constexpr const char* MeshVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aBones;
-layout(location = 3) in vec4 aWeights;
 uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
-#if SKINNED
-uniform mat4 uBones[32];  // SkinnedMeshRenderer::MaxBones
-#endif
 uniform int uLit;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec3 vLight;  // what reaches the surface; the base colour is applied per pixel
 void main() {
-    vec4 world;
-    vec3 normal;
-    // Two programs, skinned and rigid: the software rasteriser runs both sides of a branch.
-#if SKINNED
-    mat4 skin = aWeights.x * uBones[int(aBones.x)] + aWeights.y * uBones[int(aBones.y)] +
-                aWeights.z * uBones[int(aBones.z)] + aWeights.w * uBones[int(aBones.w)];
-    world = skin * vec4(aPosition, 1.0);
-    normal = mat3(skin) * aNormal;
-#else
-    world = uModel * vec4(aPosition, 1.0);
-    normal = uNormalMatrix * aNormal;
-#endif
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec3 normal = uNormalMatrix * aNormal;
     // Lit per vertex: the software rasteriser then shades a pixel with one multiply, and the
     // meshes are fine enough that the light varies smoothly between their vertices.
     vLight = vec3(1.0);
@@ -163,13 +150,17 @@ void main() {
 }
 )";
 
-static_assert(SkinnedMeshRenderer::MaxBones == 32, "the mesh shader's uBones array has 32 entries");
-
+// A mesh vertex as the GPU reads it: a rigid mesh's as stored, a skinned one's as posed this frame.
 struct MeshVertexData {
     float Position[3];
     float Normal[3];
-    float Bones[4];
-    float Weights[4];
+};
+
+// A skinned renderer's share of this frame's posed vertices.
+struct SkinnedDraw {
+    uint64_t MeshId;
+    const Material* Surface;
+    size_t FirstVertex;
 };
 
 struct ColorVertexData {
@@ -189,8 +180,8 @@ struct GpuMesh {
 
 struct MeshProgram {
     GLuint Program = 0;
-    GLint ViewProj = -1, Model = -1, NormalMatrix = -1, Bones = -1, Color = -1, Emission = -1, Lit = -1,
-          LightDirection = -1, LightColor = -1, Ambient = -1, FogColor = -1, Fog = -1;
+    GLint ViewProj = -1, Model = -1, NormalMatrix = -1, Color = -1, Emission = -1, Lit = -1, LightDirection = -1,
+          LightColor = -1, Ambient = -1, FogColor = -1, Fog = -1;
 };
 
 // The mesh program's per-draw values last uploaded this frame: a draw sends only what differs.
@@ -231,8 +222,7 @@ void PushVertex(std::vector<ColorVertexData>& out, Vector3 p, const Color& c, fl
 
 struct Renderer::State {
     Window* Target = nullptr;
-    MeshProgram MeshShaders[2];  // rigid, skinned
-    int MeshShaderInUse = 0;  // which of them UseMeshProgram bound last
+    MeshProgram MeshShader;
     SkyProgram SkyShader;
     ColorProgram ColorShader;
     TextRenderer TextPass;
@@ -270,6 +260,9 @@ struct Renderer::State {
     std::vector<QuadDepth> AlphaOrder;
     MeshUniformCache Uploaded;
     std::vector<MeshVertexData> Upload;
+    std::vector<MeshVertexData> SkinnedVertices;  // this pass's posed vertices, reused every frame
+    std::vector<SkinnedDraw> SkinnedDraws;
+    GLuint SkinnedVao = 0, SkinnedVbo = 0;
     std::vector<uint8_t> Pixels;
     RenderStats Stats;
     uint64_t Frames = 0;
@@ -285,7 +278,9 @@ struct Renderer::State {
         if (DynamicVbo) gl.DeleteBuffers(1, &DynamicVbo);
         if (DynamicVao) gl.DeleteVertexArrays(1, &DynamicVao);
         if (EmptyVao) gl.DeleteVertexArrays(1, &EmptyVao);
-        for (GLuint p : {MeshShaders[0].Program, MeshShaders[1].Program, SkyShader.Program, ColorShader.Program})
+        if (SkinnedVbo) gl.DeleteBuffers(1, &SkinnedVbo);
+        if (SkinnedVao) gl.DeleteVertexArrays(1, &SkinnedVao);
+        for (GLuint p : {MeshShader.Program, SkyShader.Program, ColorShader.Program})
             if (p) gl.DeleteProgram(p);
     }
 
@@ -384,26 +379,10 @@ struct Renderer::State {
         }
         const auto& vertices = mesh->Vertices();
         const auto& normals = mesh->Normals();
-        const auto& weights = mesh->BoneWeights();
         Upload.clear();
         Upload.reserve(vertices.size());
-        for (size_t i = 0; i < vertices.size(); ++i) {
-            MeshVertexData v{};
-            v.Position[0] = vertices[i].x;
-            v.Position[1] = vertices[i].y;
-            v.Position[2] = vertices[i].z;
-            const Vector3 n = normals.empty() ? Axis::Up : normals[i];
-            v.Normal[0] = n.x;
-            v.Normal[1] = n.y;
-            v.Normal[2] = n.z;
-            if (!weights.empty())
-                for (size_t k = 0; k < 4; ++k) {
-                    v.Bones[k] = static_cast<float>(
-                        std::clamp(weights[i].Indices[k], 0, static_cast<int>(SkinnedMeshRenderer::MaxBones) - 1));
-                    v.Weights[k] = weights[i].Weights[k];
-                }
-            Upload.push_back(v);
-        }
+        for (size_t i = 0; i < vertices.size(); ++i)
+            Upload.push_back(Vertex(vertices[i], normals.empty() ? Axis::Up : normals[i]));
         if (!gpu.Vao) gl.GenVertexArrays(1, &gpu.Vao);
         if (!gpu.Vbo) gl.GenBuffers(1, &gpu.Vbo);
         if (!gpu.Ibo) gl.GenBuffers(1, &gpu.Ibo);
@@ -414,19 +393,7 @@ struct Renderer::State {
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Ibo);
         gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Triangles().size() * sizeof(uint32_t)),
                       mesh->Triangles().data(), GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(MeshVertexData));
-        gl.EnableVertexAttribArray(0);
-        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                               reinterpret_cast<void*>(offsetof(MeshVertexData, Position)));
-        gl.EnableVertexAttribArray(1);
-        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                               reinterpret_cast<void*>(offsetof(MeshVertexData, Normal)));
-        gl.EnableVertexAttribArray(2);
-        gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                               reinterpret_cast<void*>(offsetof(MeshVertexData, Bones)));
-        gl.EnableVertexAttribArray(3);
-        gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
-                               reinterpret_cast<void*>(offsetof(MeshVertexData, Weights)));
+        PointMeshAttributes(0);
         gl.BindVertexArray(0);
         gpu.IndexCount = static_cast<GLsizei>(mesh->Triangles().size());
         gpu.LocalBounds = mesh->GetBounds();
@@ -446,28 +413,34 @@ struct Renderer::State {
         }
     }
 
-    void DrawMesh(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& model, const Material& material,
-                  size_t skinBones) {
-        GpuMesh* gpu = Prepare(mesh);
-        if (!gpu || gpu->IndexCount == 0) return;
-        // A skinned mesh's bones may carry it anywhere (a ragdoll flies off its root), so only
-        // rigid meshes are tested against the view.
-        if (skinBones == 0 && OutsideView(gpu->LocalBounds, model)) return;
-        const int kind = skinBones > 0 ? 1 : 0;
-        if (kind != MeshShaderInUse) UseMeshProgram(kind);
-        const MeshProgram& p = MeshShaders[kind];
+    static MeshVertexData Vertex(Vector3 position, Vector3 normal) {
+        return {{position.x, position.y, position.z}, {normal.x, normal.y, normal.z}};
+    }
+
+    // Points the bound vertex array's position and normal at MeshVertexData from `firstVertex`
+    // of the bound array buffer.
+    static void PointMeshAttributes(size_t firstVertex) {
+        const auto stride = static_cast<GLsizei>(sizeof(MeshVertexData));
+        const size_t base = firstVertex * sizeof(MeshVertexData);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<void*>(base + offsetof(MeshVertexData, Position)));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                               reinterpret_cast<void*>(base + offsetof(MeshVertexData, Normal)));
+    }
+
+    // Draws `gpu`'s triangles from the bound vertex array with `model` and `material`.
+    void DrawMesh(const GpuMesh& gpu, const Matrix4x4& model, const Material& material) {
+        const MeshProgram& p = MeshShader;
         // Back faces are culled. Meshes wind their outsides anticlockwise in a right-handed frame;
         // the camera's view mirrors the world (it looks along +z), and so may a placement of
         // negative scale, and each mirror turns the winding seen on screen round.
-        const bool mirrored = ViewMirrored != (skinBones == 0 && glm::determinant(glm::mat3(model)) < 0.0f);
+        const bool mirrored = ViewMirrored != (glm::determinant(glm::mat3(model)) < 0.0f);
         if (mirrored != Uploaded.Mirrored) gl.FrontFace((Uploaded.Mirrored = mirrored) ? GL_CW : GL_CCW);
-        if (skinBones > 0) {
-            gl.UniformMatrix4fv(p.Bones, static_cast<GLsizei>(skinBones), GL_FALSE, glm::value_ptr(SkinMatrices[0]));
-        } else {
-            gl.UniformMatrix4fv(p.Model, 1, GL_FALSE, glm::value_ptr(model));
-            const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-            gl.UniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        }
+        gl.UniformMatrix4fv(p.Model, 1, GL_FALSE, glm::value_ptr(model));
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+        gl.UniformMatrix3fv(p.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
         if (material.BaseColor != Uploaded.BaseColor) SetColor(p.Color, Uploaded.BaseColor = material.BaseColor);
         const Color emission = material.Emission.value_or(Color::Black());
         if (emission != Uploaded.Emission) {
@@ -477,10 +450,35 @@ struct Renderer::State {
         }
         const int lit = material.Shading == ShadingKind::Lit ? 1 : 0;
         if (lit != Uploaded.Lit) gl.Uniform1i(p.Lit, Uploaded.Lit = lit);
-        gl.BindVertexArray(gpu->Vao);
-        gl.DrawElements(GL_TRIANGLES, gpu->IndexCount, GL_UNSIGNED_INT, nullptr);
+        gl.DrawElements(GL_TRIANGLES, gpu.IndexCount, GL_UNSIGNED_INT, nullptr);
         ++Stats.DrawCalls;
-        Stats.Triangles += gpu->IndexCount / 3;
+        Stats.Triangles += gpu.IndexCount / 3;
+    }
+
+    void DrawRigid(const std::shared_ptr<Mesh>& mesh, const Matrix4x4& model, const Material& material) {
+        const GpuMesh* gpu = Prepare(mesh);
+        if (!gpu || gpu->IndexCount == 0 || OutsideView(gpu->LocalBounds, model)) return;
+        gl.BindVertexArray(gpu->Vao);
+        DrawMesh(*gpu, model, material);
+    }
+
+    // Appends `mesh`'s vertices posed by the skin matrices `skin` (one per bind pose) to this
+    // frame's skinned vertices. Posed on the CPU: a software rasteriser's vertex stage reads the
+    // bone matrices lane by lane, which costs it several times what this loop does, and most
+    // vertices here follow one or two bones.
+    void PoseSkinned(const Mesh& mesh, std::span<const Matrix4x4> skin) {
+        const auto& vertices = mesh.Vertices();
+        const auto& normals = mesh.Normals();
+        const auto& weights = mesh.BoneWeights();
+        const int last = static_cast<int>(skin.size()) - 1;
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            Matrix4x4 m(0.0f);
+            for (size_t k = 0; k < 4; ++k)
+                if (const float w = weights[i].Weights[k]; w != 0.0f)
+                    m += w * skin[static_cast<size_t>(std::clamp(weights[i].Indices[k], 0, last))];
+            const Vector3 normal = normals.empty() ? Axis::Up : normals[i];
+            SkinnedVertices.push_back(Vertex(Vector3(m * Vector4(vertices[i], 1.0f)), glm::mat3(m) * normal));
+        }
     }
 
     // Whether the box `local`, placed by `model`, lies wholly outside one plane of the view's
@@ -502,10 +500,9 @@ struct Renderer::State {
         return false;
     }
 
-    // Binds the rigid (0) or skinned (1) mesh program with this frame's camera, light and fog.
-    void UseMeshProgram(int kind = 0) {
-        MeshShaderInUse = kind;
-        const MeshProgram& p = MeshShaders[kind];
+    // Binds the mesh program with this frame's camera, light and fog.
+    void UseMeshProgram() {
+        const MeshProgram& p = MeshShader;
         gl.UseProgram(p.Program);
         gl.UniformMatrix4fv(p.ViewProj, 1, GL_FALSE, glm::value_ptr(ViewProj));
         Vector3 light = RenderSettings::LightDirection();
@@ -533,20 +530,38 @@ struct Renderer::State {
     }
 
     // Renderers in two passes: opaque first (depth written), then see-through ones over them.
-    // Rigid meshes first, then skinned ones, so the two programs are bound once each.
+    // Rigid meshes are drawn as they come; skinned ones are posed into one buffer, sent to the
+    // GPU at once, then drawn from their places in it.
     void DrawRenderers(bool transparent) {
-        for (const bool skinnedPass : {false, true})
-            for (RendererComponent* r : RendererComponent::ActiveRenderers()) {
-                if (!r->Visible() || !r->SharedMesh() || !r->IsActiveAndEnabled()) continue;
-                const auto& material =
-                    r->Materials().empty() || !r->Materials().front() ? DefaultMaterial : r->Materials().front();
-                if ((material->BaseColor.a < 0.999f) != transparent) continue;
-                auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(r);
-                if ((skinned != nullptr) != skinnedPass) continue;
-                size_t bones = 0;
-                if (skinned && skinned->ComputeSkinMatrices(SkinMatrices)) bones = r->SharedMesh()->BindPoses().size();
-                DrawMesh(r->SharedMesh(), r->WorldMatrix(), *material, bones);
+        SkinnedVertices.clear();
+        SkinnedDraws.clear();
+        for (RendererComponent* r : RendererComponent::ActiveRenderers()) {
+            if (!r->Visible() || !r->SharedMesh() || !r->IsActiveAndEnabled()) continue;
+            const auto& material =
+                r->Materials().empty() || !r->Materials().front() ? DefaultMaterial : r->Materials().front();
+            if ((material->BaseColor.a < 0.999f) != transparent) continue;
+            const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r);
+            if (!skinned || !skinned->ComputeSkinMatrices(SkinMatrices)) {
+                DrawRigid(r->SharedMesh(), r->WorldMatrix(), *material);
+                continue;
             }
+            const GpuMesh* gpu = Prepare(r->SharedMesh());  // validates the arrays the pose reads
+            if (!gpu || gpu->IndexCount == 0) continue;
+            SkinnedDraws.push_back({r->SharedMesh()->Id(), material.get(), SkinnedVertices.size()});
+            PoseSkinned(*r->SharedMesh(), std::span(SkinMatrices, r->SharedMesh()->BindPoses().size()));
+        }
+        if (SkinnedDraws.empty()) return;
+        gl.BindVertexArray(SkinnedVao);
+        gl.BindBuffer(GL_ARRAY_BUFFER, SkinnedVbo);
+        // Fresh storage every time: the rasteriser may still be reading the last frame's.
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(SkinnedVertices.size() * sizeof(MeshVertexData)),
+                      SkinnedVertices.data(), GL_STREAM_DRAW);
+        for (const SkinnedDraw& draw : SkinnedDraws) {
+            const GpuMesh& gpu = Meshes[draw.MeshId];
+            PointMeshAttributes(draw.FirstVertex);
+            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Ibo);
+            DrawMesh(gpu, Matrix4x4(1.0f), *draw.Surface);
+        }
     }
 
     void DrawDebugShapes() {
@@ -575,15 +590,15 @@ struct Renderer::State {
                 }
                 case DebugDraw::ShapeKind::SolidSphere:
                     solid.BaseColor = s.Tint;
-                    DrawMesh(UnitSphere,
-                             glm::scale(glm::translate(Matrix4x4(1.0f), s.Center), Vector3(s.Radius * 2.0f)), solid, 0);
+                    DrawRigid(UnitSphere,
+                              glm::scale(glm::translate(Matrix4x4(1.0f), s.Center), Vector3(s.Radius * 2.0f)), solid);
                     break;
                 case DebugDraw::ShapeKind::SolidCube:
                     solid.BaseColor = s.Tint;
-                    DrawMesh(UnitBox,
-                             glm::translate(Matrix4x4(1.0f), s.Center) * glm::mat4_cast(s.Rotation) *
-                                 glm::scale(Matrix4x4(1.0f), s.Size),
-                             solid, 0);
+                    DrawRigid(UnitBox,
+                              glm::translate(Matrix4x4(1.0f), s.Center) * glm::mat4_cast(s.Rotation) *
+                                  glm::scale(Matrix4x4(1.0f), s.Size),
+                              solid);
                     break;
             }
         }
@@ -776,16 +791,14 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
         return nullptr;
     };
 
-    for (int kind = 0; kind < 2; ++kind) {
-        const std::string source = std::string(kind ? "#define SKINNED 1\n" : "#define SKINNED 0\n") + MeshVertex;
-        MeshProgram& p = s.MeshShaders[kind];
-        p.Program = BuildProgram(kind ? "skinned mesh" : "mesh", source.c_str(), MeshFragment, &problem);
-        if (!p.Program) return fail();
+    s.MeshShader.Program = BuildProgram("mesh", MeshVertex, MeshFragment, &problem);
+    if (!s.MeshShader.Program) return fail();
+    {
+        MeshProgram& p = s.MeshShader;
         auto at = [&](const char* name) { return gl.GetUniformLocation(p.Program, name); };
         p.ViewProj = at("uViewProj");
         p.Model = at("uModel");
         p.NormalMatrix = at("uNormalMatrix");
-        p.Bones = at("uBones");
         p.Color = at("uColor");
         p.Emission = at("uEmission");
         p.Lit = at("uLit");
@@ -817,6 +830,8 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
     if (!s.UiPass.Initialize(&problem)) return fail();
 
     gl.GenVertexArrays(1, &s.EmptyVao);
+    gl.GenVertexArrays(1, &s.SkinnedVao);
+    gl.GenBuffers(1, &s.SkinnedVbo);
     gl.GenVertexArrays(1, &s.DynamicVao);
     gl.GenBuffers(1, &s.DynamicVbo);
     gl.BindVertexArray(s.DynamicVao);
