@@ -2,7 +2,7 @@
 // Finished pictures of outlined labels, kept as premultiplied RGBA textures so that a label that
 // does not change costs one textured quad a frame instead of its outline's many atlas taps. An
 // image is found by everything that changes its pixels: the text, size, colours, outline width,
-// alignment, glyph atlas and the label's position within a pixel (in eighths); a label moved by
+// alignment, glyph atlas and the label's position within a pixel (in 64ths); a label moved by
 // whole pixels reuses its image. Internal to engine/render.
 
 #include <cstddef>
@@ -24,7 +24,7 @@ struct LabelKey {
     float OutlineWidth = 0.0f;
     TextAlign Align = TextAlign::Left;
     uint64_t AtlasId = 0;
-    int EighthsX = 0, EighthsY = 0;  // the position's fraction of a pixel, 0..7
+    int FractionX = 0, FractionY = 0;  // the position's fraction of a pixel in 64ths, 0..63
     friend bool operator==(const LabelKey&, const LabelKey&) = default;
 };
 

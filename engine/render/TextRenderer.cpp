@@ -95,7 +95,10 @@ struct OutlineVertexData {
 
 constexpr size_t MaxTextures = 16;  // glyph atlases kept on the GPU
 constexpr size_t MaxLabels = 32;  // outlined label images kept on the GPU
-constexpr float Eighths = 8.0f;  // a label's position within a pixel is kept to an eighth
+// A label's position within a pixel is kept to a 64th: its image then lies at most a 128th of a
+// pixel from where the label would be drawn, a level or two of 255 on the glyphs' edges (an
+// eighth can show 16).
+constexpr float FractionSteps = 64.0f;
 
 // The framebuffers, viewport and clear colour a frame draws with, put back after a label image.
 struct TargetState {
@@ -200,10 +203,11 @@ int TextRenderer::DrawCachedRun(std::string_view utf8, Vector2 position, float p
     auto font = Font::Default();
     // The whole pixels of the position move the image; its fraction is part of the picture.
     Vector2 whole{std::floor(position.x), std::floor(position.y)};
-    Vector2 eighths{std::round((position.x - whole.x) * Eighths), std::round((position.y - whole.y) * Eighths)};
+    Vector2 steps{std::round((position.x - whole.x) * FractionSteps),
+                  std::round((position.y - whole.y) * FractionSteps)};
     for (int axis = 0; axis < 2; ++axis)
-        if (eighths[axis] >= Eighths) {
-            eighths[axis] = 0.0f;
+        if (steps[axis] >= FractionSteps) {
+            steps[axis] = 0.0f;
             whole[axis] += 1.0f;
         }
     LabelKey key;
@@ -214,12 +218,13 @@ int TextRenderer::DrawCachedRun(std::string_view utf8, Vector2 position, float p
     key.OutlineWidth = outlineWidth;
     key.Align = align;
     key.AtlasId = font->Atlas(pixelSize).Id;
-    key.EighthsX = static_cast<int>(eighths.x);
-    key.EighthsY = static_cast<int>(eighths.y);
+    key.FractionX = static_cast<int>(steps.x);
+    key.FractionY = static_cast<int>(steps.y);
 
     const LabelImage* image = s.Labels.Find(key, utf8);
     if (!image) {
-        image = RenderLabelImage(key, utf8, eighths / Eighths, pixelSize, color, align, outlineColor, outlineWidth);
+        image =
+            RenderLabelImage(key, utf8, steps / FractionSteps, pixelSize, color, align, outlineColor, outlineWidth);
         if (!image) return -1;
     }
     if (image->Glyphs == 0) return 0;
