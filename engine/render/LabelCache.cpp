@@ -36,9 +36,10 @@ LabelImage* LabelCache::BeginImage(const LabelKey& key, std::string_view text, V
                                    int glyphs) {
     if (_failed || _entries.empty()) return nullptr;
     if (!_framebuffer) gl.GenFramebuffers(1, &_framebuffer);
-    Entry& e = *std::min_element(_entries.begin(), _entries.end(), [](const Entry& a, const Entry& b) {
-        return !a.Used || (b.Used && a.LastUse < b.LastUse);
-    });
+    // An empty slot first, else the least recently used (used ones have LastUse from 1).
+    auto age = [](const Entry& e) { return e.Used ? e.LastUse : 0; };
+    Entry& e = *std::min_element(_entries.begin(), _entries.end(),
+                                 [&age](const Entry& a, const Entry& b) { return age(a) < age(b); });
     if (!e.Image.Texture) {
         gl.GenTextures(1, &e.Image.Texture);
         gl.BindTexture(GL_TEXTURE_2D, e.Image.Texture);
@@ -59,8 +60,9 @@ LabelImage* LabelCache::BeginImage(const LabelKey& key, std::string_view text, V
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, e.Image.Texture, 0);
     if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         _failed = true;
-        Log::Error("Renderer: outlined labels cannot be kept as images (the GPU refuses an RGBA8 framebuffer); "
-                   "they are drawn directly every frame");
+        Log::Error(
+            "Renderer: outlined labels cannot be kept as images (the GPU refuses an RGBA8 framebuffer); "
+            "they are drawn directly every frame");
         e.Used = false;
         return nullptr;
     }

@@ -53,8 +53,7 @@ public:
     // colour of the cache's framebuffer, cleared to transparent with a viewport of `size`. The
     // caller draws the label, then restores its own framebuffer and viewport (also after a null:
     // the framebuffer cannot be made, the reason logged once, and no more images are made).
-    LabelImage* BeginImage(const LabelKey& key, std::string_view text, Vector2Int offset, Vector2Int size,
-                           int glyphs);
+    LabelImage* BeginImage(const LabelKey& key, std::string_view text, Vector2Int offset, Vector2Int size, int glyphs);
 
 private:
     struct Entry {

@@ -174,8 +174,8 @@ int TextRenderer::DrawRun(std::string_view utf8, Vector2 position, float pixelSi
     if (utf8.empty() || !font || !s.Pass.Ready()) return 0;
     const bool outlined = outlineColor.a > 0.0f && outlineWidth > 0.0f && s.Outline.Ready();
     if (outlined && s.CacheLabels && s.Image.Ready()) {
-        const int glyphs = DrawCachedRun(utf8, position, pixelSize, color, align, screenSize, outlineColor,
-                                         outlineWidth);
+        const int glyphs =
+            DrawCachedRun(utf8, position, pixelSize, color, align, screenSize, outlineColor, outlineWidth);
         if (glyphs >= 0) return glyphs;
     }
     // Each run's size has its own atlas, and an atlas may be replaced by a later size's, so it
@@ -197,8 +197,8 @@ int TextRenderer::DrawRun(std::string_view utf8, Vector2 position, float pixelSi
     return static_cast<int>(s.Quads.size());
 }
 
-int TextRenderer::DrawCachedRun(std::string_view utf8, Vector2 position, float pixelSize, Color color,
-                                TextAlign align, Vector2Int screenSize, Color outlineColor, float outlineWidth) {
+int TextRenderer::DrawCachedRun(std::string_view utf8, Vector2 position, float pixelSize, Color color, TextAlign align,
+                                Vector2Int screenSize, Color outlineColor, float outlineWidth) {
     State& s = *_state;
     auto font = Font::Default();
     // The whole pixels of the position move the image; its fraction is part of the picture.
@@ -223,8 +223,7 @@ int TextRenderer::DrawCachedRun(std::string_view utf8, Vector2 position, float p
 
     const LabelImage* image = s.Labels.Find(key, utf8);
     if (!image) {
-        image =
-            RenderLabelImage(key, utf8, steps / FractionSteps, pixelSize, color, align, outlineColor, outlineWidth);
+        image = RenderLabelImage(key, utf8, steps / FractionSteps, pixelSize, color, align, outlineColor, outlineWidth);
         if (!image) return -1;
     }
     if (image->Glyphs == 0) return 0;
@@ -265,9 +264,8 @@ const Render::LabelImage* TextRenderer::RenderLabelImage(const Render::LabelKey&
     }
     const float grow = outlineWidth + 0.5f + 1.0f;
     const Vector2Int offset{static_cast<int>(std::floor(lo.x - grow)), static_cast<int>(std::floor(lo.y - grow))};
-    const Vector2Int size = Vector2Int{static_cast<int>(std::ceil(hi.x + grow)),
-                                       static_cast<int>(std::ceil(hi.y + grow))} -
-                            offset;
+    const Vector2Int size =
+        Vector2Int{static_cast<int>(std::ceil(hi.x + grow)), static_cast<int>(std::ceil(hi.y + grow))} - offset;
     if (s.Quads.empty()) {
         // Nothing visible (spaces): kept too, so the run is not laid out every frame.
         TargetState target;

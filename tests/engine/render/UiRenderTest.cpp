@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #define STB_IMAGE_STATIC
@@ -287,8 +288,8 @@ TEST_F(LabelImageTest, AChangedLabelShowsItsNewPicture) {
     };
     const Change changes[] = {
         {"text", [](Text& t) { t.SetText("TAP 456"); }},
-        {"fill colour", [](Text& t) { t.SetColor({0.2f, 1, 0.4f, 1}); }},
-        {"outline colour", [](Text& t) { t.SetOutlineColor({0.9f, 0.1f, 0.1f, 1}); }},
+        {"fill colour", [](Text& t) { t.SetColor(Color::Green()); }},
+        {"outline colour", [](Text& t) { t.SetOutlineColor(Color::Red()); }},
         {"outline width", [](Text& t) { t.SetOutlineWidth(1); }},
         {"size", [](Text& t) { t.SetFontSize(30); }},
         {"alignment", [](Text& t) { t.SetAlignment(TextAnchor::UpperRight); }},
@@ -303,6 +304,23 @@ TEST_F(LabelImageTest, AChangedLabelShowsItsNewPicture) {
         ShootBothWays(direct, cached);
         if (HasFatalFailure()) return;
         EXPECT_GT(CountChanged(before, direct), 20);  // the change shows
+        EXPECT_LE(MaxDifference(direct, cached[0]), Tolerance);
+        EXPECT_LE(MaxDifference(direct, cached[1]), Tolerance);
+    }
+}
+
+TEST_F(LabelImageTest, ACounterCountingPastTheKeptImagesStaysRight) {
+    // Every frame a new text, more of them than images are kept, so slots are reused at other sizes.
+    for (int n = 0; n < 40; ++n) {
+        _moving->SetText(std::to_string(n * 37));
+        _runtime->Frame(1.0f / 60.0f);
+    }
+    for (const char* text : {"0", "1443", "TAP 455"}) {  // an early one long replaced, the last, a wider one
+        SCOPED_TRACE(text);
+        _moving->SetText(text);
+        std::vector<uint8_t> direct, cached[2];
+        ShootBothWays(direct, cached);
+        if (HasFatalFailure()) return;
         EXPECT_LE(MaxDifference(direct, cached[0]), Tolerance);
         EXPECT_LE(MaxDifference(direct, cached[1]), Tolerance);
     }
