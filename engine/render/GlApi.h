@@ -18,6 +18,7 @@ namespace Engine::Render {
 #define PARRY_GL_FUNCTIONS(X)                                                                                    \
     X(PFNGLGETSTRINGPROC, GetString, glGetString)                                                                \
     X(PFNGLGETINTEGERVPROC, GetIntegerv, glGetIntegerv)                                                          \
+    X(PFNGLGETFLOATVPROC, GetFloatv, glGetFloatv)                                                                \
     X(PFNGLGETERRORPROC, GetError, glGetError)                                                                   \
     X(PFNGLVIEWPORTPROC, Viewport, glViewport)                                                                   \
     X(PFNGLCLEARCOLORPROC, ClearColor, glClearColor)                                                             \
@@ -25,6 +26,7 @@ namespace Engine::Render {
     X(PFNGLENABLEPROC, Enable, glEnable)                                                                         \
     X(PFNGLDISABLEPROC, Disable, glDisable)                                                                      \
     X(PFNGLBLENDFUNCPROC, BlendFunc, glBlendFunc)                                                                \
+    X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, glBlendFuncSeparate)                                        \
     X(PFNGLDEPTHMASKPROC, DepthMask, glDepthMask)                                                                \
     X(PFNGLDEPTHFUNCPROC, DepthFunc, glDepthFunc)                                                                \
     X(PFNGLFRONTFACEPROC, FrontFace, glFrontFace)                                                                \

@@ -1044,4 +1044,6 @@ const RenderStats& Renderer::LastFrameStats() const { return _state->Stats; }
 
 int Renderer::MsaaSamples() const { return _state->Samples; }
 
+void Renderer::SetLabelCaching(bool on) { _state->TextPass.SetLabelCaching(on); }
+
 }  // namespace Engine

@@ -56,6 +56,9 @@ public:
     // Samples per pixel of the scene picture as the GPU gave them for
     // RenderSettings::AntialiasingSamples(); 0 without multisampling.
     [[nodiscard]] int MsaaSamples() const;
+    // Outlined labels are drawn once into images that later frames copy (the default); off, they
+    // are drawn in full every frame (to compare the two).
+    void SetLabelCaching(bool on);
 
 private:
     Renderer();

@@ -1,11 +1,13 @@
 #include "engine/render/TextRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "engine/graphics/Font.h"
 #include "engine/render/GlApi.h"
+#include "engine/render/LabelCache.h"
 #include "engine/render/ScreenPass.h"
 
 namespace Engine {
@@ -71,6 +73,16 @@ void main() {
 }
 )";
 
+// A kept label image, its colour already multiplied by its alpha.
+constexpr const char* ImageFragment = R"(in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uImage;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uImage, vUv);
+}
+)";
+
 struct TextVertexData {
     float X, Y, U, V, R, G, B, A;
 };
@@ -82,13 +94,41 @@ struct OutlineVertexData {
 };
 
 constexpr size_t MaxTextures = 16;  // glyph atlases kept on the GPU
+constexpr size_t MaxLabels = 32;  // outlined label images kept on the GPU
+// A label's position within a pixel is kept to a 64th: its image then lies at most a 128th of a
+// pixel from where the label would be drawn, a level or two of 255 on the glyphs' edges (an
+// eighth can show 16).
+constexpr float FractionSteps = 64.0f;
+
+// The framebuffers, viewport and clear colour a frame draws with, put back after a label image.
+struct TargetState {
+    GLint DrawFramebuffer = 0, ReadFramebuffer = 0;
+    GLint Viewport[4] = {0, 0, 0, 0};
+    GLfloat ClearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    void Save() {
+        gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &DrawFramebuffer);
+        gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &ReadFramebuffer);
+        gl.GetIntegerv(GL_VIEWPORT, Viewport);
+        gl.GetFloatv(GL_COLOR_CLEAR_VALUE, ClearColor);
+    }
+    void Restore() const {
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(DrawFramebuffer));
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(ReadFramebuffer));
+        gl.Viewport(Viewport[0], Viewport[1], Viewport[2], Viewport[3]);
+        gl.ClearColor(ClearColor[0], ClearColor[1], ClearColor[2], ClearColor[3]);
+    }
+};
 
 }  // namespace
 
 struct TextRenderer::State {
     ScreenPass Pass;
     ScreenPass Outline;
+    ScreenPass Image;
     TextureCache Textures{MaxTextures};
+    LabelCache Labels{MaxLabels};
+    bool CacheLabels = true;
     std::vector<GlyphQuad> Quads;  // reused every frame
     std::vector<TextVertexData> Vertices;  // reused every frame
     std::vector<OutlineVertexData> OutlineVertices;  // reused every frame
@@ -112,8 +152,11 @@ bool TextRenderer::Initialize(std::string* error) {
                                offsetof(OutlineVertexData, U), offsetof(OutlineVertexData, R)};
     outline.Extra4 = offsetof(OutlineVertexData, GlyphU0);
     outline.Extra2 = offsetof(OutlineVertexData, StepU);
-    return s.Outline.Initialize("text outline", OutlineFragment, "uAtlas", outline, error, OutlineVertex);
+    if (!s.Outline.Initialize("text outline", OutlineFragment, "uAtlas", outline, error, OutlineVertex)) return false;
+    return s.Image.Initialize("label image", ImageFragment, "uImage", layout, error);
 }
+
+void TextRenderer::SetLabelCaching(bool on) { _state->CacheLabels = on; }
 
 int TextRenderer::Draw(Vector2Int screenSize) {
     int glyphs = 0;
@@ -129,22 +172,137 @@ int TextRenderer::DrawRun(std::string_view utf8, Vector2 position, float pixelSi
     State& s = *_state;
     auto font = Font::Default();
     if (utf8.empty() || !font || !s.Pass.Ready()) return 0;
+    const bool outlined = outlineColor.a > 0.0f && outlineWidth > 0.0f && s.Outline.Ready();
+    if (outlined && s.CacheLabels && s.Image.Ready()) {
+        const int glyphs =
+            DrawCachedRun(utf8, position, pixelSize, color, align, screenSize, outlineColor, outlineWidth);
+        if (glyphs >= 0) return glyphs;
+    }
     // Each run's size has its own atlas, and an atlas may be replaced by a later size's, so it
     // is bound while it is current.
     s.Quads.clear();
     font->Layout(utf8, position, pixelSize, align, s.Quads);
     if (s.Quads.empty()) return 0;
 
-    const FontAtlas& atlas = font->Atlas(pixelSize);
-    const GLuint texture = s.TextureFor(atlas);
+    const GLuint texture = s.TextureFor(font->Atlas(pixelSize));
     BeginScreenOverlay();
-    if (outlineColor.a > 0.0f && outlineWidth > 0.0f && s.Outline.Ready()) {
+    if (outlined) {
         s.Outline.Bind(screenSize);
         gl.BindTexture(GL_TEXTURE_2D, texture);
         DrawOutline(outlineColor, outlineWidth);
     }
     s.Pass.Bind(screenSize);
     gl.BindTexture(GL_TEXTURE_2D, texture);
+    DrawFill(color);
+    return static_cast<int>(s.Quads.size());
+}
+
+int TextRenderer::DrawCachedRun(std::string_view utf8, Vector2 position, float pixelSize, Color color, TextAlign align,
+                                Vector2Int screenSize, Color outlineColor, float outlineWidth) {
+    State& s = *_state;
+    auto font = Font::Default();
+    // The whole pixels of the position move the image; its fraction is part of the picture.
+    Vector2 whole{std::floor(position.x), std::floor(position.y)};
+    Vector2 steps{std::round((position.x - whole.x) * FractionSteps),
+                  std::round((position.y - whole.y) * FractionSteps)};
+    for (int axis = 0; axis < 2; ++axis)
+        if (steps[axis] >= FractionSteps) {
+            steps[axis] = 0.0f;
+            whole[axis] += 1.0f;
+        }
+    LabelKey key;
+    key.TextHash = LabelCache::HashText(utf8);
+    key.PixelSize = pixelSize;
+    key.Fill = color;
+    key.Outline = outlineColor;
+    key.OutlineWidth = outlineWidth;
+    key.Align = align;
+    key.AtlasId = font->Atlas(pixelSize).Id;
+    key.FractionX = static_cast<int>(steps.x);
+    key.FractionY = static_cast<int>(steps.y);
+
+    const LabelImage* image = s.Labels.Find(key, utf8);
+    if (!image) {
+        image = RenderLabelImage(key, utf8, steps / FractionSteps, pixelSize, color, align, outlineColor, outlineWidth);
+        if (!image) return -1;
+    }
+    if (image->Glyphs == 0) return 0;
+
+    // One texel on one pixel: the quad's corners lie on whole pixels.
+    const Vector2 lo = whole + Vector2(image->Offset), hi = lo + Vector2(image->Size);
+    const TextVertexData a{lo.x, lo.y, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const TextVertexData b{hi.x, lo.y, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const TextVertexData d{hi.x, hi.y, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const TextVertexData e{lo.x, hi.y, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const TextVertexData quad[6] = {a, b, d, a, d, e};
+    BeginScreenOverlay();
+    gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    s.Image.Bind(screenSize);
+    gl.BindTexture(GL_TEXTURE_2D, image->Texture);
+    s.Image.Stream(quad, sizeof(quad));
+    gl.DrawArrays(GL_TRIANGLES, 0, 6);
+    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    return image->Glyphs;
+}
+
+const Render::LabelImage* TextRenderer::RenderLabelImage(const Render::LabelKey& key, std::string_view utf8,
+                                                         Vector2 fraction, float pixelSize, Color color,
+                                                         TextAlign align, Color outlineColor, float outlineWidth) {
+    State& s = *_state;
+    auto font = Font::Default();
+    s.Quads.clear();
+    font->Layout(utf8, fraction, pixelSize, align, s.Quads);
+    // The image covers every pixel the grown outline quads touch, and a pixel more.
+    Vector2 lo{0.0f}, hi{0.0f};
+    if (!s.Quads.empty()) {
+        lo = s.Quads.front().Min;
+        hi = s.Quads.front().Max;
+        for (const GlyphQuad& q : s.Quads) {
+            lo = glm::min(lo, q.Min);
+            hi = glm::max(hi, q.Max);
+        }
+    }
+    const float grow = outlineWidth + 0.5f + 1.0f;
+    const Vector2Int offset{static_cast<int>(std::floor(lo.x - grow)), static_cast<int>(std::floor(lo.y - grow))};
+    const Vector2Int size =
+        Vector2Int{static_cast<int>(std::ceil(hi.x + grow)), static_cast<int>(std::ceil(hi.y + grow))} - offset;
+    if (s.Quads.empty()) {
+        // Nothing visible (spaces): kept too, so the run is not laid out every frame.
+        TargetState target;
+        target.Save();
+        LabelImage* empty = s.Labels.BeginImage(key, utf8, offset, {1, 1}, 0);
+        target.Restore();
+        return empty;
+    }
+    if (size.x > LabelCache::MaxSide || size.y > LabelCache::MaxSide) return nullptr;
+
+    for (GlyphQuad& q : s.Quads) {
+        q.Min -= Vector2(offset);
+        q.Max -= Vector2(offset);
+    }
+    const GLuint texture = s.TextureFor(font->Atlas(pixelSize));
+    TargetState target;
+    target.Save();
+    LabelImage* image = s.Labels.BeginImage(key, utf8, offset, size, static_cast<int>(s.Quads.size()));
+    if (image) {
+        // Colour times alpha, and alpha under alpha, so the image goes over any background as the
+        // layers drawn straight onto it would.
+        BeginScreenOverlay();
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        s.Outline.Bind(size);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        DrawOutline(outlineColor, outlineWidth);
+        s.Pass.Bind(size);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        DrawFill(color);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    target.Restore();
+    return image;
+}
+
+void TextRenderer::DrawFill(Color color) {
+    State& s = *_state;
     s.Vertices.clear();
     const Color c = color;
     for (const GlyphQuad& q : s.Quads) {
@@ -156,7 +314,6 @@ int TextRenderer::DrawRun(std::string_view utf8, Vector2 position, float pixelSi
     }
     s.Pass.Stream(s.Vertices.data(), s.Vertices.size() * sizeof(TextVertexData));
     gl.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.Vertices.size()));
-    return static_cast<int>(s.Quads.size());
 }
 
 void TextRenderer::DrawOutline(Color color, float width) {

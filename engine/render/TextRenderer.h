@@ -12,6 +12,11 @@
 
 namespace Engine {
 
+namespace Render {
+struct LabelKey;
+struct LabelImage;
+}  // namespace Render
+
 class TextRenderer {
 public:
     TextRenderer();
@@ -25,8 +30,9 @@ public:
     int Draw(Vector2Int screenSize);
     // Draws one run of text (the interface's labels, in their place among its images); returns
     // glyphs drawn. An outline `outlineWidth` pixels wide goes under the whole run's fill when
-    // the width and the colour's alpha are above 0. Leaves blending on and its own program and
-    // vertex array bound.
+    // the width and the colour's alpha are above 0; such a run is drawn once into an image that
+    // later frames copy while nothing but its whole-pixel position changes. Leaves blending on
+    // and its own program and vertex array bound.
     int DrawRun(std::string_view utf8, Vector2 position, float pixelSize, Color color, TextAlign align,
                 Vector2Int screenSize, Color outlineColor = Color::Clear(), float outlineWidth = 0.0f);
 
@@ -38,9 +44,23 @@ public:
         return Text::MeasureText(utf8, pixelSize);
     }
 
+    // Outlined runs through kept images (the default) or drawn directly every frame.
+    void SetLabelCaching(bool on);
+
 private:
+    // Draws an outlined run through its kept image, making it first if needed; glyphs drawn, or
+    // -1 when it cannot be kept (the caller draws it directly).
+    int DrawCachedRun(std::string_view utf8, Vector2 position, float pixelSize, Color color, TextAlign align,
+                      Vector2Int screenSize, Color outlineColor, float outlineWidth);
+    // Lays out the run at `fraction` of a pixel and draws it into a new image for `key`, then puts
+    // the caller's framebuffer, viewport and blending back; null when it cannot be kept.
+    const Render::LabelImage* RenderLabelImage(const Render::LabelKey& key, std::string_view utf8, Vector2 fraction,
+                                               float pixelSize, Color color, TextAlign align, Color outlineColor,
+                                               float outlineWidth);
     // Draws the outline of the glyphs just laid out, with the outline program and the atlas bound.
     void DrawOutline(Color color, float width);
+    // Draws the fill of the glyphs just laid out, with the text program and the atlas bound.
+    void DrawFill(Color color);
 
     struct State;
     std::unique_ptr<State> _state;

@@ -14,6 +14,8 @@
 #include "engine/graphics/ParticleEffect.h"
 #include "engine/graphics/RenderSettings.h"
 #include "engine/render/GlApi.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "tests/engine/render/RenderFixture.h"
 #include "tests/helpers/SanitizerAllocations.h"
 
@@ -299,6 +301,12 @@ TEST_F(SceneLookTest, AWarmFrameDrawsWithoutAllocating) {
     GameObject& effect = GameObject::Create("Sparks");
     effect.GetTransform().SetPosition({0.0f, 0.0f, 6.0f});
     effect.AddComponent<ParticleEffect>().SetSettings(sparks);
+    // An outlined label, drawn from its kept image once it is made.
+    UI::Canvas& canvas = UI::CreateCanvas("Hud", 0);
+    UI::Text& label = UI::CreateElement("Label", canvas.GetTransform()).GetGameObject().AddComponent<UI::Text>();
+    label.SetText("LEVEL 4");
+    label.SetOutlineColor(Color::Black());
+    label.SetOutlineWidth(3.0f);
     for (int i = 0; i < 60; ++i) _runtime->Frame(1.0f / 60.0f);  // the pools and buffers reach their size
     ASSERT_GT(s_renderer->LastFrameStats().Particles, 0);
     const Render::GlFunctions saved = Render::gl;
@@ -313,6 +321,7 @@ TEST_F(SceneLookTest, AWarmFrameDrawsWithoutAllocating) {
     EXPECT_EQ(allocations, 0);
     EXPECT_GT(s_renderer->LastFrameStats().Particles, 0);
     EXPECT_GT(s_renderer->LastFrameStats().Triangles, 0);
+    EXPECT_GT(s_renderer->LastFrameStats().UiDrawCalls, 0);  // the label
 #else
     GTEST_SKIP() << "allocations are counted in the sanitizer build";
 #endif

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #define STB_IMAGE_STATIC
@@ -12,6 +13,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/RenderSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -176,4 +178,150 @@ TEST_F(UiRenderTest, CanvasesDrawOverTheSceneInSortingOrder) {
     Shoot();
     if (HasFatalFailure()) return;
     ExpectColor(At(60, 80), {0.5f, 0, 0, 1});
+}
+
+// Outlined labels are drawn once into an image that later frames copy; the copy must look like the
+// label drawn in full, over any background and wherever it stands on the pixel grid.
+class LabelImageTest : public UiRenderTest {
+protected:
+    void SetUp() override {
+        UiRenderTest::SetUp();
+        if (IsSkipped()) return;
+        Canvas& canvas = CreateCanvas("Hud", 0);
+        canvas.SetReferenceResolution({Width, Height});  // one unit a pixel
+        // Single-sampled, as the images are: with samples, the labels drawn in full show a faint seam of
+        // background between outline and fill along the tops of glyphs, which the images do not.
+        RenderSettings::SetAntialiasingSamples(0);
+        // A background of three colours, one of them see-through over the black scene.
+        CreateElement("Orange", canvas.GetTransform(), {0, 0}, {0.4f, 1}, {0, 0}, {0, 0})
+            .GetGameObject()
+            .AddComponent<Image>()
+            .SetColor({0.9f, 0.5f, 0.1f, 1});
+        CreateElement("Teal", canvas.GetTransform(), {0.4f, 0}, {0.7f, 1}, {0, 0}, {0, 0})
+            .GetGameObject()
+            .AddComponent<Image>()
+            .SetColor({0.1f, 0.7f, 0.6f, 0.5f});
+        _moving = &AddLabel(canvas, "TAP 455", {20, 200});
+        _moving->SetColor({1, 0.95f, 0.3f, 1});
+        _moving->SetOutlineColor({0.1f, 0.1f, 0.5f, 1});
+        _moving->SetOutlineWidth(3);
+        // See-through fill and outline: the image must keep colour and coverage apart.
+        _faded = &AddLabel(canvas, "LEVEL 4", {30, 80});
+        _faded->SetColor({1, 1, 1, 0.55f});
+        _faded->SetOutlineColor({0.6f, 0, 0.2f, 0.7f});
+        _faded->SetOutlineWidth(2.5f);
+    }
+    void TearDown() override {
+        if (s_renderer) s_renderer->SetLabelCaching(true);
+        UiRenderTest::TearDown();
+    }
+
+    Text& AddLabel(Canvas& canvas, const char* text, Vector2 topLeft) {
+        RectTransform& rect = CreateElement(text, canvas.GetTransform(), {0, 0}, {0, 0}, topLeft, {200, 60});
+        rect.SetPivot({0, 1});
+        Text& label = rect.GetGameObject().AddComponent<Text>();
+        label.SetText(text);
+        label.SetFontSize(34);
+        label.SetAlignment(TextAnchor::UpperLeft);
+        return label;
+    }
+
+    // The frame with labels drawn in full, then twice through their images (made, then reused).
+    void ShootBothWays(std::vector<uint8_t>& direct, std::vector<uint8_t> (&cached)[2]) {
+        s_renderer->SetLabelCaching(false);
+        Shoot();
+        direct = _pixels;
+        s_renderer->SetLabelCaching(true);
+        for (auto& frame : cached) {
+            Shoot();
+            frame = _pixels;
+        }
+    }
+    // The largest difference of one channel at one pixel.
+    static int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int most = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+        return a.size() == b.size() ? most : 255;
+    }
+    // Pixels where some channel differs by more than a few levels.
+    static int CountChanged(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int count = 0;
+        for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+            if (std::abs(a[i] - b[i]) > 8 || std::abs(a[i + 1] - b[i + 1]) > 8 || std::abs(a[i + 2] - b[i + 2]) > 8)
+                ++count;
+        return count;
+    }
+
+    static constexpr int Tolerance = 3;  // levels of 255
+    Text* _moving = nullptr;
+    Text* _faded = nullptr;
+};
+
+TEST_F(LabelImageTest, KeptImageLooksLikeTheLabelDrawnInFullWhereverItStands) {
+    _moving->GetGameObject().SetActive(false);
+    _faded->GetGameObject().SetActive(false);
+    Shoot();
+    if (HasFatalFailure()) return;
+    const std::vector<uint8_t> background = _pixels;
+    _moving->GetGameObject().SetActive(true);
+    _faded->GetGameObject().SetActive(true);
+
+    // Whole-pixel moves reuse the image; moves within a pixel make one for the new fraction.
+    const Vector2 moves[] = {{0, 0}, {1, 0}, {0, -3}, {0.5f, 0}, {0.25f, 0.625f}, {-7.375f, 2.5f}, {1.375f, 1.5f}};
+    const Vector2 start = _moving->Rect().AnchoredPosition();
+    for (const Vector2 move : moves) {
+        SCOPED_TRACE(testing::Message() << "moved by " << move.x << ", " << move.y);
+        _moving->Rect().SetAnchoredPosition(start + move);
+        std::vector<uint8_t> direct, cached[2];
+        ShootBothWays(direct, cached);
+        if (HasFatalFailure()) return;
+        EXPECT_GT(CountChanged(background, direct), 800);  // both labels are there to compare
+        EXPECT_LE(MaxDifference(direct, cached[0]), Tolerance);
+        EXPECT_LE(MaxDifference(direct, cached[1]), Tolerance);
+    }
+}
+
+TEST_F(LabelImageTest, AChangedLabelShowsItsNewPicture) {
+    struct Change {
+        const char* What;
+        void (*Apply)(Text&);
+    };
+    const Change changes[] = {
+        {"text", [](Text& t) { t.SetText("TAP 456"); }},
+        {"fill colour", [](Text& t) { t.SetColor(Color::Green()); }},
+        {"outline colour", [](Text& t) { t.SetOutlineColor(Color::Red()); }},
+        {"outline width", [](Text& t) { t.SetOutlineWidth(1); }},
+        {"size", [](Text& t) { t.SetFontSize(30); }},
+        {"alignment", [](Text& t) { t.SetAlignment(TextAnchor::UpperRight); }},
+    };
+    Shoot();  // the first pictures are kept
+    if (HasFatalFailure()) return;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.What);
+        const std::vector<uint8_t> before = _pixels;
+        change.Apply(*_moving);
+        std::vector<uint8_t> direct, cached[2];
+        ShootBothWays(direct, cached);
+        if (HasFatalFailure()) return;
+        EXPECT_GT(CountChanged(before, direct), 20);  // the change shows
+        EXPECT_LE(MaxDifference(direct, cached[0]), Tolerance);
+        EXPECT_LE(MaxDifference(direct, cached[1]), Tolerance);
+    }
+}
+
+TEST_F(LabelImageTest, ACounterCountingPastTheKeptImagesStaysRight) {
+    // Every frame a new text, more of them than images are kept, so slots are reused at other sizes.
+    for (int n = 0; n < 40; ++n) {
+        _moving->SetText(std::to_string(n * 37));
+        _runtime->Frame(1.0f / 60.0f);
+    }
+    for (const char* text : {"0", "1443", "TAP 455"}) {  // an early one long replaced, the last, a wider one
+        SCOPED_TRACE(text);
+        _moving->SetText(text);
+        std::vector<uint8_t> direct, cached[2];
+        ShootBothWays(direct, cached);
+        if (HasFatalFailure()) return;
+        EXPECT_LE(MaxDifference(direct, cached[0]), Tolerance);
+        EXPECT_LE(MaxDifference(direct, cached[1]), Tolerance);
+    }
 }
