@@ -5,6 +5,7 @@
 
 #include "engine/render/GlApi.h"
 #include "engine/render/ScreenPass.h"
+#include "engine/render/Shader.h"
 #include "engine/render/TextRenderer.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/UiDrawList.h"
@@ -24,6 +25,16 @@ void main() {
 }
 )";
 
+// Plain-coloured shapes (panels, plates, bars) skip the texture: a software rasteriser pays
+// for every sample, and these are the interface's largest areas.
+constexpr const char* PlainFragment = R"(in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
 constexpr size_t MaxTextures = 64;  // sprites kept on the GPU; the least recently drawn goes first
 
 }  // namespace
@@ -32,10 +43,13 @@ struct UiRenderer::State {
     ScreenPass Pass;
     TextureCache Textures{MaxTextures};
     GLuint White = 0;
+    GLuint Plain = 0;  // PlainFragment's program, on Pass's vertex array
+    GLint PlainScreen = -1;
     UI::UiDrawList List;  // rebuilt every frame, keeping its memory
 
     ~State() {
         if (White) gl.DeleteTextures(1, &White);
+        if (Plain) gl.DeleteProgram(Plain);
     }
 
     static GLuint Upload(int width, int height, const uint8_t* rgba) {
@@ -59,6 +73,9 @@ bool UiRenderer::Initialize(std::string* error) {
     const ScreenVertexLayout layout{sizeof(UI::UiVertex), offsetof(UI::UiVertex, Position), offsetof(UI::UiVertex, Uv),
                                     offsetof(UI::UiVertex, Tint)};
     if (!s.Pass.Initialize("ui", UiFragment, "uSprite", layout, error)) return false;
+    s.Plain = BuildProgram("ui plain", ScreenVertexShader, PlainFragment, error);
+    if (!s.Plain) return false;
+    s.PlainScreen = gl.GetUniformLocation(s.Plain, "uScreen");
     const uint8_t white[4] = {255, 255, 255, 255};
     s.White = State::Upload(1, 1, white);
     return true;
@@ -76,21 +93,33 @@ int UiRenderer::Draw(Runtime& runtime, Vector2Int screenSize, TextRenderer& text
     s.Pass.Stream(vertices.data(), vertices.size() * sizeof(UI::UiVertex));
 
     int calls = 0;
-    bool bound = true;  // the interface's program is the one in use
+    enum class Bound { Other, Textured, Plain } bound = Bound::Textured;  // the program in use
     for (const UI::UiDrawItem& item : items) {
         if (item.Kind == UI::UiDrawItem::ItemKind::Text) {
             if (text.DrawRun(s.List.TextOf(item), item.Position, item.PixelSize, item.Tint, item.Align, screenSize,
                              item.OutlineColor, item.OutlineWidth) > 0) {
                 calls += item.OutlineWidth > 0.0f ? 2 : 1;  // the outline is a draw of its own
-                bound = false;
+                bound = Bound::Other;
             }
             continue;
         }
-        if (!bound) {
+        if (bound == Bound::Other) {
             s.Pass.Bind(screenSize);
-            bound = true;
+            bound = Bound::Textured;
         }
-        gl.BindTexture(GL_TEXTURE_2D, s.TextureFor(item.Texture));
+        if (!item.Texture && s.Plain) {
+            if (bound != Bound::Plain) {
+                gl.UseProgram(s.Plain);
+                gl.Uniform2f(s.PlainScreen, static_cast<float>(screenSize.x), static_cast<float>(screenSize.y));
+                bound = Bound::Plain;
+            }
+        } else {
+            if (bound != Bound::Textured) {
+                s.Pass.Bind(screenSize);
+                bound = Bound::Textured;
+            }
+            gl.BindTexture(GL_TEXTURE_2D, s.TextureFor(item.Texture));
+        }
         gl.DrawArrays(GL_TRIANGLES, static_cast<GLint>(item.First), static_cast<GLsizei>(item.Count));
         ++calls;
     }
