@@ -40,7 +40,11 @@ uniform int uLit;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec2 uFog;  // start, 1 / (end - start); 0, 0 without fog
 out vec3 vLight;  // what reaches the surface; the base colour is applied per pixel
+// The fog's share before clamping: linear in the view depth, so blending it between the
+// vertices gives every pixel its exact value (a reciprocal per pixel cost the rasteriser more).
+out float vFog;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 normal = uNormalMatrix * aNormal;
@@ -55,19 +59,19 @@ void main() {
         vLight = uAmbient * sky + uLightColor * direct;
     }
     gl_Position = uViewProj * world;
+    vFog = (gl_Position.w - uFog.x) * uFog.y;  // w is the view depth under a perspective projection
 }
 )";
 
 constexpr const char* MeshFragment = R"(in vec3 vLight;
+in float vFog;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform vec3 uFogColor;
-uniform vec2 uFog;  // start, 1 / (end - start); 0, 0 without fog
 out vec4 fragColor;
 void main() {
     vec3 color = uColor.rgb * vLight;
-    // 1 / w is the view depth under a perspective projection; it costs no interpolated input.
-    float fog = clamp((1.0 / gl_FragCoord.w - uFog.x) * uFog.y, 0.0, 1.0);
+    float fog = clamp(vFog, 0.0, 1.0);
     fragColor = vec4(mix(color + uEmission, uFogColor, fog), uColor.a);
 }
 )";
