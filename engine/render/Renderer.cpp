@@ -41,38 +41,38 @@ uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec2 uFog;  // start, 1 / (end - start); 0, 0 without fog
-out vec3 vLight;  // what reaches the surface; the base colour is applied per pixel
+uniform vec4 uColor;
+uniform vec3 uEmission;
+out vec3 vColor;  // the surface's colour lit, emission included: a pixel only blends it into the fog
 // The fog's share before clamping: linear in the view depth, so blending it between the
 // vertices gives every pixel its exact value (a reciprocal per pixel cost the rasteriser more).
 out float vFog;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 normal = uNormalMatrix * aNormal;
-    // Lit per vertex: the software rasteriser then shades a pixel with one multiply, and the
+    // Lit per vertex: the software rasteriser then shades a pixel with one blend, and the
     // meshes are fine enough that the light varies smoothly between their vertices.
-    vLight = vec3(1.0);
+    vec3 light = vec3(1.0);
     if (uLit != 0) {
         vec3 n = normalize(normal);
         float direct = max(dot(n, -uLightDirection), 0.0);
         // Surfaces facing up catch more of the sky than those facing the ground.
         float sky = 0.8 + 0.2 * n.y;
-        vLight = uAmbient * sky + uLightColor * direct;
+        light = uAmbient * sky + uLightColor * direct;
     }
+    vColor = uColor.rgb * light + uEmission;
     gl_Position = uViewProj * world;
     vFog = (gl_Position.w - uFog.x) * uFog.y;  // w is the view depth under a perspective projection
 }
 )";
 
-constexpr const char* MeshFragment = R"(in vec3 vLight;
+constexpr const char* MeshFragment = R"(in vec3 vColor;
 in float vFog;
-uniform vec4 uColor;
-uniform vec3 uEmission;
+uniform vec4 uColor;  // its alpha
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
-    vec3 color = uColor.rgb * vLight;
-    float fog = clamp(vFog, 0.0, 1.0);
-    fragColor = vec4(mix(color + uEmission, uFogColor, fog), uColor.a);
+    fragColor = vec4(mix(vColor, uFogColor, clamp(vFog, 0.0, 1.0)), uColor.a);
 }
 )";
 
