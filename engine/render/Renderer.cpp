@@ -160,6 +160,13 @@ struct MeshVertexData {
     float Normal[3];
 };
 
+// A rigid renderer waiting for its turn, nearest first.
+struct RigidDraw {
+    float Depth;  // of its origin along the view
+    const RendererComponent* Renderer;
+    const Material* Surface;
+};
+
 // A skinned renderer's share of this frame's posed vertices.
 struct SkinnedDraw {
     uint64_t MeshId;
@@ -266,6 +273,7 @@ struct Renderer::State {
     std::vector<MeshVertexData> Upload;
     std::vector<MeshVertexData> SkinnedVertices;  // this pass's posed vertices, reused every frame
     std::vector<SkinnedDraw> SkinnedDraws;
+    std::vector<RigidDraw> RigidDraws;  // reused every frame
     GLuint SkinnedVao = 0, SkinnedVbo = 0;
     std::vector<uint8_t> Pixels;
     RenderStats Stats;
@@ -534,11 +542,13 @@ struct Renderer::State {
     }
 
     // Renderers in two passes: opaque first (depth written), then see-through ones over them.
-    // Rigid meshes are drawn as they come; skinned ones are posed into one buffer, sent to the
-    // GPU at once, then drawn from their places in it.
+    // Skinned meshes (the fighters, near the camera) are posed into one buffer, sent to the GPU
+    // at once and drawn first; then the rigid ones nearest first, so that what they hide of the
+    // ground and of each other fails the depth test before it is shaded.
     void DrawRenderers(bool transparent) {
         SkinnedVertices.clear();
         SkinnedDraws.clear();
+        RigidDraws.clear();
         for (RendererComponent* r : RendererComponent::ActiveRenderers()) {
             if (!r->Visible() || !r->SharedMesh() || !r->IsActiveAndEnabled()) continue;
             const auto& material =
@@ -546,7 +556,8 @@ struct Renderer::State {
             if ((material->BaseColor.a < 0.999f) != transparent) continue;
             const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r);
             if (!skinned || !skinned->ComputeSkinMatrices(SkinMatrices)) {
-                DrawRigid(r->SharedMesh(), r->WorldMatrix(), *material);
+                const Vector3 centre(r->WorldMatrix()[3]);
+                RigidDraws.push_back({glm::dot(centre - CameraPosition, CameraForward), r, material.get()});
                 continue;
             }
             const GpuMesh* gpu = Prepare(r->SharedMesh());  // validates the arrays the pose reads
@@ -554,18 +565,25 @@ struct Renderer::State {
             SkinnedDraws.push_back({r->SharedMesh()->Id(), material.get(), SkinnedVertices.size()});
             PoseSkinned(*r->SharedMesh(), std::span(SkinMatrices, r->SharedMesh()->BindPoses().size()));
         }
-        if (SkinnedDraws.empty()) return;
-        gl.BindVertexArray(SkinnedVao);
-        gl.BindBuffer(GL_ARRAY_BUFFER, SkinnedVbo);
-        // Fresh storage every time: the rasteriser may still be reading the last frame's.
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(SkinnedVertices.size() * sizeof(MeshVertexData)),
-                      SkinnedVertices.data(), GL_STREAM_DRAW);
-        for (const SkinnedDraw& draw : SkinnedDraws) {
-            const GpuMesh& gpu = Meshes[draw.MeshId];
-            PointMeshAttributes(draw.FirstVertex);
-            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Ibo);
-            DrawMesh(gpu, Matrix4x4(1.0f), *draw.Surface);
+        if (!SkinnedDraws.empty()) {
+            gl.BindVertexArray(SkinnedVao);
+            gl.BindBuffer(GL_ARRAY_BUFFER, SkinnedVbo);
+            // Fresh storage every time: the rasteriser may still be reading the last frame's.
+            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(SkinnedVertices.size() * sizeof(MeshVertexData)),
+                          SkinnedVertices.data(), GL_STREAM_DRAW);
+            for (const SkinnedDraw& draw : SkinnedDraws) {
+                const GpuMesh& gpu = Meshes[draw.MeshId];
+                PointMeshAttributes(draw.FirstVertex);
+                gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.Ibo);
+                DrawMesh(gpu, Matrix4x4(1.0f), *draw.Surface);
+            }
         }
+        // See-through meshes keep the order they come in.
+        if (!transparent)
+            std::sort(RigidDraws.begin(), RigidDraws.end(),
+                      [](const RigidDraw& a, const RigidDraw& b) { return a.Depth < b.Depth; });
+        for (const RigidDraw& draw : RigidDraws)
+            DrawRigid(draw.Renderer->SharedMesh(), draw.Renderer->WorldMatrix(), *draw.Surface);
     }
 
     void DrawDebugShapes() {
