@@ -186,15 +186,21 @@ int TextRenderer::DrawRun(std::string_view utf8, Vector2 position, float pixelSi
 
     const GLuint texture = s.TextureFor(font->Atlas(pixelSize));
     BeginScreenOverlay();
-    if (outlined) {
+    DrawLayers(texture, screenSize, color, outlineColor, outlined ? outlineWidth : 0.0f);
+    return static_cast<int>(s.Quads.size());
+}
+
+void TextRenderer::DrawLayers(unsigned atlas, Vector2Int screenSize, Color color, Color outlineColor,
+                              float outlineWidth) {
+    State& s = *_state;
+    if (outlineWidth > 0.0f) {
         s.Outline.Bind(screenSize);
-        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.BindTexture(GL_TEXTURE_2D, atlas);
         DrawOutline(outlineColor, outlineWidth);
     }
     s.Pass.Bind(screenSize);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.BindTexture(GL_TEXTURE_2D, atlas);
     DrawFill(color);
-    return static_cast<int>(s.Quads.size());
 }
 
 int TextRenderer::DrawCachedRun(std::string_view utf8, Vector2 position, float pixelSize, Color color, TextAlign align,
@@ -289,12 +295,7 @@ const Render::LabelImage* TextRenderer::RenderLabelImage(const Render::LabelKey&
         // layers drawn straight onto it would.
         BeginScreenOverlay();
         gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        s.Outline.Bind(size);
-        gl.BindTexture(GL_TEXTURE_2D, texture);
-        DrawOutline(outlineColor, outlineWidth);
-        s.Pass.Bind(size);
-        gl.BindTexture(GL_TEXTURE_2D, texture);
-        DrawFill(color);
+        DrawLayers(texture, size, color, outlineColor, outlineWidth);
         gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     target.Restore();

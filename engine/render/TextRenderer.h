@@ -61,6 +61,8 @@ private:
     void DrawOutline(Color color, float width);
     // Draws the fill of the glyphs just laid out, with the text program and the atlas bound.
     void DrawFill(Color color);
+    // The laid-out run's outline layer (when `outlineWidth` > 0) and then its fill, from `atlas`.
+    void DrawLayers(unsigned atlas, Vector2Int screenSize, Color color, Color outlineColor, float outlineWidth);
 
     struct State;
     std::unique_ptr<State> _state;
