@@ -49,12 +49,7 @@ int RunCameraTest(const Options& options) {
         const float delta = screenshot ? 1.0f / static_cast<float>(options.Fps) : window->WaitForNextFrame();
         session.Frame(delta);
         if (screenshot && ++frames >= options.Frames) {
-            if (!renderer->Screenshot(options.ScreenshotFile, &error)) {
-                std::fprintf(stderr, "parry: cannot save the screenshot: %s\n", error.c_str());
-                status = 1;
-            } else {
-                std::printf("saved %s after %d frames\n", options.ScreenshotFile.c_str(), frames);
-            }
+            status = SaveScreenshot(*renderer, options, frames);
             break;
         }
     }

@@ -15,6 +15,7 @@
 #include "engine/core/WallClock.h"
 #include "engine/device/Application.h"
 #include "engine/net/HttpClient.h"
+#include "engine/render/Renderer.h"
 #include "app/FrameStats.h"
 #include "app/Sdk.h"
 #include "app/SoakReport.h"
@@ -112,6 +113,16 @@ void StoreSoundOptions(const Options& options) {
     Game::Scripts::Models::PlayerData& data = Game::Scripts::Models::PlayerData::Instance();
     if (options.Volume) data.SetSoundVolume(*options.Volume);
     if (options.Muted) data.SetSoundMuted(*options.Muted);
+}
+
+int SaveScreenshot(Engine::Renderer& renderer, const Options& options, int frames) {
+    std::string error;
+    if (!renderer.Screenshot(options.ScreenshotFile, &error)) {
+        std::fprintf(stderr, "parry: cannot save the screenshot: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("saved %s after %d frames\n", options.ScreenshotFile.c_str(), frames);
+    return 0;
 }
 
 int RunHeadless(const Options& options) {

@@ -2,6 +2,10 @@
 
 #include "app/CommandLine.h"
 
+namespace Engine {
+class Renderer;
+}
+
 namespace App {
 
 // Exit status of a run whose progress could not be saved (README, "Command line").
@@ -16,5 +20,8 @@ void StoreSoundOptions(const Options& options);
 int RunWindow(const Options& options);
 // Shows the camera test's scene in a window (or renders a screenshot of it).
 int RunCameraTest(const Options& options);
+// Saves --screenshot's PNG from `renderer` after `frames` frames and says so; the exit status
+// (1 when it cannot be written, with the reason on stderr).
+int SaveScreenshot(Engine::Renderer& renderer, const Options& options, int frames);
 
 }  // namespace App

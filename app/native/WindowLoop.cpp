@@ -172,12 +172,7 @@ int RunWindow(const Options& options) {
             continue;
         }
         if (screenshot && ++frames >= options.Frames) {
-            if (!renderer->Screenshot(options.ScreenshotFile, &error)) {
-                std::fprintf(stderr, "parry: cannot save the screenshot: %s\n", error.c_str());
-                status = 1;
-            } else {
-                std::printf("saved %s after %d frames\n", options.ScreenshotFile.c_str(), frames);
-            }
+            status = SaveScreenshot(*renderer, options, frames);
             break;
         }
     }

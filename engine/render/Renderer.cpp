@@ -163,6 +163,7 @@ struct MeshVertexData {
 // A rigid renderer waiting for its turn, nearest first.
 struct RigidDraw {
     float Depth;  // of its origin along the view
+    Matrix4x4 Model;  // its placement, worked out once a frame
     const RendererComponent* Renderer;
     const Material* Surface;
 };
@@ -556,8 +557,9 @@ struct Renderer::State {
             if ((material->BaseColor.a < 0.999f) != transparent) continue;
             const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(r);
             if (!skinned || !skinned->ComputeSkinMatrices(SkinMatrices)) {
-                const Vector3 centre(r->WorldMatrix()[3]);
-                RigidDraws.push_back({glm::dot(centre - CameraPosition, CameraForward), r, material.get()});
+                const Matrix4x4 model = r->WorldMatrix();
+                const float depth = glm::dot(Vector3(model[3]) - CameraPosition, CameraForward);
+                RigidDraws.push_back({depth, model, r, material.get()});
                 continue;
             }
             const GpuMesh* gpu = Prepare(r->SharedMesh());  // validates the arrays the pose reads
@@ -582,8 +584,7 @@ struct Renderer::State {
         if (!transparent)
             std::sort(RigidDraws.begin(), RigidDraws.end(),
                       [](const RigidDraw& a, const RigidDraw& b) { return a.Depth < b.Depth; });
-        for (const RigidDraw& draw : RigidDraws)
-            DrawRigid(draw.Renderer->SharedMesh(), draw.Renderer->WorldMatrix(), *draw.Surface);
+        for (const RigidDraw& draw : RigidDraws) DrawRigid(draw.Renderer->SharedMesh(), draw.Model, *draw.Surface);
     }
 
     void DrawDebugShapes() {

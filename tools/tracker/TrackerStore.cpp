@@ -91,6 +91,16 @@ bool TrackerStore::Execute(const char* sql, std::string& error) {
     return false;
 }
 
+bool TrackerStore::Finish(bool ok, std::string& error) {
+    if (!ok) {
+        error = sqlite3_errmsg(_db);
+        std::string ignored;
+        Execute("ROLLBACK", ignored);
+        return false;
+    }
+    return Execute("COMMIT", error);
+}
+
 bool TrackerStore::Open(const std::string& path, std::string& error) {
     if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         error = "cannot open the database " + path + ": " + sqlite3_errmsg(_db) +
@@ -142,13 +152,7 @@ bool TrackerStore::Migrate(std::string& error) {
         request.Fields.emplace_back("progress", value ? value : "");
         ok = RecordProgress(id, request);
     }
-    if (!ok) {
-        error = sqlite3_errmsg(_db);
-        std::string ignored;
-        Execute("ROLLBACK", ignored);
-        return false;
-    }
-    return Execute("COMMIT", error);
+    return Finish(ok, error);
 }
 
 bool TrackerStore::RecordProgress(int64_t requestId, const RecordedRequest& request) {
@@ -215,13 +219,7 @@ bool TrackerStore::Record(const RecordedRequest& request, std::string& error) {
         ok = sqlite3_step(field.Handle) == SQLITE_DONE;
     }
     if (ok && request.Path == "updatePlayerProgress") ok = RecordProgress(id, request);
-    if (!ok) {
-        error = sqlite3_errmsg(_db);
-        std::string ignored;
-        Execute("ROLLBACK", ignored);
-        return false;
-    }
-    return Execute("COMMIT", error);
+    return Finish(ok, error);
 }
 
 std::optional<int64_t> TrackerStore::PlayerIdFor(const std::string& deviceId, std::string& error) {

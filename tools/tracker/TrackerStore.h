@@ -52,6 +52,9 @@ public:
 
 private:
     bool Execute(const char* sql, std::string& error);
+    // Ends the transaction begun by BEGIN IMMEDIATE: commits when `ok`, else rolls back and puts
+    // the statement's error in `error`.
+    bool Finish(bool ok, std::string& error);
     bool Migrate(std::string& error);
     bool RecordProgress(int64_t requestId, const RecordedRequest& request);
     sqlite3* _db = nullptr;
